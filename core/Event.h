@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+/// Identifies one subscription, so that it can be removed again.
+using SubscriptionId = std::uint64_t;
+
+/// An ordered list of subscribers raised synchronously.
+/// Subscribing appends, unsubscribing removes; raising with no subscriber does nothing.
+/// A subscriber may unsubscribe itself or others while the event is being raised: removed
+/// entries are skipped and compacted once the outermost raise has finished.
+template <typename... Args>
+class Event {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  SubscriptionId Subscribe(Handler handler) {
+    SubscriptionId id = ++_nextId;
+    _entries.push_back({id, std::move(handler)});
+    return id;
+  }
+  /// Removes the subscription; unknown ids are ignored.
+  void Unsubscribe(SubscriptionId id) {
+    for (auto& e : _entries) {
+      if (e.id == id && e.handler) {
+        e.handler = nullptr;
+        _dirty = true;
+      }
+    }
+    if (_raising == 0) Compact();
+  }
+  void Raise(Args... args) {
+    ++_raising;
+    // New subscribers added during the raise are not called until the next one.
+    const std::size_t count = _entries.size();
+    for (std::size_t i = 0; i < count && i < _entries.size(); ++i) {
+      if (_entries[i].handler) {
+        Handler h = _entries[i].handler;  // the entry may be cleared while it runs
+        h(args...);
+      }
+    }
+    if (--_raising == 0) Compact();
+  }
+  std::size_t SubscriberCount() const {
+    std::size_t n = 0;
+    for (auto& e : _entries) n += e.handler ? 1 : 0;
+    return n;
+  }
+  bool HasSubscribers() const { return SubscriberCount() > 0; }
+  void Clear() {
+    for (auto& e : _entries) e.handler = nullptr;
+    _dirty = true;
+    if (_raising == 0) Compact();
+  }
+
+ private:
+  struct Entry {
+    SubscriptionId id;
+    Handler handler;
+  };
+  void Compact() {
+    if (!_dirty) return;
+    std::erase_if(_entries, [](const Entry& e) { return !e.handler; });
+    _dirty = false;
+  }
+  std::vector<Entry> _entries;
+  SubscriptionId _nextId = 0;
+  int _raising = 0;
+  bool _dirty = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/Color.h"
+#include "core/Vector.h"
+
+namespace Math {
+
+constexpr float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+/// a + (b - a) * t with t clamped to 0..1, so a finished fade lands exactly on b.
+constexpr float Lerp(float a, float b, float t) {
+  t = Clamp01(t);
+  return a + (b - a) * t;
+}
+constexpr Vector2 Lerp(Vector2 a, Vector2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
+constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) {
+  return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
+}
+constexpr Color Lerp(Color a, Color b, float t) {
+  return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+}
+
+/// The smallest positive normal float: the tolerance floor of Approximately.
+constexpr float Epsilon = std::numeric_limits<float>::min();
+
+/// |a - b| < max(1e-6 * max(|a|, |b|), 8 * Epsilon): equality up to float noise.
+inline bool Approximately(float a, float b) {
+  return std::fabs(b - a) < std::max(0.000001f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8);
+}
+
+}  // namespace Math

@@ -1,0 +1,122 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/VisibilitySystem.h"
+#include "platform/Drawing2D.h"
+#include "platform/GameObject.h"
+#include "platform/Screen.h"
+
+SortingLayer SortingLayerFromName(const std::string& name) {
+  if (name == "Background") return SortingLayer::Background;
+  if (name == "Player") return SortingLayer::Player;
+  return SortingLayer::Default;
+}
+
+// Camera ---------------------------------------------------------------------------------------
+Camera::~Camera() = default;
+
+Camera* Camera::main() { return Engine::HasCurrent() ? Engine::Current().visibility().mainCamera() : nullptr; }
+
+void Camera::OnAttached() { Engine::Current().visibility().AddCamera(*this); }
+void Camera::OnDetaching() { Engine::Current().visibility().RemoveCamera(*this); }
+
+Rect Camera::ViewRect() const {
+  Vector3 c = const_cast<Camera*>(this)->transform().position();
+  float halfH = orthographicSize;
+  float aspect = Screen::height() > 0 ? static_cast<float>(Screen::width()) / Screen::height() : 1.0f;
+  float halfW = halfH * aspect;
+  return {c.x - halfW, c.y - halfH, c.x + halfW, c.y + halfH};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+  Rect v = ViewRect();
+  float w = static_cast<float>(std::max(1, Screen::width()));
+  float h = static_cast<float>(std::max(1, Screen::height()));
+  return {v.xMin + screen.x / w * v.width(), v.yMin + screen.y / h * v.height(), 0};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+  Rect v = ViewRect();
+  return {(world.x - v.xMin) / v.width() * Screen::width(), (world.y - v.yMin) / v.height() * Screen::height(), 0};
+}
+
+// Renderers ------------------------------------------------------------------------------------
+Renderer::~Renderer() = default;
+void Renderer::OnAttached() { Engine::Current().visibility().Add(*this); }
+void Renderer::OnDetaching() { Engine::Current().visibility().Remove(*this); }
+
+namespace {
+// Axis-aligned bounds of a size×scale box rotated about its centre.
+Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
+  float r = degrees * 3.14159265f / 180.0f;
+  float c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  float hw = 0.5f * (extent.x * c + extent.y * s);
+  float hh = 0.5f * (extent.x * s + extent.y * c);
+  return {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh};
+}
+}  // namespace
+
+Rect SpriteRenderer::WorldBounds() const {
+  const Transform& t = gameObject().transform();
+  Vector3 s = t.lossyScale();
+  Vector2 size = sprite ? sprite->size : Vector2{1, 1};
+  return RotatedBounds(t.position(), {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, t.rotation());
+}
+
+Rect TrailRenderer::WorldBounds() const {
+  Vector3 p = gameObject().transform().position();
+  Rect r{p.x, p.y, p.x, p.y};
+  for (auto& pt : _points) {
+    r.xMin = std::min(r.xMin, pt.position.x);
+    r.yMin = std::min(r.yMin, pt.position.y);
+    r.xMax = std::max(r.xMax, pt.position.x);
+    r.yMax = std::max(r.yMax, pt.position.y);
+  }
+  return r;
+}
+
+void TrailRenderer::OnFrame() {
+  if (_points.capacity() < 256) _points.reserve(256);
+  double now = Time::time();
+  std::size_t dead = 0;
+  while (dead < _points.size() && now - _points[dead].born > time) ++dead;
+  if (dead) _points.erase(_points.begin(), _points.begin() + static_cast<long>(dead));
+  Vector2 here = gameObject().transform().position().XY();
+  if (_points.empty() || Vector2::Distance(_points.back().position, here) > 0.02f) {
+    if (_points.size() == _points.capacity()) _points.erase(_points.begin());
+    _points.push_back({here, now});
+  }
+}
+
+void TrailRenderer::OnEnabledChanged(bool enabled) {
+  if (!enabled) _points.clear();
+}
+
+// Visibility -----------------------------------------------------------------------------------
+void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
+void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
+
+void VisibilitySystem::Update() {
+  if (_leaving.capacity() < 256) _leaving.reserve(256);
+  _leaving.clear();
+  for (Renderer* r : _renderers) {
+    bool visible = false;
+    if (r->enabled() && r->gameObject().activeInHierarchy()) {
+      Rect b = r->WorldBounds();
+      for (Camera* c : _cameras)
+        if (c->isActiveAndEnabled() && c->ViewRect().Overlaps(b)) {
+          visible = true;
+          break;
+        }
+    }
+    if (r->_visible && !visible) _leaving.push_back(r);
+    r->_visible = visible;
+  }
+  // Hooks run after the pass: a hook may move or hide other drawings.
+  for (std::size_t i = 0; i < _leaving.size(); ++i) {
+    GameObject& o = _leaving[i]->gameObject();
+    auto& comps = o.components();
+    for (std::size_t k = 0; k < comps.size(); ++k) comps[k]->OnLeftView();
+  }
+}

@@ -1,0 +1,78 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+
+Scene::Scene() {
+  _objects.reserve(1024);
+  _components.reserve(4096);
+}
+
+Scene::~Scene() {
+  // Components go first, while every object they may refer to still exists.
+  for (auto& o : _objects) {
+    for (auto& c : o->_components) {
+      if (!c->_removed) c->OnDetaching();
+      c->_removed = true;
+    }
+  }
+  _components.clear();
+  _removed.clear();
+  for (auto& o : _objects) o->_components.clear();
+  _objects.clear();
+}
+
+Scene& Scene::Current() { return Engine::Current().scene(); }
+
+GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+  _objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& o = *_objects.back();
+  if (parent) o.SetParent(parent, false);
+  return o;
+}
+
+GameObject* Scene::Find(const std::string& name) const {
+  for (auto& o : _objects)
+    if (o->name() == name) return o.get();
+  return nullptr;
+}
+
+void Scene::BeginLoading() { _loading = true; }
+
+void Scene::FinishLoading() {
+  _loading = false;
+  // OnCreated may add components or make objects; those run their own OnCreated at once.
+  auto pending = std::move(_pendingCreation);
+  _pendingCreation.clear();
+  for (Component* c : pending) Created(*c);
+}
+
+void Scene::Register(Component& c) {
+  _components.push_back(&c);
+  if (_loading)
+    _pendingCreation.push_back(&c);
+}
+
+void Scene::Created(Component& c) {
+  if (c._created || c._removed) return;
+  c._created = true;
+  c.OnCreated();
+  if (!c._removed && c._enabled && c._object->activeInHierarchy()) c.OnEnabled();
+}
+
+void Scene::Unregister(Component& c) {
+  auto it = std::find(_components.begin(), _components.end(), &c);
+  if (it != _components.end()) {
+    *it = nullptr;
+    _hasHoles = true;
+  }
+}
+
+void Scene::CollectRemoved() {
+  if (_hasHoles) {
+    std::erase(_components, nullptr);
+    _hasHoles = false;
+  }
+  _removed.clear();
+}

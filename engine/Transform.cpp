@@ -1,0 +1,94 @@
+#include "platform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/GameObject.h"
+
+namespace {
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+Vector2 Rotate(Vector2 v, float degrees) {
+  if (degrees == 0) return v;
+  float r = degrees * kDegToRad;
+  float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+Transform* Transform::parent() const { return _owner->parent() ? &_owner->parent()->transform() : nullptr; }
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  Vector2 scaled = Rotate({local.x * _localScale.x, local.y * _localScale.y}, _localRotation);
+  Vector3 inParent{_localPosition.x + scaled.x, _localPosition.y + scaled.y, _localPosition.z + local.z * _localScale.z};
+  Transform* par = parent();
+  return par ? par->TransformPoint(inParent) : inParent;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  Transform* par = parent();
+  Vector3 inParent = par ? par->InverseTransformPoint(world) : world;
+  Vector2 d{inParent.x - _localPosition.x, inParent.y - _localPosition.y};
+  d = Rotate(d, -_localRotation);
+  auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {div(d.x, _localScale.x), div(d.y, _localScale.y), div(inParent.z - _localPosition.z, _localScale.z)};
+}
+
+Vector3 Transform::position() const {
+  Transform* par = parent();
+  return par ? par->TransformPoint(_localPosition) : _localPosition;
+}
+
+void Transform::SetPosition(Vector3 world) {
+  Transform* par = parent();
+  _localPosition = par ? par->InverseTransformPoint(world) : world;
+}
+
+float Transform::rotation() const {
+  Transform* par = parent();
+  return par ? par->rotation() + _localRotation : _localRotation;
+}
+
+void Transform::SetRotation(float worldDegrees) {
+  Transform* par = parent();
+  _localRotation = par ? worldDegrees - par->rotation() : worldDegrees;
+}
+
+void Transform::SetPositionAndRotation(Vector3 world, float worldDegrees) {
+  SetPosition(world);
+  SetRotation(worldDegrees);
+}
+
+Vector3 Transform::lossyScale() const {
+  Transform* par = parent();
+  return par ? Vector3::Scale(par->lossyScale(), _localScale) : _localScale;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  _owner->SetParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
+}
+
+int Transform::childCount() const { return static_cast<int>(_owner->children().size()); }
+
+Transform* Transform::GetChild(int index) const {
+  auto& ch = _owner->children();
+  return index >= 0 && index < static_cast<int>(ch.size()) ? &ch[index]->transform() : nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+  GameObject* p = _owner->parent();
+  if (!p) return 0;
+  auto& ch = p->_children;
+  return static_cast<int>(std::find(ch.begin(), ch.end(), _owner) - ch.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  GameObject* p = _owner->parent();
+  if (!p) return;
+  auto& ch = p->_children;
+  std::erase(ch, _owner);
+  index = std::clamp(index, 0, static_cast<int>(ch.size()));
+  ch.insert(ch.begin() + index, _owner);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -1,0 +1,26 @@
+#pragma once
+#include <vector>
+
+class Renderer;
+class Camera;
+
+/// Tracks every drawing and the cameras; at the end of each frame compares each drawing's
+/// bounds with the cameras' views and raises OnLeftView on drawings that stopped being visible.
+/// Drawings that were never seen raise nothing.
+class VisibilitySystem {
+ public:
+  VisibilitySystem() { _renderers.reserve(2048); }
+  void Add(Renderer& r) { _renderers.push_back(&r); }
+  void Remove(Renderer& r);
+  void AddCamera(Camera& c) { _cameras.push_back(&c); }
+  void RemoveCamera(Camera& c);
+  Camera* mainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
+  const std::vector<Renderer*>& renderers() const { return _renderers; }
+  /// Step 8 of a frame.
+  void Update();
+
+ private:
+  std::vector<Renderer*> _renderers;
+  std::vector<Camera*> _cameras;
+  std::vector<Renderer*> _leaving;
+};

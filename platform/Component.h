@@ -1,0 +1,104 @@
+#pragma once
+#include <memory>
+#include <unordered_map>
+
+#include "platform/FrameScheduler.h"
+
+class GameObject;
+class Transform;
+class Collider2D;
+class Component;
+
+/// During a deep copy, maps every object and component of the original hierarchy to its copy,
+/// so that references inside the copied hierarchy point into the copy.
+class CloneMap {
+ public:
+  void Add(const void* original, void* copy) { _map[original] = copy; }
+  /// The copy of p when p belongs to the copied hierarchy, otherwise p itself.
+  template <typename T>
+  T* Remap(T* p) const {
+    if (!p) return p;
+    auto it = _map.find(static_cast<const void*>(p));
+    return it == _map.end() ? p : static_cast<T*>(it->second);
+  }
+
+ private:
+  std::unordered_map<const void*, void*> _map;
+};
+
+/// Base of everything attached to a GameObject. The engine calls the hooks:
+/// - OnCreated: once, when the object is created (after the whole scene is loaded, for the
+///   authored scene; at once for objects made later).
+/// - OnEnabled: each time the object becomes active in the hierarchy (also after OnCreated).
+/// - OnFirstFrame: before the component's first OnFrame/OnPhysicsStep, after every OnCreated.
+/// - OnFrame: every rendered frame; OnPhysicsStep: every fixed physics step.
+/// - OnLeftView: when a drawing on the object stops being visible (also on deactivation).
+/// - OnTriggerEntered: when another collider first overlaps a trigger of this object or the
+///   object's collider enters another's trigger.
+/// Hooks run only while the object is active in the hierarchy and the component is enabled.
+class Component {
+ public:
+  Component() = default;
+  /// Copies configuration only; the copy belongs to no object until attached.
+  Component(const Component& other) : _enabled(other._enabled) {}
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  GameObject& gameObject() const { return *_object; }
+  Transform& transform() const;
+  template <typename T>
+  T* GetComponent() const;
+
+  bool enabled() const { return _enabled; }
+  void SetEnabled(bool enabled);
+  /// Enabled and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  virtual void OnCreated() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnEnabled() {}
+  virtual void OnLeftView() {}
+  virtual void OnTriggerEntered(Collider2D& /*other*/) {}
+
+  /// Runs the routine's first step now; the engine resumes it from then on.
+  RoutineHandle StartRoutine(Routine routine);
+  /// Ends the routine between two steps; a stale or empty handle is ignored.
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+  bool IsRoutineRunning(RoutineHandle handle) const;
+
+  /// A copy of this component's configuration (see ComponentOf).
+  virtual std::unique_ptr<Component> CloneComponent() const = 0;
+  /// After a deep copy: point references into the copied hierarchy.
+  virtual void RemapReferences(const CloneMap& /*map*/) {}
+
+ protected:
+  /// Engine-side notifications for built-in components (drawings, bodies, colliders).
+  virtual void OnAttached() {}
+  virtual void OnDetaching() {}
+  virtual void OnActiveInHierarchyChanged(bool /*active*/) {}
+  virtual void OnEnabledChanged(bool /*enabled*/) {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend class Engine;
+  GameObject* _object = nullptr;
+  bool _enabled = true;
+  bool _created = false;
+  bool _hadFirstFrame = false;
+  bool _removed = false;
+};
+
+/// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.
+/// Base may be another component class: class Bar : public ComponentOf<Bar, BaseObstacle>.
+template <typename Derived, typename Base = Component>
+class ComponentOf : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};

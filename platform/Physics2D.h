@@ -1,0 +1,137 @@
+#pragma once
+// 2D physics on Box2D. World units are metres; gravity defaults to (0, -9.81).
+// Bodies and colliders follow their object's transform: before each step the engine moves
+// static and kinematic bodies (and any body whose transform was set by the game) to where their
+// objects are; after the step dynamic bodies write their pose back.
+#include "core/Vector.h"
+#include "platform/Component.h"
+
+class b2Body;
+class b2Fixture;
+
+enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+
+class Physics2D {
+ public:
+  static Vector2 gravity();
+  static void SetGravity(Vector2 g);
+  /// Whether colliders on layers a and b touch. All pairs collide by default.
+  static void SetLayerCollision(int a, int b, bool collide);
+  static bool GetLayerCollision(int a, int b);
+};
+
+/// A body on the collider(s) of the same object.
+class Rigidbody2D : public ComponentOf<Rigidbody2D> {
+ public:
+  Rigidbody2D() = default;
+  Rigidbody2D(const Rigidbody2D& o);
+  ~Rigidbody2D() override;
+
+  RigidbodyType2D bodyType() const { return _type; }
+  void SetBodyType(RigidbodyType2D type);
+  /// World units per second.
+  Vector2 velocity() const;
+  void SetVelocity(Vector2 v);
+  /// Kilograms; set explicitly, colliders' density does not change it.
+  float mass() const { return _mass; }
+  void SetMass(float kg);
+  /// Linear damping. Units are 1/time.
+  float linearDamping() const { return _linearDamping; }
+  void SetLinearDamping(float d);
+  float gravityScale() const { return _gravityScale; }
+  void SetGravityScale(float s);
+  bool freezeRotation() const { return _freezeRotation; }
+  void SetFreezeRotation(bool f);
+  /// Continuous force in newtons at the centre of mass, acting over the next step only.
+  void AddForce(Vector2 force);
+  void Sleep();
+  void WakeUp();
+  bool IsSleeping() const;
+
+  b2Body* body() const { return _body; }
+
+ protected:
+  void OnAttached() override;
+  void OnDetaching() override;
+  void OnActiveInHierarchyChanged(bool active) override;
+
+ private:
+  friend class PhysicsWorld;
+  b2Body* _body = nullptr;
+  RigidbodyType2D _type = RigidbodyType2D::Dynamic;
+  Vector2 _pendingVelocity{};
+  float _mass = 1;
+  float _linearDamping = 0;
+  float _gravityScale = 1;
+  bool _freezeRotation = true;
+};
+
+/// Base of the shapes. A collider without a Rigidbody2D on its object gets a static body that
+/// follows the object's transform. Triggers (sensors) report overlaps and push nothing.
+class Collider2D : public Component {
+ public:
+  Collider2D() = default;
+  Collider2D(const Collider2D& o);
+  ~Collider2D() override;
+
+  bool isTrigger() const { return _isTrigger; }
+  void SetTrigger(bool trigger);
+  /// Bounciness, 0 to 1.
+  float bounciness() const { return _bounciness; }
+  void SetBounciness(float b);
+  float friction() const { return _friction; }
+  void SetFriction(float f);
+  Vector2 offset() const { return _offset; }
+  void SetOffset(Vector2 o);
+
+  /// The body this collider is part of (its own static one, or the object's Rigidbody2D).
+  Rigidbody2D* attachedRigidbody() const;
+  /// Rebuilds the fixture from the current transform scale; called by the engine when it changes.
+  void Rebuild();
+
+ protected:
+  void OnAttached() override;
+  void OnDetaching() override;
+  void OnActiveInHierarchyChanged(bool active) override;
+  virtual void CreateFixture(b2Body& body, Vector2 worldScale) = 0;
+
+  friend class PhysicsWorld;
+  friend class Rigidbody2D;
+  b2Fixture* _fixture = nullptr;
+  b2Body* _ownBody = nullptr;  ///< static body when the object has no Rigidbody2D
+  Vector3 _builtScale{};
+  bool _isTrigger = false;
+  float _bounciness = 0;
+  float _friction = 0.2f;
+  Vector2 _offset{};
+};
+
+/// A box of `size` (default the unit box) scaled by the object's world scale.
+class BoxCollider2D : public ComponentOf<BoxCollider2D, Collider2D> {
+ public:
+  BoxCollider2D() = default;
+  BoxCollider2D(const BoxCollider2D&) = default;
+  Vector2 size() const { return _size; }
+  void SetSize(Vector2 s);
+
+ protected:
+  void CreateFixture(b2Body& body, Vector2 worldScale) override;
+
+ private:
+  Vector2 _size{1, 1};
+};
+
+/// A circle of `radius` (default 0.5, the unit disc) scaled by the larger world scale axis.
+class CircleCollider2D : public ComponentOf<CircleCollider2D, Collider2D> {
+ public:
+  CircleCollider2D() = default;
+  CircleCollider2D(const CircleCollider2D&) = default;
+  float radius() const { return _radius; }
+  void SetRadius(float r);
+
+ protected:
+  void CreateFixture(b2Body& body, Vector2 worldScale) override;
+
+ private:
+  float _radius = 0.5f;
+};

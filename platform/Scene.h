@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GameObject.h"
+
+/// Owns every object of the running game and the flat list of components whose hooks the engine
+/// calls. While the authored scene is being built (BeginLoading/FinishLoading) no hook runs;
+/// FinishLoading then calls every OnCreated, and OnEnabled for active objects, in creation order.
+class Scene {
+ public:
+  Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  /// The scene of the running engine.
+  static Scene& Current();
+
+  GameObject& CreateObject(std::string name = "", GameObject* parent = nullptr);
+  /// The first root-or-nested object with this name, or nullptr.
+  GameObject* Find(const std::string& name) const;
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return _objects; }
+
+  void BeginLoading();
+  void FinishLoading();
+  bool isLoading() const { return _loading; }
+
+  /// Components in creation order; removed ones are null until the next compaction.
+  std::vector<Component*>& components() { return _components; }
+  /// Destroys components removed during the frame and compacts the list.
+  void CollectRemoved();
+
+ private:
+  friend class GameObject;
+  void Register(Component& c);
+  void Created(Component& c);
+  void Unregister(Component& c);
+
+  std::vector<std::unique_ptr<GameObject>> _objects;
+  std::vector<Component*> _components;
+  std::vector<std::unique_ptr<Component>> _removed;
+  std::vector<Component*> _pendingCreation;
+  bool _loading = false;
+  bool _hasHoles = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <vector>
+
+#include "core/Vector.h"
+
+class GameObject;
+
+/// Position, rotation about z (degrees) and scale of an object, relative to its parent.
+/// World values are derived through the parent chain.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : _owner(&owner) {}
+
+  GameObject& gameObject() const { return *_owner; }
+  Transform* parent() const;
+
+  Vector3 localPosition() const { return _localPosition; }
+  void SetLocalPosition(Vector3 p) { _localPosition = p; }
+  /// Rotation about the axis out of the screen, in degrees, counter-clockwise.
+  float localRotation() const { return _localRotation; }
+  void SetLocalRotation(float degrees) { _localRotation = degrees; }
+  Vector3 localScale() const { return _localScale; }
+  void SetLocalScale(Vector3 s) { _localScale = s; }
+
+  Vector3 position() const;
+  void SetPosition(Vector3 world);
+  float rotation() const;
+  void SetRotation(float worldDegrees);
+  void SetPositionAndRotation(Vector3 world, float worldDegrees);
+  /// Product of the scales down the parent chain (ignores skew from rotated parents).
+  Vector3 lossyScale() const;
+
+  /// Local point to world point.
+  Vector3 TransformPoint(Vector3 local) const;
+  /// World point to a point local to this transform.
+  Vector3 InverseTransformPoint(Vector3 world) const;
+
+  /// Reparents; with worldPositionStays the world placement is kept.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const;
+  Transform* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+
+ private:
+  friend class GameObject;
+  GameObject* _owner;
+  Vector3 _localPosition{};
+  float _localRotation = 0;
+  Vector3 _localScale{1, 1, 1};
+};
