@@ -1,0 +1,20 @@
+#pragma once
+// Generated content: every picture and sound is drawn or synthesised in code at start-up.
+#include <string>
+
+#include "platform/Audio.h"
+#include "platform/Drawing2D.h"
+
+/// Looks up generated sprites and clips by name. Unknown names give a plain white unit square
+/// (sprites) or a short silence (clips), never null.
+///
+/// Sprites: "glow_disc" (soft glowing disc), "square" (unit square), "rounded_bar", "ring" (for
+/// radial fills), "dot", "panel" (rounded panel background), "switch_on", "switch_off",
+/// icons "icon_settings", "icon_trophy", "icon_palette", "icon_play", "icon_heart", "icon_close",
+/// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star".
+/// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "music" (a calm loop).
+class ContentLibrary {
+ public:
+  static SpriteRef Sprite(const std::string& name);
+  static AudioClipRef Clip(const std::string& name);
+};
