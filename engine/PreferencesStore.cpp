@@ -1,0 +1,281 @@
+// SQLite-backed implementation of platform/Preferences.h.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "platform/AppServices.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Waiting this long for another process's lock beats mistaking a busy file for a broken one.
+constexpr int kBusyTimeoutMs = 2000;
+
+/// Untyped value column: SQLite keeps each value's own storage class, which tells ints from texts.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+struct Store {
+  std::mutex mutex;
+  DbHandle db;
+  std::string path;  ///< empty for the in-memory store
+  std::function<void(const std::string&, const std::string&)> observer;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+std::string ErrorText(sqlite3* db, int rc) {
+  return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+/// Prepares the schema and checks the file; returns SQLITE_OK or the first failure.
+int Prepare(sqlite3* db, bool onDisk) {
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 0);
+  int rc = SQLITE_OK;
+  if (onDisk) {
+    if (sqlite3_db_readonly(db, "main") == 1) return SQLITE_READONLY;
+    if ((rc = Exec(db, "PRAGMA journal_mode=WAL;")) != SQLITE_OK) return rc;
+    if ((rc = Exec(db, "PRAGMA synchronous=NORMAL;")) != SQLITE_OK) return rc;
+  }
+  if ((rc = Exec(db, kSchema)) != SQLITE_OK) return rc;
+  if (!onDisk) return SQLITE_OK;
+
+  // A damaged page may only show on a later read; check the whole (small) file now.
+  sqlite3_stmt* raw = nullptr;
+  if ((rc = sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &raw, nullptr)) != SQLITE_OK) return rc;
+  Statement check(raw);
+  rc = sqlite3_step(check.get());
+  if (rc != SQLITE_ROW) return rc;
+  const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+  if (verdict == nullptr || std::string_view(verdict) != "ok") return SQLITE_CORRUPT;
+  return SQLITE_OK;
+}
+
+DbHandle OpenMemory() {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  DbHandle db(raw);
+  if (db) Prepare(db.get(), false);
+  return db;
+}
+
+/// Opens path as a store; on failure returns no handle and sets rc and error.
+DbHandle OpenFile(const std::string& path, int& rc, std::string& error) {
+  sqlite3* raw = nullptr;
+  rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  DbHandle db(raw);
+  if (rc == SQLITE_OK) rc = Prepare(db.get(), true);
+  if (rc != SQLITE_OK) {
+    error = db && sqlite3_errcode(db.get()) != SQLITE_OK ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+    return nullptr;
+  }
+  return db;
+}
+
+/// Failures that say the file itself is bad, as opposed to busy or out of space.
+bool IsBrokenFile(int rc) {
+  switch (rc) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_IOERR:
+    case SQLITE_FORMAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Moves the store file and its write-ahead log aside; returns the new name, or none on failure.
+/// The log must go too: a stale one could otherwise be replayed into the fresh file.
+std::optional<std::string> MoveAside(const std::string& path) {
+  const auto now = std::chrono::system_clock::now();
+  const std::string stamp = fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
+  std::string target = path + ".corrupt-" + stamp;
+  std::error_code ec;
+  for (int n = 2; fs::exists(target, ec); ++n) target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+
+  fs::rename(path, target, ec);
+  if (ec) return std::nullopt;
+  if (fs::exists(path + "-wal", ec)) fs::rename(path + "-wal", target + "-wal", ec);
+  fs::remove(path + "-shm", ec);
+  return target;
+}
+
+/// Runs one statement with the key (and value) bound; returns the step's result code.
+template <typename Bind, typename Row>
+int Run(sqlite3* db, const char* sql, const std::string& key, Bind bind, Row row) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  Statement stmt(raw);
+  sqlite3_bind_text(stmt.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  bind(stmt.get());
+  rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_ROW) row(stmt.get());
+  return rc;
+}
+
+sqlite3* Db(Store& store) {
+  if (!store.db) store.db = OpenMemory();
+  return store.db.get();
+}
+
+void Write(const std::string& key, const std::string& valueText, const std::function<void(sqlite3_stmt*)>& bind) {
+  Store& store = TheStore();
+  std::function<void(const std::string&, const std::string&)> observer;
+  {
+    std::lock_guard lock(store.mutex);
+    sqlite3* db = Db(store);
+    if (db == nullptr) return;
+    const int rc = Run(db, "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
+                       key, bind, [](sqlite3_stmt*) {});
+    if (rc != SQLITE_DONE) {
+      AppServices::Log(fmt::format("Preferences: writing \"{}\" failed: {}", key, ErrorText(db, rc)));
+      return;
+    }
+    observer = store.observer;
+  }
+  // Outside the lock, so the observer may read the store.
+  if (observer) observer(key, valueText);
+}
+
+/// Reads key's value; `take` receives the statement when a row exists.
+template <typename Take>
+void Read(const std::string& key, Take take) {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  sqlite3* db = Db(store);
+  if (db == nullptr) return;
+  const int rc = Run(db, "SELECT value FROM prefs WHERE key = ?1;", key, [](sqlite3_stmt*) {}, take);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    AppServices::Log(fmt::format("Preferences: reading \"{}\" failed: {}", key, ErrorText(db, rc)));
+}
+
+}  // namespace
+
+bool Preferences::Open(const std::string& directory) {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  store.db.reset();
+  store.path.clear();
+
+  if (!AppServices::CreateDirectories(directory)) {
+    AppServices::Log(fmt::format("Preferences: cannot create folder {}; using defaults", directory));
+    return false;
+  }
+  const std::string path = (fs::path(directory) / FileName).string();
+
+  int rc = SQLITE_OK;
+  std::string error;
+  DbHandle db = OpenFile(path, rc, error);
+  if (!db && IsBrokenFile(rc)) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+      if (auto moved = MoveAside(path)) {
+        AppServices::Log(fmt::format("Preferences: {} is unreadable: {}; moved it to {} and started with defaults",
+                                     path, error, *moved));
+        db = OpenFile(path, rc, error);
+      } else {
+        AppServices::Log(fmt::format("Preferences: {} is unreadable: {}; could not move it aside", path, error));
+      }
+    }
+  }
+  if (!db) {
+    AppServices::Log(fmt::format("Preferences: cannot open {}: {}; using defaults", path, error));
+    return false;
+  }
+  store.db = std::move(db);
+  store.path = path;
+  return true;
+}
+
+void Preferences::Close() {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  store.db.reset();
+  store.path.clear();
+}
+
+bool Preferences::IsOpen() {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  return !store.path.empty();
+}
+
+std::string Preferences::Path() {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  return store.path;
+}
+
+int Preferences::GetInt(const std::string& key, int defaultValue) {
+  int result = defaultValue;
+  Read(key, [&](sqlite3_stmt* stmt) {
+    if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) result = sqlite3_column_int(stmt, 0);
+  });
+  return result;
+}
+
+void Preferences::SetInt(const std::string& key, int value) {
+  Write(key, std::to_string(value), [value](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 2, value); });
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
+  std::string result = defaultValue;
+  Read(key, [&](sqlite3_stmt* stmt) {
+    if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      result.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    }
+  });
+  return result;
+}
+
+void Preferences::SetString(const std::string& key, const std::string& value) {
+  Write(key, value, [&value](sqlite3_stmt* stmt) {
+    sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  });
+}
+
+bool Preferences::HasKey(const std::string& key) {
+  bool found = false;
+  Read(key, [&](sqlite3_stmt*) { found = true; });
+  return found;
+}
+
+void Preferences::SetWriteObserver(std::function<void(const std::string& key, const std::string& valueText)> observer) {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  store.observer = std::move(observer);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Small application services: the per-user data folder, directories, the log and opening
+// addresses in the browser or store.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace AppServices {
+
+/// The per-user data folder, without a trailing separator; created on first use.
+/// SDL's preference path when available, else $XDG_DATA_HOME or ~/.local/share, under
+/// "quillforge/FlareWisp". SetDataFolder replaces it.
+std::string DataFolder();
+/// Overrides the data folder (tests, the simulator's --prefs). An empty text restores the default.
+void SetDataFolder(std::string folder);
+
+/// Creates path and its missing parents; true when the directory exists afterwards.
+bool CreateDirectories(const std::string& path);
+bool DirectoryExists(const std::string& path);
+/// The platform's preferred path separator ('/' or '\\').
+char PathSeparator();
+
+/// Writes one timestamped line to stderr and passes the message to the log sink, if any.
+/// Line breaks in the message are replaced by spaces, so one call is always one line.
+void Log(std::string_view message);
+/// Receives every logged message (without timestamp). An empty function removes it.
+void SetLogSink(std::function<void(std::string_view)> sink);
+
+/// Opens an http or https address in the system's browser or store; other schemes are refused
+/// (false) and logged. When a handler is set it is called instead, and its result returned.
+bool OpenURL(const std::string& url);
+/// Replaces the system opener (headless runs and tests record the address). Empty restores it.
+void SetOpenURLHandler(std::function<bool(const std::string& url)> handler);
+
+}  // namespace AppServices

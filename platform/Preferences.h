@@ -1,0 +1,38 @@
+#pragma once
+// The persistent preferences store: integers and texts by key, with a default on read.
+//
+// Backed by SQLite in WAL mode; every write is its own committed transaction, so a crash of the
+// process loses nothing already written. Until Open succeeds (and after Close) an in-memory store
+// with the same rules serves, so code and tests can run without a folder. Main thread only.
+#include <functional>
+#include <string>
+
+class Preferences {
+ public:
+  /// Name of the store file inside the folder given to Open.
+  static constexpr const char* FileName = "prefs.sqlite3";
+
+  /// Opens or creates FileName in directory (created if missing). A corrupt or unreadable file is
+  /// moved aside as "prefs.sqlite3.corrupt-<timestamp>", logged, and a fresh store replaces it.
+  /// Returns false, logging why, when no file store could be opened; the in-memory store then serves.
+  static bool Open(const std::string& directory);
+  /// Closes the file store; an empty in-memory store serves from then on.
+  static void Close();
+  /// True while a file store is open.
+  static bool IsOpen();
+  /// The path of the open store file, empty when none is open.
+  static std::string Path();
+
+  /// The integer under key; defaultValue when absent or stored as text.
+  static int GetInt(const std::string& key, int defaultValue);
+  static void SetInt(const std::string& key, int value);
+  /// The text under key; defaultValue when absent or stored as an integer.
+  static std::string GetString(const std::string& key, const std::string& defaultValue);
+  static void SetString(const std::string& key, const std::string& value);
+  /// True when key holds a value of either kind.
+  static bool HasKey(const std::string& key);
+
+  /// Called after every successful write with the key and the value as text (the simulator traces
+  /// preference writes). Pass an empty function to remove it.
+  static void SetWriteObserver(std::function<void(const std::string& key, const std::string& valueText)> observer);
+};

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/AppServices.h"
+#include "platform/Preferences.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> CorruptCopies(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("prefs.sqlite3.corrupt-") && !name.ends_with("-wal")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+class PreferencesStore : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) / ("prefs-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    Preferences::Close();
+    AppServices::SetLogSink([this](std::string_view line) { log_.emplace_back(line); });
+  }
+  void TearDown() override {
+    Preferences::Close();
+    Preferences::SetWriteObserver({});
+    AppServices::SetLogSink({});
+    fs::remove_all(dir_);
+  }
+  fs::path File() const { return dir_ / Preferences::FileName; }
+  bool LogMentions(std::string_view text) const {
+    for (const std::string& line : log_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  fs::path dir_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(PreferencesStore, MissingKeysGiveTheDefault) {
+  for (bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "file" : "memory");
+    if (onDisk) {
+      ASSERT_TRUE(Preferences::Open(dir_.string()));
+    }
+    EXPECT_EQ(Preferences::GetInt("Coins", 0), 0);
+    EXPECT_EQ(Preferences::GetInt("MusicOn", 1), 1);
+    EXPECT_EQ(Preferences::GetString("UserName", "You"), "You");
+    EXPECT_EQ(Preferences::GetString("UserID", ""), "");
+    EXPECT_FALSE(Preferences::HasKey("Coins"));
+  }
+  EXPECT_TRUE(fs::exists(File()));
+  EXPECT_EQ(Preferences::Path(), File().string());
+}
+
+TEST_F(PreferencesStore, ValuesRoundTripInBothStores) {
+  for (bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "file" : "memory");
+    Preferences::Close();
+    if (onDisk) {
+      ASSERT_TRUE(Preferences::Open(dir_.string()));
+    }
+    EXPECT_EQ(Preferences::IsOpen(), onDisk);
+
+    for (int value : {0, 1, -1, 123, 2147483647, -2147483647 - 1}) {
+      Preferences::SetInt("HighScore", value);
+      EXPECT_EQ(Preferences::GetInt("HighScore", 5), value);
+    }
+    for (const std::string& value :
+         std::vector<std::string>{"", "You", "Jos\u00e9 \U0001F600", std::string("nul\0inside", 10)}) {
+      Preferences::SetString("UserName", value);
+      EXPECT_EQ(Preferences::GetString("UserName", "default"), value);
+    }
+    EXPECT_TRUE(Preferences::HasKey("HighScore"));
+    EXPECT_TRUE(Preferences::HasKey("UserName"));
+  }
+}
+
+TEST_F(PreferencesStore, IntsAndTextsAreSeparateKinds) {
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  Preferences::SetString("PlayerPalette", "42");
+  EXPECT_EQ(Preferences::GetInt("PlayerPalette", -1), -1);
+  EXPECT_EQ(Preferences::GetString("PlayerPalette", ""), "42");
+
+  Preferences::SetInt("Coins", 7);
+  EXPECT_EQ(Preferences::GetString("Coins", "none"), "none");
+
+  // A write of the other kind replaces the value.
+  Preferences::SetInt("PlayerPalette", 3);
+  EXPECT_EQ(Preferences::GetInt("PlayerPalette", -1), 3);
+  EXPECT_EQ(Preferences::GetString("PlayerPalette", "gone"), "gone");
+}
+
+TEST_F(PreferencesStore, ReopeningKeepsEveryValue) {
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  Preferences::SetInt("Coins", 250);
+  Preferences::SetInt("Coins", 251);
+  Preferences::SetString("UserID", "10222");
+  Preferences::Close();
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 0);  // the in-memory store serves while closed
+
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 251);
+  EXPECT_EQ(Preferences::GetString("UserID", ""), "10222");
+}
+
+TEST_F(PreferencesStore, OpenCreatesMissingFolders) {
+  dir_ /= "nested/deeper";
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  Preferences::SetInt("LowEffects", 1);
+  EXPECT_TRUE(fs::exists(File()));
+}
+
+TEST_F(PreferencesStore, KeysAndValuesAreNeverReadAsSql) {
+  const std::vector<std::string> keys = {
+      "'", "\"", "a'b\"c", "'; DROP TABLE prefs; --", "Robert'); DELETE FROM prefs; --", "?1", ":key", "%", "_",
+      "", "\u00fcber", "x\ny", std::string("k\0ey", 4)};
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    Preferences::SetInt(keys[i], static_cast<int>(i) + 100);
+    Preferences::SetString(keys[i] + "#text", keys[i]);
+  }
+  Preferences::Close();
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    EXPECT_EQ(Preferences::GetInt(keys[i], -1), static_cast<int>(i) + 100);
+    EXPECT_EQ(Preferences::GetString(keys[i] + "#text", "?"), keys[i]);
+  }
+  EXPECT_FALSE(Preferences::HasKey("%x"));  // no pattern matching either
+  EXPECT_FALSE(Preferences::HasKey("k"));
+}
+
+TEST_F(PreferencesStore, WriteObserverSeesEachSuccessfulWrite) {
+  std::vector<std::pair<std::string, std::string>> writes;
+  Preferences::SetWriteObserver([&](const std::string& key, const std::string& value) {
+    // The value is already stored when the observer runs.
+    EXPECT_TRUE(Preferences::HasKey(key));
+    writes.emplace_back(key, value);
+  });
+  Preferences::SetInt("Coins", 12);
+  Preferences::SetString("PlayerPalette", "Ember");
+  Preferences::SetInt("MusicOn", -3);
+  Preferences::GetInt("Coins", 0);
+  Preferences::HasKey("Coins");
+  Preferences::SetWriteObserver({});
+  Preferences::SetInt("Coins", 13);
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, std::string>>{
+                        {"Coins", "12"}, {"PlayerPalette", "Ember"}, {"MusicOn", "-3"}}));
+}
+
+TEST_F(PreferencesStore, GarbageFileIsMovedAsideAndDefaultsServe) {
+  fs::create_directories(dir_);
+  const std::string garbage(8192, 'Z');
+  std::ofstream(File(), std::ios::binary) << garbage;
+
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 0);
+  EXPECT_FALSE(Preferences::HasKey("Coins"));
+  Preferences::SetInt("Coins", 5);  // the fresh store works
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 5);
+
+  const auto copies = CorruptCopies(dir_);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadAll(copies[0]), garbage);  // kept for inspection, unchanged
+  EXPECT_TRUE(LogMentions(copies[0].filename().string())) << "the move is logged";
+}
+
+TEST_F(PreferencesStore, DamagedPagesAreDetectedAtOpen) {
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  for (int i = 0; i < 2000; ++i) Preferences::SetString("key" + std::to_string(i), std::string(40, 'v'));
+  Preferences::Close();  // the last connection checkpoints the log into the file
+  ASSERT_FALSE(fs::exists(dir_ / "prefs.sqlite3-wal"));
+
+  // Keep the header (so the file still opens) and scribble over the pages after it.
+  const auto size = fs::file_size(File());
+  ASSERT_GT(size, 8192u);
+  {
+    std::fstream file(File(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096);
+    const std::string junk(static_cast<size_t>(size) - 4096, '\x5A');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  EXPECT_FALSE(Preferences::HasKey("key1"));
+  EXPECT_EQ(CorruptCopies(dir_).size(), 1u);
+  EXPECT_TRUE(LogMentions("corrupt-"));
+}
+
+TEST_F(PreferencesStore, UnusableFolderFallsBackToMemory) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "plain-file") << "x";
+  EXPECT_FALSE(Preferences::Open((dir_ / "plain-file").string()));
+  EXPECT_FALSE(Preferences::IsOpen());
+  EXPECT_FALSE(log_.empty());
+  Preferences::SetInt("Coins", 3);
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 3);
+}
+
+TEST_F(PreferencesStore, WritesSurviveAKilledProcess) {
+  fs::create_directories(dir_);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // No gtest assertions here: the child reports only by what it leaves on disk.
+    if (Preferences::Open(dir_.string())) {
+      Preferences::SetInt("Coins", 4321);
+      Preferences::SetString("UserName", "Killed mid-run");
+    }
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 4321);
+  EXPECT_EQ(Preferences::GetString("UserName", "You"), "Killed mid-run");
+  EXPECT_TRUE(CorruptCopies(dir_).empty());
+}
+
+TEST_F(PreferencesStore, FileUsesWriteAheadLogging) {
+  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  Preferences::SetInt("GamesPlayed", 1);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+}  // namespace
