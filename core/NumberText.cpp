@@ -9,287 +9,220 @@
 
 #include <fmt/format.h>
 
-namespace
-{
-std::optional<Culture>& CurrentCultureSlot()
-{
-    static std::optional<Culture> culture;
-    return culture;
+namespace {
+std::optional<Culture>& CurrentCultureSlot() {
+  static std::optional<Culture> culture;
+  return culture;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c == 0)
-        return;
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x110000)
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c == 0) return;
+  if (c < 0x80)
+    out += static_cast<char>(c);
+  else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x110000) {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
-std::string NumericLocaleName()
-{
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"})
-    {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return {};
+std::string NumericLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
 }
 
-bool IsCLocale(std::string_view name)
-{
-    return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+bool IsCLocale(std::string_view name) {
+  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
 }
 
 /// Inserts group separators into a run of ASCII digits.
-std::string GroupDigits(std::string_view digits, const Culture& culture)
-{
-    std::vector<size_t> breaks; // digit counts from the right after which a separator goes
-    size_t position = 0;
-    size_t groupIndex = 0;
-    while (!culture.grouping.empty())
-    {
-        const int size = culture.grouping[std::min(groupIndex, culture.grouping.size() - 1)];
-        if (size <= 0)
-            break;
-        position += static_cast<size_t>(size);
-        if (position >= digits.size())
-            break;
-        breaks.push_back(position);
-        if (groupIndex < culture.grouping.size())
-            ++groupIndex;
-    }
+std::string GroupDigits(std::string_view digits, const Culture& culture) {
+  std::vector<size_t> breaks;  // digit counts from the right after which a separator goes
+  size_t position = 0;
+  size_t groupIndex = 0;
+  while (!culture.grouping.empty()) {
+    const int size = culture.grouping[std::min(groupIndex, culture.grouping.size() - 1)];
+    if (size <= 0) break;
+    position += static_cast<size_t>(size);
+    if (position >= digits.size()) break;
+    breaks.push_back(position);
+    if (groupIndex < culture.grouping.size()) ++groupIndex;
+  }
 
-    std::string out;
-    out.reserve(digits.size() + breaks.size() * culture.groupSeparator.size());
-    for (size_t i = 0; i < digits.size(); ++i)
-    {
-        const size_t fromRight = digits.size() - i;
-        for (size_t b : breaks)
-            if (b == fromRight)
-            {
-                out += culture.groupSeparator;
-                break;
-            }
-        out += digits[i];
-    }
-    return out;
+  std::string out;
+  out.reserve(digits.size() + breaks.size() * culture.groupSeparator.size());
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const size_t fromRight = digits.size() - i;
+    for (size_t b : breaks)
+      if (b == fromRight) {
+        out += culture.groupSeparator;
+        break;
+      }
+    out += digits[i];
+  }
+  return out;
 }
 
-std::optional<std::string> NonFiniteText(double value)
-{
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-Infinity" : "Infinity";
-    return std::nullopt;
+std::optional<std::string> NonFiniteText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  return std::nullopt;
 }
 
 /// Rounds a digit string half away from zero to `keep` digits. Returns true when the rounding
 /// carried into a new leading digit ("999" -> "100" with the exponent to be raised by one).
-bool RoundDigits(std::string& digits, size_t keep)
-{
-    if (digits.size() <= keep)
-        return false;
-    const bool up = digits[keep] >= '5';
-    digits.resize(keep);
-    if (!up)
-        return false;
-    for (size_t i = keep; i-- > 0;)
-    {
-        if (digits[i] != '9')
-        {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
+bool RoundDigits(std::string& digits, size_t keep) {
+  if (digits.size() <= keep) return false;
+  const bool up = digits[keep] >= '5';
+  digits.resize(keep);
+  if (!up) return false;
+  for (size_t i = keep; i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return false;
     }
-    digits.insert(digits.begin(), '1');
-    digits.pop_back();
-    return true;
+    digits[i] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+  digits.pop_back();
+  return true;
 }
-} // namespace
+}  // namespace
 
-Culture InvariantCulture()
-{
-    return Culture{};
-}
+Culture InvariantCulture() { return Culture{}; }
 
-Culture CultureFromEnvironment()
-{
-    const std::string name = NumericLocaleName();
-    if (IsCLocale(name))
-        return InvariantCulture();
-    try
-    {
-        // The wide facet gives separators that do not fit in one byte (a narrow no-break space).
-        const std::locale locale(name);
-        const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
-        Culture culture;
-        culture.decimalSeparator.clear();
-        AppendUtf8(culture.decimalSeparator, static_cast<char32_t>(punct.decimal_point()));
-        culture.groupSeparator.clear();
-        AppendUtf8(culture.groupSeparator, static_cast<char32_t>(punct.thousands_sep()));
-        culture.grouping.clear();
-        for (char size : punct.grouping())
-        {
-            if (size <= 0 || size == CHAR_MAX)
-                break;
-            culture.grouping.push_back(size);
-        }
-        if (culture.grouping.empty() || culture.groupSeparator.empty())
-        {
-            // A locale without grouping data would make large scores unreadable; group by three.
-            culture.grouping = {3};
-            if (culture.groupSeparator.empty() || culture.groupSeparator == culture.decimalSeparator)
-                culture.groupSeparator.assign(1, culture.decimalSeparator == "," ? '.' : ',');
-        }
-        return culture;
+Culture CultureFromEnvironment() {
+  const std::string name = NumericLocaleName();
+  if (IsCLocale(name)) return InvariantCulture();
+  try {
+    // The wide facet gives separators that do not fit in one byte (a narrow no-break space).
+    const std::locale locale(name);
+    const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
+    Culture culture;
+    culture.decimalSeparator.clear();
+    AppendUtf8(culture.decimalSeparator, static_cast<char32_t>(punct.decimal_point()));
+    culture.groupSeparator.clear();
+    AppendUtf8(culture.groupSeparator, static_cast<char32_t>(punct.thousands_sep()));
+    culture.grouping.clear();
+    for (char size : punct.grouping()) {
+      if (size <= 0 || size == CHAR_MAX) break;
+      culture.grouping.push_back(size);
     }
-    catch (const std::exception&)
-    {
-        return InvariantCulture();
+    if (culture.grouping.empty() || culture.groupSeparator.empty()) {
+      // A locale without grouping data would make large scores unreadable; group by three.
+      culture.grouping = {3};
+      if (culture.groupSeparator.empty() || culture.groupSeparator == culture.decimalSeparator)
+        culture.groupSeparator.assign(1, culture.decimalSeparator == "," ? '.' : ',');
     }
+    return culture;
+  } catch (const std::exception&) {
+    return InvariantCulture();
+  }
 }
 
-const Culture& CurrentCulture()
-{
-    auto& slot = CurrentCultureSlot();
-    if (!slot)
-        slot = CultureFromEnvironment();
-    return *slot;
+const Culture& CurrentCulture() {
+  auto& slot = CurrentCultureSlot();
+  if (!slot) slot = CultureFromEnvironment();
+  return *slot;
 }
 
-void SetCurrentCulture(const Culture& culture)
-{
-    CurrentCultureSlot() = culture;
+void SetCurrentCulture(const Culture& culture) { CurrentCultureSlot() = culture; }
+
+std::string FormatN0(double value) {
+  if (auto text = NonFiniteText(value)) return *text;
+  const double rounded = std::round(value);  // half away from zero
+  // An exact integer, so "{:.0f}" writes its digits without further rounding.
+  const std::string digits = fmt::format("{:.0f}", std::fabs(rounded));
+  std::string out = rounded < 0 ? "-" : "";
+  out += GroupDigits(digits, CurrentCulture());
+  return out;
 }
 
-std::string FormatN0(double value)
-{
-    if (auto text = NonFiniteText(value))
-        return *text;
-    const double rounded = std::round(value); // half away from zero
-    // An exact integer, so "{:.0f}" writes its digits without further rounding.
-    const std::string digits = fmt::format("{:.0f}", std::fabs(rounded));
-    std::string out = rounded < 0 ? "-" : "";
-    out += GroupDigits(digits, CurrentCulture());
-    return out;
+std::string FormatGeneral(double input) {
+  constexpr size_t kPrecision = 7;
+  const float narrowed = static_cast<float>(input);
+  const double value = narrowed;
+  if (auto text = NonFiniteText(value)) return *text;
+  if (value == 0) return "0";
+
+  // Every float has an exact decimal expansion of at most 112 significant digits; taking all of
+  // them lets the rounding below be exact half-away-from-zero instead of a second rounding.
+  const std::string scientific = fmt::format("{:.120e}", std::fabs(value));
+  const size_t ePos = scientific.find('e');
+  std::string digits;
+  for (size_t i = 0; i < ePos; ++i)
+    if (scientific[i] != '.') digits += scientific[i];
+  int exponent = std::atoi(scientific.c_str() + ePos + 1);
+  if (RoundDigits(digits, kPrecision)) ++exponent;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const Culture& culture = CurrentCulture();
+  std::string out = value < 0 ? "-" : "";
+  if (exponent >= static_cast<int>(kPrecision) || exponent <= -5) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += culture.decimalSeparator;
+      out.append(digits, 1);
+    }
+    out += fmt::format("E{}{:02d}", exponent < 0 ? '-' : '+', std::abs(exponent));
+  } else if (exponent >= 0) {
+    const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+      out += digits;
+      out.append(integerDigits - digits.size(), '0');
+    } else {
+      out.append(digits, 0, integerDigits);
+      out += culture.decimalSeparator;
+      out.append(digits, integerDigits);
+    }
+  } else {
+    out += '0';
+    out += culture.decimalSeparator;
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  }
+  return out;
 }
 
-std::string FormatGeneral(double input)
-{
-    constexpr size_t kPrecision = 7;
-    const float narrowed = static_cast<float>(input);
-    const double value = narrowed;
-    if (auto text = NonFiniteText(value))
-        return *text;
-    if (value == 0)
-        return "0";
-
-    // Every float has an exact decimal expansion of at most 112 significant digits; taking all of
-    // them lets the rounding below be exact half-away-from-zero instead of a second rounding.
-    const std::string scientific = fmt::format("{:.120e}", std::fabs(value));
-    const size_t ePos = scientific.find('e');
-    std::string digits;
-    for (size_t i = 0; i < ePos; ++i)
-        if (scientific[i] != '.')
-            digits += scientific[i];
-    int exponent = std::atoi(scientific.c_str() + ePos + 1);
-    if (RoundDigits(digits, kPrecision))
-        ++exponent;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-
-    const Culture& culture = CurrentCulture();
-    std::string out = value < 0 ? "-" : "";
-    if (exponent >= static_cast<int>(kPrecision) || exponent <= -5)
-    {
-        out += digits[0];
-        if (digits.size() > 1)
-        {
-            out += culture.decimalSeparator;
-            out.append(digits, 1);
-        }
-        out += fmt::format("E{}{:02d}", exponent < 0 ? '-' : '+', std::abs(exponent));
+std::string FormatComposite(std::string_view format, std::initializer_list<std::string> args) {
+  std::string out;
+  out.reserve(format.size());
+  size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i];
+    if ((c == '{' || c == '}') && i + 1 < format.size() && format[i + 1] == c) {
+      out += c;
+      i += 2;
+      continue;
     }
-    else if (exponent >= 0)
-    {
-        const size_t integerDigits = static_cast<size_t>(exponent) + 1;
-        if (digits.size() <= integerDigits)
-        {
-            out += digits;
-            out.append(integerDigits - digits.size(), '0');
-        }
-        else
-        {
-            out.append(digits, 0, integerDigits);
-            out += culture.decimalSeparator;
-            out.append(digits, integerDigits);
-        }
+    if (c == '{') {
+      size_t j = i + 1;
+      size_t index = 0;
+      bool digitsSeen = false;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9' && index < args.size() + 1) {
+        index = index * 10 + static_cast<size_t>(format[j] - '0');
+        digitsSeen = true;
+        ++j;
+      }
+      if (digitsSeen && j < format.size() && format[j] == '}' && index < args.size()) {
+        out += *(args.begin() + index);
+        i = j + 1;
+        continue;
+      }
     }
-    else
-    {
-        out += '0';
-        out += culture.decimalSeparator;
-        out.append(static_cast<size_t>(-exponent - 1), '0');
-        out += digits;
-    }
-    return out;
-}
-
-std::string FormatComposite(std::string_view format, std::initializer_list<std::string> args)
-{
-    std::string out;
-    out.reserve(format.size());
-    size_t i = 0;
-    while (i < format.size())
-    {
-        const char c = format[i];
-        if ((c == '{' || c == '}') && i + 1 < format.size() && format[i + 1] == c)
-        {
-            out += c;
-            i += 2;
-            continue;
-        }
-        if (c == '{')
-        {
-            size_t j = i + 1;
-            size_t index = 0;
-            bool digitsSeen = false;
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9' && index < args.size() + 1)
-            {
-                index = index * 10 + static_cast<size_t>(format[j] - '0');
-                digitsSeen = true;
-                ++j;
-            }
-            if (digitsSeen && j < format.size() && format[j] == '}' && index < args.size())
-            {
-                out += *(args.begin() + index);
-                i = j + 1;
-                continue;
-            }
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+    out += c;
+    ++i;
+  }
+  return out;
 }

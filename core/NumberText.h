@@ -7,12 +7,11 @@
 
 /// The number conventions of a culture. Separators are UTF-8 text, so a narrow no-break
 /// space or an apostrophe works as well as "," and ".".
-struct Culture
-{
-    std::string decimalSeparator = ".";
-    std::string groupSeparator = ",";
-    /// Group sizes from the units digit leftwards; the last size repeats. Empty or 0: no grouping.
-    std::vector<int> grouping = {3};
+struct Culture {
+  std::string decimalSeparator = ".";
+  std::string groupSeparator = ",";
+  /// Group sizes from the units digit leftwards; the last size repeats. Empty or 0: no grouping.
+  std::vector<int> grouping = {3};
 };
 
 /// The invariant conventions: "." decimals, "," every three digits. Also the C/POSIX fallback.

@@ -108,9 +108,9 @@ void Log(std::string_view message) {
   const auto now = std::chrono::system_clock::now();
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  const std::string stamped = fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03d} {}\n",
-                                          fmt::localtime(std::chrono::system_clock::to_time_t(now)),
-                                          static_cast<int>(millis), line);
+  const std::string stamped =
+      fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03d} {}\n",
+                  fmt::localtime(std::chrono::system_clock::to_time_t(now)), static_cast<int>(millis), line);
 
   Services& s = State();
   std::function<void(std::string_view)> sink;

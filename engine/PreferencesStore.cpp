@@ -1,8 +1,10 @@
 // SQLite-backed implementation of platform/Preferences.h.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,9 +49,7 @@ Store& TheStore() {
   return store;
 }
 
-std::string ErrorText(sqlite3* db, int rc) {
-  return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-}
+std::string ErrorText(sqlite3* db, int rc) { return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
@@ -87,6 +87,20 @@ DbHandle OpenMemory() {
 
 /// Opens path as a store; on failure returns no handle and sets rc and error.
 DbHandle OpenFile(const std::string& path, int& rc, std::string& error) {
+  // Judge the header before SQLite sees the file: on closing a file it cannot read, SQLite
+  // deletes the write-ahead log, which may hold the latest writes worth keeping with the copy.
+  std::error_code ec;
+  if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) {
+    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with the terminator
+    char header[sizeof kMagic] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(header, sizeof header) || !std::equal(header, header + sizeof header, kMagic)) {
+      rc = in.is_open() ? SQLITE_NOTADB : SQLITE_CANTOPEN;
+      error = in.is_open() ? "not an SQLite database" : "cannot be read";
+      return nullptr;
+    }
+  }
+
   sqlite3* raw = nullptr;
   rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   DbHandle db(raw);
@@ -119,7 +133,8 @@ bool IsBrokenFile(int rc) {
 /// The log must go too: a stale one could otherwise be replayed into the fresh file.
 std::optional<std::string> MoveAside(const std::string& path) {
   const auto now = std::chrono::system_clock::now();
-  const std::string stamp = fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
+  const std::string stamp =
+      fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
   std::string target = path + ".corrupt-" + stamp;
   std::error_code ec;
   for (int n = 2; fs::exists(target, ec); ++n) target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
@@ -150,15 +165,17 @@ sqlite3* Db(Store& store) {
   return store.db.get();
 }
 
-void Write(const std::string& key, const std::string& valueText, const std::function<void(sqlite3_stmt*)>& bind) {
+void Write(const std::string& key, const std::string& valueText,
+           const std::function<void(sqlite3_stmt*)>& bind) {
   Store& store = TheStore();
   std::function<void(const std::string&, const std::string&)> observer;
   {
     std::lock_guard lock(store.mutex);
     sqlite3* db = Db(store);
     if (db == nullptr) return;
-    const int rc = Run(db, "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
+    const int rc = Run(db,
+                       "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
                        key, bind, [](sqlite3_stmt*) {});
     if (rc != SQLITE_DONE) {
       AppServices::Log(fmt::format("Preferences: writing \"{}\" failed: {}", key, ErrorText(db, rc)));
@@ -177,7 +194,8 @@ void Read(const std::string& key, Take take) {
   std::lock_guard lock(store.mutex);
   sqlite3* db = Db(store);
   if (db == nullptr) return;
-  const int rc = Run(db, "SELECT value FROM prefs WHERE key = ?1;", key, [](sqlite3_stmt*) {}, take);
+  const int rc = Run(
+      db, "SELECT value FROM prefs WHERE key = ?1;", key, [](sqlite3_stmt*) {}, take);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE)
     AppServices::Log(fmt::format("Preferences: reading \"{}\" failed: {}", key, ErrorText(db, rc)));
 }
@@ -203,11 +221,13 @@ bool Preferences::Open(const std::string& directory) {
     std::error_code ec;
     if (fs::exists(path, ec)) {
       if (auto moved = MoveAside(path)) {
-        AppServices::Log(fmt::format("Preferences: {} is unreadable: {}; moved it to {} and started with defaults",
-                                     path, error, *moved));
+        AppServices::Log(
+            fmt::format("Preferences: {} is unreadable: {}; moved it to {} and started with defaults", path,
+                        error, *moved));
         db = OpenFile(path, rc, error);
       } else {
-        AppServices::Log(fmt::format("Preferences: {} is unreadable: {}; could not move it aside", path, error));
+        AppServices::Log(
+            fmt::format("Preferences: {} is unreadable: {}; could not move it aside", path, error));
       }
     }
   }
@@ -274,7 +294,8 @@ bool Preferences::HasKey(const std::string& key) {
   return found;
 }
 
-void Preferences::SetWriteObserver(std::function<void(const std::string& key, const std::string& valueText)> observer) {
+void Preferences::SetWriteObserver(
+    std::function<void(const std::string& key, const std::string& valueText)> observer) {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
   store.observer = std::move(observer);

@@ -102,7 +102,7 @@ TEST_F(NumberText, GeneralKeepsSevenSignificantDigits) {
       {0.000012345, "1.2345E-05", "1,2345E-05"},
       {1.5e-30, "1.5E-30", "1,5E-30"},
       {1e-40, "9.999946E-41", "9,999946E-41"},  // subnormal float: its exact value
-      {1234567.5, "1234568", "1234568"},  // exact tie, away from zero
+      {1234567.5, "1234568", "1234568"},        // exact tie, away from zero
       {1234566.5, "1234567", "1234567"},
       {std::nextafterf(1e-16f, 0), "1E-16", "1E-16"},  // 9.9999995e-17: the carry raises the exponent
   };
@@ -145,23 +145,23 @@ TEST_F(NumberText, CompositeReplacesNumberedPlaceholders) {
 /// Sets one environment variable for a scope.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+  ScopedEnv(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
     if (value != nullptr)
       setenv(name, value, 1);
     else
       unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
+    if (_old)
+      setenv(_name, _old->c_str(), 1);
     else
-      unsetenv(name_);
+      unsetenv(_name);
   }
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  const char* _name;
+  std::optional<std::string> _old;
 };
 
 TEST_F(NumberText, CLocaleAndUnknownLocalesFallBackToInvariant) {

@@ -67,8 +67,8 @@ TEST(Random, DrawsStayInTheirRanges) {
   struct Case {
     int a, b;
   };
-  const Case cases[] = {{0, 1}, {0, 2}, {0, 7}, {-3, 4}, {10, 11}, {-100, -90}, {INT_MIN, INT_MAX}, {INT_MIN, 0},
-                        {0, INT_MAX}};
+  const Case cases[] = {{0, 1},       {0, 2},      {0, 7}, {-3, 4}, {10, 11}, {-100, -90}, {INT_MIN, INT_MAX},
+                        {INT_MIN, 0}, {0, INT_MAX}};
   Random r(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "[" << c.a << ", " << c.b << ")");

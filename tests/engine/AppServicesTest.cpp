@@ -16,26 +16,26 @@ namespace {
 class AppServicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(testing::TempDir()) / ("appservices-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    _root = fs::path(testing::TempDir()) / ("appservices-" + std::to_string(::getpid()));
+    fs::remove_all(_root);
+    fs::create_directories(_root);
   }
   void TearDown() override {
     AppServices::SetDataFolder("");
     AppServices::SetLogSink({});
     AppServices::SetOpenURLHandler({});
-    fs::remove_all(root_);
+    fs::remove_all(_root);
   }
-  fs::path root_;
+  fs::path _root;
 };
 
 TEST_F(AppServicesTest, DataFolderCanBeOverriddenAndRestored) {
-  AppServices::SetDataFolder((root_ / "data/").string());
-  EXPECT_EQ(AppServices::DataFolder(), (root_ / "data").string());
+  AppServices::SetDataFolder((_root / "data/").string());
+  EXPECT_EQ(AppServices::DataFolder(), (_root / "data").string());
 
   const char* oldXdg = std::getenv("XDG_DATA_HOME");
   const std::optional<std::string> saved = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
-  setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+  setenv("XDG_DATA_HOME", (_root / "xdg").c_str(), 1);
   AppServices::SetDataFolder("");
   const std::string folder = AppServices::DataFolder();
   if (saved)
@@ -43,21 +43,21 @@ TEST_F(AppServicesTest, DataFolderCanBeOverriddenAndRestored) {
   else
     unsetenv("XDG_DATA_HOME");
 
-  EXPECT_EQ(folder, (root_ / "xdg" / "quillforge" / "FlareWisp").string());
+  EXPECT_EQ(folder, (_root / "xdg" / "quillforge" / "FlareWisp").string());
   EXPECT_TRUE(AppServices::DirectoryExists(folder));
   EXPECT_NE(folder.back(), AppServices::PathSeparator());
 }
 
 TEST_F(AppServicesTest, CreatesNestedDirectories) {
-  const fs::path nested = root_ / "a" / "b" / "c";
+  const fs::path nested = _root / "a" / "b" / "c";
   EXPECT_FALSE(AppServices::DirectoryExists(nested.string()));
   EXPECT_TRUE(AppServices::CreateDirectories(nested.string()));
   EXPECT_TRUE(AppServices::DirectoryExists(nested.string()));
   EXPECT_TRUE(AppServices::CreateDirectories(nested.string()));  // already there
 
-  std::ofstream(root_ / "file") << "x";
-  EXPECT_FALSE(AppServices::CreateDirectories((root_ / "file" / "sub").string()));
-  EXPECT_FALSE(AppServices::DirectoryExists((root_ / "file").string()));
+  std::ofstream(_root / "file") << "x";
+  EXPECT_FALSE(AppServices::CreateDirectories((_root / "file" / "sub").string()));
+  EXPECT_FALSE(AppServices::DirectoryExists((_root / "file").string()));
   EXPECT_FALSE(AppServices::CreateDirectories(""));
 }
 
@@ -81,8 +81,9 @@ TEST_F(AppServicesTest, OpenURLGoesToTheHandler) {
   EXPECT_TRUE(AppServices::OpenURL("http://store.example/store/apps/details?id=com.quillforge.FlareWisp"));
   result = false;
   EXPECT_FALSE(AppServices::OpenURL("HTTPS://example.org/"));
-  EXPECT_EQ(opened, (std::vector<std::string>{"http://store.example/store/apps/details?id=com.quillforge.FlareWisp",
-                                              "HTTPS://example.org/"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"http://store.example/store/apps/details?id=com.quillforge.FlareWisp",
+                                      "HTTPS://example.org/"}));
 }
 
 TEST_F(AppServicesTest, OpenURLRefusesOtherSchemes) {
@@ -92,7 +93,8 @@ TEST_F(AppServicesTest, OpenURLRefusesOtherSchemes) {
     return true;
   });
   AppServices::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "", "http:/x", "httpx://a"}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "", "http:/x", "httpx://a"}) {
     SCOPED_TRACE(url);
     EXPECT_FALSE(AppServices::OpenURL(url));
   }

@@ -34,34 +34,34 @@ std::vector<fs::path> CorruptCopies(const fs::path& dir) {
 class PreferencesStore : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("prefs-" + std::to_string(::getpid()) + "-" +
+    _dir = fs::path(testing::TempDir()) / ("prefs-" + std::to_string(::getpid()) + "-" +
                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    fs::remove_all(_dir);
     Preferences::Close();
-    AppServices::SetLogSink([this](std::string_view line) { log_.emplace_back(line); });
+    AppServices::SetLogSink([this](std::string_view line) { _log.emplace_back(line); });
   }
   void TearDown() override {
     Preferences::Close();
     Preferences::SetWriteObserver({});
     AppServices::SetLogSink({});
-    fs::remove_all(dir_);
+    fs::remove_all(_dir);
   }
-  fs::path File() const { return dir_ / Preferences::FileName; }
+  fs::path File() const { return _dir / Preferences::FileName; }
   bool LogMentions(std::string_view text) const {
-    for (const std::string& line : log_)
+    for (const std::string& line : _log)
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
 
-  fs::path dir_;
-  std::vector<std::string> log_;
+  fs::path _dir;
+  std::vector<std::string> _log;
 };
 
 TEST_F(PreferencesStore, MissingKeysGiveTheDefault) {
   for (bool onDisk : {false, true}) {
     SCOPED_TRACE(onDisk ? "file" : "memory");
     if (onDisk) {
-      ASSERT_TRUE(Preferences::Open(dir_.string()));
+      ASSERT_TRUE(Preferences::Open(_dir.string()));
     }
     EXPECT_EQ(Preferences::GetInt("Coins", 0), 0);
     EXPECT_EQ(Preferences::GetInt("MusicOn", 1), 1);
@@ -78,7 +78,7 @@ TEST_F(PreferencesStore, ValuesRoundTripInBothStores) {
     SCOPED_TRACE(onDisk ? "file" : "memory");
     Preferences::Close();
     if (onDisk) {
-      ASSERT_TRUE(Preferences::Open(dir_.string()));
+      ASSERT_TRUE(Preferences::Open(_dir.string()));
     }
     EXPECT_EQ(Preferences::IsOpen(), onDisk);
 
@@ -97,7 +97,7 @@ TEST_F(PreferencesStore, ValuesRoundTripInBothStores) {
 }
 
 TEST_F(PreferencesStore, IntsAndTextsAreSeparateKinds) {
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   Preferences::SetString("PlayerPalette", "42");
   EXPECT_EQ(Preferences::GetInt("PlayerPalette", -1), -1);
   EXPECT_EQ(Preferences::GetString("PlayerPalette", ""), "42");
@@ -112,36 +112,46 @@ TEST_F(PreferencesStore, IntsAndTextsAreSeparateKinds) {
 }
 
 TEST_F(PreferencesStore, ReopeningKeepsEveryValue) {
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   Preferences::SetInt("Coins", 250);
   Preferences::SetInt("Coins", 251);
   Preferences::SetString("UserID", "10222");
   Preferences::Close();
   EXPECT_EQ(Preferences::GetInt("Coins", 0), 0);  // the in-memory store serves while closed
 
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   EXPECT_EQ(Preferences::GetInt("Coins", 0), 251);
   EXPECT_EQ(Preferences::GetString("UserID", ""), "10222");
 }
 
 TEST_F(PreferencesStore, OpenCreatesMissingFolders) {
-  dir_ /= "nested/deeper";
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  _dir /= "nested/deeper";
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   Preferences::SetInt("LowEffects", 1);
   EXPECT_TRUE(fs::exists(File()));
 }
 
 TEST_F(PreferencesStore, KeysAndValuesAreNeverReadAsSql) {
-  const std::vector<std::string> keys = {
-      "'", "\"", "a'b\"c", "'; DROP TABLE prefs; --", "Robert'); DELETE FROM prefs; --", "?1", ":key", "%", "_",
-      "", "\u00fcber", "x\ny", std::string("k\0ey", 4)};
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  const std::vector<std::string> keys = {"'",
+                                         "\"",
+                                         "a'b\"c",
+                                         "'; DROP TABLE prefs; --",
+                                         "Robert'); DELETE FROM prefs; --",
+                                         "?1",
+                                         ":key",
+                                         "%",
+                                         "_",
+                                         "",
+                                         "\u00fcber",
+                                         "x\ny",
+                                         std::string("k\0ey", 4)};
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   for (size_t i = 0; i < keys.size(); ++i) {
     Preferences::SetInt(keys[i], static_cast<int>(i) + 100);
     Preferences::SetString(keys[i] + "#text", keys[i]);
   }
   Preferences::Close();
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(keys[i]);
     EXPECT_EQ(Preferences::GetInt(keys[i], -1), static_cast<int>(i) + 100);
@@ -170,27 +180,42 @@ TEST_F(PreferencesStore, WriteObserverSeesEachSuccessfulWrite) {
 }
 
 TEST_F(PreferencesStore, GarbageFileIsMovedAsideAndDefaultsServe) {
-  fs::create_directories(dir_);
+  fs::create_directories(_dir);
   const std::string garbage(8192, 'Z');
   std::ofstream(File(), std::ios::binary) << garbage;
 
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   EXPECT_EQ(Preferences::GetInt("Coins", 0), 0);
   EXPECT_FALSE(Preferences::HasKey("Coins"));
   Preferences::SetInt("Coins", 5);  // the fresh store works
   EXPECT_EQ(Preferences::GetInt("Coins", 0), 5);
 
-  const auto copies = CorruptCopies(dir_);
+  const auto copies = CorruptCopies(_dir);
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(ReadAll(copies[0]), garbage);  // kept for inspection, unchanged
   EXPECT_TRUE(LogMentions(copies[0].filename().string())) << "the move is logged";
 }
 
+TEST_F(PreferencesStore, WriteAheadLogOfACorruptFileGoesWithIt) {
+  // A stale log left beside a fresh file could be replayed into it; it must move with the file.
+  fs::create_directories(_dir);
+  std::ofstream(File(), std::ios::binary) << std::string(8192, 'Z');
+  std::ofstream(_dir / "prefs.sqlite3-wal", std::ios::binary) << std::string(4096, 'W');
+  std::ofstream(_dir / "prefs.sqlite3-shm", std::ios::binary) << std::string(32768, 'S');
+
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  Preferences::SetInt("Coins", 1);
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 1);
+  const auto copies = CorruptCopies(_dir);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadAll(copies[0].string() + "-wal"), std::string(4096, 'W'));
+}
+
 TEST_F(PreferencesStore, DamagedPagesAreDetectedAtOpen) {
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   for (int i = 0; i < 2000; ++i) Preferences::SetString("key" + std::to_string(i), std::string(40, 'v'));
   Preferences::Close();  // the last connection checkpoints the log into the file
-  ASSERT_FALSE(fs::exists(dir_ / "prefs.sqlite3-wal"));
+  ASSERT_FALSE(fs::exists(_dir / "prefs.sqlite3-wal"));
 
   // Keep the header (so the file still opens) and scribble over the pages after it.
   const auto size = fs::file_size(File());
@@ -202,29 +227,29 @@ TEST_F(PreferencesStore, DamagedPagesAreDetectedAtOpen) {
     file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
 
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   EXPECT_FALSE(Preferences::HasKey("key1"));
-  EXPECT_EQ(CorruptCopies(dir_).size(), 1u);
+  EXPECT_EQ(CorruptCopies(_dir).size(), 1u);
   EXPECT_TRUE(LogMentions("corrupt-"));
 }
 
 TEST_F(PreferencesStore, UnusableFolderFallsBackToMemory) {
-  fs::create_directories(dir_);
-  std::ofstream(dir_ / "plain-file") << "x";
-  EXPECT_FALSE(Preferences::Open((dir_ / "plain-file").string()));
+  fs::create_directories(_dir);
+  std::ofstream(_dir / "plain-file") << "x";
+  EXPECT_FALSE(Preferences::Open((_dir / "plain-file").string()));
   EXPECT_FALSE(Preferences::IsOpen());
-  EXPECT_FALSE(log_.empty());
+  EXPECT_FALSE(_log.empty());
   Preferences::SetInt("Coins", 3);
   EXPECT_EQ(Preferences::GetInt("Coins", 0), 3);
 }
 
 TEST_F(PreferencesStore, WritesSurviveAKilledProcess) {
-  fs::create_directories(dir_);
+  fs::create_directories(_dir);
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
     // No gtest assertions here: the child reports only by what it leaves on disk.
-    if (Preferences::Open(dir_.string())) {
+    if (Preferences::Open(_dir.string())) {
       Preferences::SetInt("Coins", 4321);
       Preferences::SetString("UserName", "Killed mid-run");
     }
@@ -236,14 +261,14 @@ TEST_F(PreferencesStore, WritesSurviveAKilledProcess) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   EXPECT_EQ(Preferences::GetInt("Coins", 0), 4321);
   EXPECT_EQ(Preferences::GetString("UserName", "You"), "Killed mid-run");
-  EXPECT_TRUE(CorruptCopies(dir_).empty());
+  EXPECT_TRUE(CorruptCopies(_dir).empty());
 }
 
 TEST_F(PreferencesStore, FileUsesWriteAheadLogging) {
-  ASSERT_TRUE(Preferences::Open(dir_.string()));
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
   Preferences::SetInt("GamesPlayed", 1);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
