@@ -1,0 +1,22 @@
+#pragma once
+
+#include "server/FormFields.h"
+
+#include <optional>
+#include <string_view>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace flarewisp::server {
+
+/// Reads the body of a form post. On failure the error reply (415 for another content type,
+/// 400 for a malformed body) is already written to `res`.
+std::optional<FormFields> ReadFormBody(const httplib::Request& req, httplib::Response& res);
+
+/// The value of a required field; writes a 400 naming the field when it is missing.
+std::optional<std::string_view> RequireField(const FormFields& form, std::string_view name, httplib::Response& res);
+
+} // namespace flarewisp::server

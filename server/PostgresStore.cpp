@@ -1,0 +1,211 @@
+#include "server/PostgresStore.h"
+
+#include <pqxx/pqxx>
+
+namespace flarewisp::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE SEQUENCE IF NOT EXISTS players_best_seq;
+CREATE TABLE IF NOT EXISTS players (
+  user_id      TEXT PRIMARY KEY,
+  user_name    TEXT NOT NULL,
+  best_score   BIGINT NOT NULL,
+  games_played BIGINT NOT NULL,
+  best_seq     BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
+)sql";
+
+constexpr const char* kFind =
+    "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
+
+constexpr const char* kSubmit = R"sql(
+INSERT INTO players AS p (user_id, user_name, best_score, games_played, best_seq)
+VALUES ($1, $2, $3, $4, nextval('players_best_seq'))
+ON CONFLICT (user_id) DO UPDATE SET
+  user_name    = EXCLUDED.user_name,
+  best_seq     = CASE WHEN EXCLUDED.best_score > p.best_score THEN EXCLUDED.best_seq ELSE p.best_seq END,
+  best_score   = GREATEST(p.best_score, EXCLUDED.best_score),
+  games_played = GREATEST(p.games_played, EXCLUDED.games_played)
+RETURNING user_id, user_name, best_score, games_played
+)sql";
+
+constexpr const char* kTop =
+    "SELECT user_id, user_name, best_score, games_played FROM players "
+    "ORDER BY best_score DESC, best_seq ASC LIMIT $1";
+
+// Same formula as SyntheticScore(): (n * 2654435761) mod 1000003.
+constexpr const char* kSeed = R"sql(
+INSERT INTO players (user_id, user_name, best_score, games_played, best_seq)
+SELECT 'seed-' || n, 'Player ' || n, (n * 2654435761) % 1000003, n % 100 + 1, nextval('players_best_seq')
+FROM generate_series($1::bigint, $2::bigint) AS n
+ON CONFLICT (user_id) DO NOTHING
+)sql";
+
+PlayerRecord ReadRecord(const pqxx::row& row) {
+    PlayerRecord record;
+    record.userID = row[0].as<std::string>();
+    record.userName = row[1].as<std::string>();
+    record.bestScore = row[2].as<std::int64_t>();
+    record.gamesPlayed = row[3].as<std::int64_t>();
+    return record;
+}
+
+/// Runs `body` and turns libpqxx's exceptions into StoreError, without the connection text
+/// (which may carry a password).
+template <typename Body>
+auto Guarded(const char* what, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const pqxx::sql_error& e) {
+        throw StoreError(std::string("postgres: ") + what + ": " + e.what());
+    } catch (const pqxx::broken_connection&) {
+        throw StoreError(std::string("postgres: ") + what + ": connection lost");
+    } catch (const pqxx::failure& e) {
+        throw StoreError(std::string("postgres: ") + what + ": " + e.what());
+    }
+}
+
+} // namespace
+
+struct PostgresStore::Connection {
+    explicit Connection(const std::string& url) : db(url) {}
+    pqxx::connection db;
+};
+
+/// Borrows one pooled connection; a broken one is replaced on return.
+class PostgresStore::Lease {
+public:
+    explicit Lease(PostgresStore& store) : store_(store) {
+        std::unique_lock lock(store_.mutex_);
+        store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
+        connection_ = std::move(store_.idle_.back());
+        store_.idle_.pop_back();
+    }
+    ~Lease() {
+        if (!connection_->db.is_open()) {
+            try {
+                connection_ = store_.Connect();
+            } catch (...) {
+                // Keep the closed one: libpqxx reconnects it on its next use.
+            }
+        }
+        {
+            std::lock_guard lock(store_.mutex_);
+            store_.idle_.push_back(std::move(connection_));
+        }
+        store_.available_.notify_one();
+    }
+    pqxx::connection& operator*() { return connection_->db; }
+
+private:
+    PostgresStore& store_;
+    std::unique_ptr<Connection> connection_;
+};
+
+PostgresStore::PostgresStore(const std::string& url, int connections) : url_(url) {
+    auto first = Guarded("connect", [&] { return Connect(); });
+    Guarded("schema", [&] {
+        pqxx::work txn(first->db);
+        // Serialise schema creation between service instances starting at the same time.
+        txn.exec("SELECT pg_advisory_xact_lock(7341029)");
+        txn.exec(kSchema);
+        txn.commit();
+        return 0;
+    });
+    idle_.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) idle_.push_back(Guarded("connect", [&] { return Connect(); }));
+}
+
+PostgresStore::~PostgresStore() = default;
+
+std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
+    try {
+        auto connection = std::make_unique<Connection>(url_);
+        connection->db.prepare("find", kFind);
+        connection->db.prepare("submit", kSubmit);
+        connection->db.prepare("top", kTop);
+        return connection;
+    } catch (const pqxx::broken_connection&) {
+        throw StoreError("postgres: cannot connect");
+    }
+}
+
+std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
+    Lease connection(*this);
+    return Guarded("find player", [&]() -> std::optional<PlayerRecord> {
+        pqxx::read_transaction txn(*connection);
+        const pqxx::result rows = txn.exec_prepared("find", std::string(userID));
+        if (rows.empty()) return std::nullopt;
+        return ReadRecord(rows[0]);
+    });
+}
+
+PlayerRecord PostgresStore::Submit(const ScoreSubmission& submission) {
+    Lease connection(*this);
+    return Guarded("submit", [&] {
+        pqxx::work txn(*connection);
+        const pqxx::result rows = txn.exec_prepared("submit", submission.userID, submission.userName,
+                                                    submission.bestScore, submission.gamesPlayed);
+        PlayerRecord record = ReadRecord(rows.at(0));
+        txn.commit();
+        return record;
+    });
+}
+
+std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
+    Lease connection(*this);
+    return Guarded("top players", [&] {
+        pqxx::read_transaction txn(*connection);
+        const pqxx::result rows = txn.exec_prepared("top", count);
+        std::vector<PlayerRecord> records;
+        records.reserve(rows.size());
+        for (const auto& row : rows) records.push_back(ReadRecord(row));
+        return records;
+    });
+}
+
+std::int64_t PostgresStore::PlayerCount() {
+    Lease connection(*this);
+    return Guarded("count", [&] {
+        pqxx::read_transaction txn(*connection);
+        return txn.exec("SELECT count(*) FROM players").at(0).at(0).as<std::int64_t>();
+    });
+}
+
+void PostgresStore::SeedSyntheticPlayers(std::int64_t first, std::int64_t count) {
+    Lease connection(*this);
+    constexpr std::int64_t kBatch = 200000;
+    for (std::int64_t from = first; from < first + count; from += kBatch) {
+        const std::int64_t to = std::min(first + count, from + kBatch) - 1;
+        Guarded("seed", [&] {
+            pqxx::work txn(*connection);
+            txn.exec_params(kSeed, from, to);
+            txn.commit();
+            return 0;
+        });
+    }
+    Guarded("analyze", [&] {
+        pqxx::nontransaction txn(*connection);
+        txn.exec("ANALYZE players");
+        return 0;
+    });
+}
+
+std::string PostgresStore::TopPlayersPlan() {
+    Lease connection(*this);
+    return Guarded("plan", [&] {
+        pqxx::work txn(*connection);
+        txn.exec("SET LOCAL enable_seqscan = off");
+        const pqxx::result rows = txn.exec(
+            "EXPLAIN SELECT user_id, user_name, best_score, games_played FROM players "
+            "ORDER BY best_score DESC, best_seq ASC LIMIT 10");
+        std::string plan;
+        for (const auto& row : rows) plan += row[0].as<std::string>() + "\n";
+        return plan;
+    });
+}
+
+} // namespace flarewisp::server

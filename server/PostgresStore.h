@@ -1,0 +1,46 @@
+#pragma once
+
+#include "server/Store.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace flarewisp::server {
+
+/// The store for deployments that outgrow one machine: PostgreSQL through libpqxx, with a
+/// fixed pool of connections. Several service instances may share one database; the
+/// achievement order comes from a database sequence, so ties rank the same on all of them.
+class PostgresStore final : public Store {
+public:
+    /// Connects `connections` times to `url` (a libpq URI) and creates the schema if needed.
+    /// Throws StoreError.
+    explicit PostgresStore(const std::string& url, int connections = 8);
+    ~PostgresStore() override;
+
+    std::optional<PlayerRecord> FindPlayer(std::string_view userID) override;
+    PlayerRecord Submit(const ScoreSubmission& submission) override;
+    std::vector<PlayerRecord> TopPlayers(int count) override;
+    std::int64_t PlayerCount() override;
+    void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
+    std::string Kind() const override { return "postgres"; }
+
+    /// The plan PostgreSQL picks for the top-N query (sequential scans disabled, to show
+    /// that an index can serve it), for checking that it reads the index.
+    std::string TopPlayersPlan();
+
+private:
+    class Lease;
+    struct Connection;
+
+    std::unique_ptr<Connection> Connect();
+
+    std::string url_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+} // namespace flarewisp::server

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace flarewisp::server {
+
+/// Settings of a per-client token bucket.
+struct RateLimitDef {
+    double perSecond = 2.0; ///< Sustained requests per second per client; 0 or less disables the limit.
+    double burst = 20.0;    ///< Requests a client may make at once after being idle.
+};
+
+/// Token buckets keyed by client address. Thread-safe.
+class RateLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit RateLimiter(RateLimitDef def) : def_(def) {}
+
+    /// Takes one token from `client`'s bucket; false when the bucket is empty.
+    bool Allow(std::string_view client, Clock::time_point now = Clock::now());
+
+    /// Number of clients currently tracked (buckets idle long enough to be full are dropped).
+    std::size_t TrackedClients() const;
+
+private:
+    struct Bucket {
+        double tokens;
+        Clock::time_point updated;
+    };
+
+    void PruneFullBuckets(Clock::time_point now);
+
+    RateLimitDef def_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Bucket> buckets_;
+    Clock::time_point lastPrune_{};
+};
+
+} // namespace flarewisp::server

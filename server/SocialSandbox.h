@@ -1,0 +1,33 @@
+#pragma once
+
+#include "server/SandboxTokens.h"
+
+#include <string_view>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace flarewisp::server {
+
+/// A local stand-in for the social network's graph endpoint: log in by name, read the
+/// logged-in user's name, fetch square profile pictures.
+class SocialSandbox {
+public:
+    explicit SocialSandbox(const SandboxTokens& tokens) : tokens_(tokens) {}
+
+    /// POST, form field "name": {"userID", "accessToken", "name", "expiresIn"}.
+    void Login(const httplib::Request& req, httplib::Response& res) const;
+
+    /// GET with "Authorization: Bearer <token>": {"id", "name"}; 401 without a valid token.
+    void Me(const httplib::Request& req, httplib::Response& res) const;
+
+    /// GET: a 200x200 PNG identicon of `userID` ("type" must be "square" when given).
+    void Picture(const httplib::Request& req, httplib::Response& res, std::string_view userID) const;
+
+private:
+    const SandboxTokens& tokens_;
+};
+
+} // namespace flarewisp::server

@@ -1,0 +1,276 @@
+#include "server/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace flarewisp::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  user_id      TEXT PRIMARY KEY NOT NULL,
+  user_name    TEXT NOT NULL,
+  best_score   INTEGER NOT NULL,
+  games_played INTEGER NOT NULL,
+  best_seq     INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
+)sql";
+
+constexpr const char* kFind =
+    "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = ?1";
+
+// Every right-hand side reads the row as it was before the update, so the order of the
+// assignments does not matter.
+constexpr const char* kSubmit = R"sql(
+INSERT INTO players (user_id, user_name, best_score, games_played, best_seq)
+VALUES (?1, ?2, ?3, ?4, ?5)
+ON CONFLICT (user_id) DO UPDATE SET
+  user_name    = excluded.user_name,
+  best_seq     = CASE WHEN excluded.best_score > players.best_score THEN excluded.best_seq ELSE players.best_seq END,
+  best_score   = max(players.best_score, excluded.best_score),
+  games_played = max(players.games_played, excluded.games_played)
+RETURNING user_id, user_name, best_score, games_played
+)sql";
+
+constexpr const char* kTop =
+    "SELECT user_id, user_name, best_score, games_played FROM players "
+    "ORDER BY best_score DESC, best_seq ASC LIMIT ?1";
+
+constexpr const char* kCount = "SELECT count(*) FROM players";
+
+constexpr const char* kSeed =
+    "INSERT INTO players (user_id, user_name, best_score, games_played, best_seq) "
+    "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_id) DO NOTHING";
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+    throw StoreError("sqlite: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+} // namespace
+
+/// One SQLite connection with its prepared statements. Not thread-safe: the store hands it
+/// to one thread at a time.
+class SqliteStore::Connection {
+public:
+    Connection(const std::string& path, bool writer) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string message = "cannot open " + path;
+            if (db_) message += std::string(": ") + sqlite3_errmsg(db_);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StoreError("sqlite: " + message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        Exec("PRAGMA foreign_keys = ON");
+        if (writer) {
+            Exec("PRAGMA journal_mode = WAL");
+            Exec(kSchema);
+        }
+        Exec("PRAGMA synchronous = FULL");
+    }
+    ~Connection() {
+        for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw StoreError(std::string("sqlite: ") + message);
+        }
+    }
+
+    /// The cached prepared statement for `sql`, reset and with its bindings cleared.
+    sqlite3_stmt* Statement(const char* sql) {
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            if (sources_[i] == sql) {
+                sqlite3_reset(statements_[i]);
+                sqlite3_clear_bindings(statements_[i]);
+                return statements_[i];
+            }
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            Fail(db_, "prepare");
+        }
+        sources_.push_back(sql);
+        statements_.push_back(stmt);
+        return stmt;
+    }
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::vector<const char*> sources_;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+class SqliteStore::ReaderLease {
+public:
+    explicit ReaderLease(SqliteStore& store) : store_(store) {
+        {
+            std::lock_guard lock(store_.readersMutex_);
+            if (!store_.idleReaders_.empty()) {
+                connection_ = std::move(store_.idleReaders_.back());
+                store_.idleReaders_.pop_back();
+            }
+        }
+        if (!connection_) connection_ = std::make_unique<Connection>(store_.path_, false);
+    }
+    ~ReaderLease() {
+        std::lock_guard lock(store_.readersMutex_);
+        store_.idleReaders_.push_back(std::move(connection_));
+    }
+    Connection& operator*() { return *connection_; }
+    Connection* operator->() { return connection_.get(); }
+
+private:
+    SqliteStore& store_;
+    std::unique_ptr<Connection> connection_;
+};
+
+namespace {
+
+void BindText(sqlite3* db, sqlite3_stmt* stmt, int index, std::string_view text) {
+    if (sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        Fail(db, "bind");
+    }
+}
+
+void BindInt(sqlite3* db, sqlite3_stmt* stmt, int index, std::int64_t value) {
+    if (sqlite3_bind_int64(stmt, index, value) != SQLITE_OK) Fail(db, "bind");
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+PlayerRecord ReadRecord(sqlite3_stmt* stmt) {
+    PlayerRecord record;
+    record.userID = ColumnText(stmt, 0);
+    record.userName = ColumnText(stmt, 1);
+    record.bestScore = sqlite3_column_int64(stmt, 2);
+    record.gamesPlayed = sqlite3_column_int64(stmt, 3);
+    return record;
+}
+
+/// Resets a statement when leaving scope, so it holds no read snapshot between calls.
+struct StatementReset {
+    sqlite3_stmt* stmt;
+    ~StatementReset() { sqlite3_reset(stmt); }
+};
+
+} // namespace
+
+SqliteStore::SqliteStore(const std::string& path, int readers) : path_(path) {
+    writer_ = std::make_unique<Connection>(path_, true);
+    for (int i = 0; i < readers; ++i) idleReaders_.push_back(std::make_unique<Connection>(path_, false));
+}
+
+SqliteStore::~SqliteStore() = default;
+
+std::int64_t SqliteStore::NextAchievementStamp() {
+    // Microseconds since the epoch, forced strictly increasing within this process.
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    lastStamp_ = now > lastStamp_ ? now : lastStamp_ + 1;
+    return lastStamp_;
+}
+
+std::optional<PlayerRecord> SqliteStore::FindPlayer(std::string_view userID) {
+    ReaderLease connection(*this);
+    sqlite3_stmt* stmt = connection->Statement(kFind);
+    StatementReset reset{stmt};
+    BindText(connection->Handle(), stmt, 1, userID);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) return ReadRecord(stmt);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    Fail(connection->Handle(), "find player");
+}
+
+PlayerRecord SqliteStore::Submit(const ScoreSubmission& submission) {
+    std::lock_guard lock(writerMutex_);
+    sqlite3* db = writer_->Handle();
+    sqlite3_stmt* stmt = writer_->Statement(kSubmit);
+    StatementReset reset{stmt};
+    BindText(db, stmt, 1, submission.userID);
+    BindText(db, stmt, 2, submission.userName);
+    BindInt(db, stmt, 3, submission.bestScore);
+    BindInt(db, stmt, 4, submission.gamesPlayed);
+    BindInt(db, stmt, 5, NextAchievementStamp());
+    if (sqlite3_step(stmt) != SQLITE_ROW) Fail(db, "submit");
+    PlayerRecord record = ReadRecord(stmt);
+    // The statement commits when it runs to completion.
+    if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, "submit");
+    return record;
+}
+
+std::vector<PlayerRecord> SqliteStore::TopPlayers(int count) {
+    ReaderLease connection(*this);
+    sqlite3_stmt* stmt = connection->Statement(kTop);
+    StatementReset reset{stmt};
+    BindInt(connection->Handle(), stmt, 1, count);
+    std::vector<PlayerRecord> records;
+    records.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) records.push_back(ReadRecord(stmt));
+    if (rc != SQLITE_DONE) Fail(connection->Handle(), "top players");
+    return records;
+}
+
+std::int64_t SqliteStore::PlayerCount() {
+    ReaderLease connection(*this);
+    sqlite3_stmt* stmt = connection->Statement(kCount);
+    StatementReset reset{stmt};
+    if (sqlite3_step(stmt) != SQLITE_ROW) Fail(connection->Handle(), "count");
+    return sqlite3_column_int64(stmt, 0);
+}
+
+void SqliteStore::SeedSyntheticPlayers(std::int64_t first, std::int64_t count) {
+    std::lock_guard lock(writerMutex_);
+    sqlite3* db = writer_->Handle();
+    writer_->Exec("BEGIN IMMEDIATE");
+    try {
+        for (std::int64_t n = first; n < first + count; ++n) {
+            sqlite3_stmt* stmt = writer_->Statement(kSeed);
+            StatementReset reset{stmt};
+            BindText(db, stmt, 1, "seed-" + std::to_string(n));
+            BindText(db, stmt, 2, "Player " + std::to_string(n));
+            BindInt(db, stmt, 3, SyntheticScore(n));
+            BindInt(db, stmt, 4, n % 100 + 1);
+            BindInt(db, stmt, 5, NextAchievementStamp());
+            if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, "seed");
+        }
+        writer_->Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::string SqliteStore::TopPlayersPlan() {
+    ReaderLease connection(*this);
+    sqlite3_stmt* stmt = connection->Statement(
+        "EXPLAIN QUERY PLAN SELECT user_id, user_name, best_score, games_played FROM players "
+        "ORDER BY best_score DESC, best_seq ASC LIMIT ?1");
+    StatementReset reset{stmt};
+    BindInt(connection->Handle(), stmt, 1, 10);
+    std::string plan;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        plan += ColumnText(stmt, 3);
+        plan += '\n';
+    }
+    return plan;
+}
+
+} // namespace flarewisp::server

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "server/Store.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace flarewisp::server {
+
+/// The default store: one SQLite file in WAL mode. One writer connection (SQLite allows a
+/// single writer anyway) and a small pool of reader connections that run alongside it.
+/// Commits use synchronous=FULL, so an acknowledged write survives a power cut.
+class SqliteStore final : public Store {
+public:
+    /// Opens or creates the file at `path` and its schema. Throws StoreError.
+    explicit SqliteStore(const std::string& path, int readers = 8);
+    ~SqliteStore() override;
+
+    std::optional<PlayerRecord> FindPlayer(std::string_view userID) override;
+    PlayerRecord Submit(const ScoreSubmission& submission) override;
+    std::vector<PlayerRecord> TopPlayers(int count) override;
+    std::int64_t PlayerCount() override;
+    void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
+    std::string Kind() const override { return "sqlite"; }
+
+    /// The plan SQLite picks for the top-N query, for checking that it reads the index.
+    std::string TopPlayersPlan();
+
+    class Connection;
+
+private:
+    /// Borrows a reader connection for the duration of one query.
+    class ReaderLease;
+
+    std::int64_t NextAchievementStamp();
+
+    std::string path_;
+    std::mutex writerMutex_;
+    std::unique_ptr<Connection> writer_;
+    std::int64_t lastStamp_ = 0; ///< Guarded by writerMutex_.
+
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<Connection>> idleReaders_;
+};
+
+} // namespace flarewisp::server

@@ -1,0 +1,73 @@
+// flarewisp-server: the leaderboard service (and, with --social-sandbox, the local social network).
+
+#include "server/LeaderboardServer.h"
+#include "server/SandboxTokens.h"
+#include "server/ServerOptions.h"
+#include "server/Store.h"
+#include "server/TokenSecret.h"
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+using namespace flarewisp::server;
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "flarewisp-server: " << error << "\n" << ServerUsage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << ServerUsage();
+        return 0;
+    }
+
+    // Signals are taken by one waiting thread, so workers never run a handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        std::string storeUrl = options->storeUrl;
+        std::string secretFile = options->tokenSecretFile;
+        if (storeUrl.empty()) storeUrl = "sqlite:" + DefaultDataFolder() + "/leaderboard.sqlite3";
+        const auto store = OpenStore(storeUrl);
+
+        if (options->seedPlayers > 0) {
+            const std::int64_t before = store->PlayerCount();
+            store->SeedSyntheticPlayers(1, options->seedPlayers);
+            std::cerr << "flarewisp-server: seeded " << store->PlayerCount() - before << " players (" << store->PlayerCount()
+                      << " in the store)\n";
+            return 0;
+        }
+
+        if (secretFile.empty()) secretFile = DefaultDataFolder() + "/token-secret";
+        const SandboxTokens tokens(LoadOrCreateTokenSecret(secretFile), options->tokenLifetime);
+
+        ServerDef def = options->server;
+        def.log = &std::cerr;
+        LeaderboardServer server(def, *store, tokens, &tokens);
+        server.Bind();
+
+        std::thread waiter([&] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.Stop();
+        });
+        server.Run();
+        // Run() also returns when listening fails; wake the waiter in that case.
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+        std::cerr << "flarewisp-server: stopped\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "flarewisp-server: " << e.what() << "\n";
+        return 1;
+    }
+}
