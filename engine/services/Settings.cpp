@@ -1,0 +1,89 @@
+#include "platform/Settings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace {
+const std::map<std::string, std::string>& Defaults() {
+  static const std::map<std::string, std::string> d{
+      {Settings::LeaderboardBase, "https://127.0.0.1:8443/flare_wisp/api"},
+      {Settings::GraphEndpoint, "https://127.0.0.1:8443/graph"},
+      {Settings::StoreHost, "127.0.0.1:8080"},
+      {Settings::AdGameId, "1000001"},
+      {Settings::AdFillDelay, "2"},
+      {Settings::AdFailureRate, "0"},
+      {Settings::CaBundle, ""},
+  };
+  return d;
+}
+std::map<std::string, std::string>& Values() {
+  static std::map<std::string, std::string> v = Defaults();
+  return v;
+}
+}  // namespace
+
+std::string Settings::Get(const std::string& key) {
+  auto it = Values().find(key);
+  return it == Values().end() ? std::string() : it->second;
+}
+
+double Settings::GetNumber(const std::string& key) {
+  const std::string v = Get(key);
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  return end && end != v.c_str() ? d : 0.0;
+}
+
+void Settings::Set(const std::string& key, const std::string& value) { Values()[key] = value; }
+
+void Settings::ResetToDefaults() { Values() = Defaults(); }
+
+std::vector<std::string> Settings::Keys() {
+  std::vector<std::string> k;
+  for (auto& [key, value] : Defaults()) k.push_back(key);
+  return k;
+}
+
+std::string Settings::EnvironmentName(const std::string& key) {
+  std::string name = "FLAREWISP_";
+  for (char c : key) name += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool Settings::Load(const std::string& file, const std::vector<std::string>& setArgs, std::string* error) {
+  ResetToDefaults();
+  std::string path = file;
+  if (path.empty())
+    if (const char* env = std::getenv("FLAREWISP_SETTINGS")) path = env;
+  if (!path.empty()) {
+    std::ifstream in(path);
+    if (!in) {
+      if (error) *error = "cannot read settings file " + path;
+      return false;
+    }
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object()) {
+      if (error) *error = "settings file " + path + " is not a JSON object";
+      return false;
+    }
+    for (auto& [k, v] : j.items()) {
+      if (!Defaults().count(k)) continue;  // keys of newer builds are ignored
+      Set(k, v.is_string() ? v.get<std::string>() : v.dump());
+    }
+  }
+  for (auto& [key, value] : Defaults())
+    if (const char* env = std::getenv(EnvironmentName(key).c_str())) Set(key, env);
+  for (const std::string& arg : setArgs) {
+    auto eq = arg.find('=');
+    std::string key = arg.substr(0, eq);
+    if (eq == std::string::npos || !Defaults().count(key)) {
+      if (error) *error = "unknown setting '" + key + "' (known: leaderboard.base, graph.endpoint, store.host, ads.gameId, ads.fillDelay, ads.failureRate, tls.caBundle)";
+      return false;
+    }
+    Set(key, arg.substr(eq + 1));
+  }
+  return true;
+}
