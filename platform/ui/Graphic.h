@@ -1,0 +1,26 @@
+#pragma once
+#include "core/Color.h"
+#include "platform/Component.h"
+
+class RectTransform;
+
+/// Base of every drawn interface element (Image, Text, RawImage). Adding one gives the object a
+/// RectTransform if it has none.
+class Graphic : public Component {
+ public:
+  Graphic() = default;
+  Graphic(const Graphic& o) : Component(o), raycastTarget(o.raycastTarget), _color(o._color) {}
+
+  Color color() const { return _color; }
+  virtual void SetColor(Color c) { _color = c; }
+  /// Takes touches (when every enclosing group blocks touches).
+  bool raycastTarget = true;
+
+  RectTransform& rectTransform() const;
+
+ protected:
+  void OnAttached() override;
+
+ private:
+  Color _color = Color::White();
+};

@@ -1,0 +1,36 @@
+#pragma once
+#include <algorithm>
+
+#include "platform/Drawing2D.h"
+#include "platform/ui/Graphic.h"
+
+/// How an image is drawn partly: None draws it whole.
+enum class FillMethod { None = 0, Horizontal = 1, Vertical = 2, Radial360 = 3 };
+/// fillOrigin values per method.
+enum class OriginHorizontal { Left = 0, Right = 1 };
+enum class OriginVertical { Bottom = 0, Top = 1 };
+enum class Origin360 { Bottom = 0, Right = 1, Top = 2, Left = 3 };
+
+/// A sprite stretched over the element's rectangle, tinted by its colour (a null sprite draws a
+/// plain rectangle of the colour).
+class Image : public ComponentOf<Image, Graphic> {
+ public:
+  Image() = default;
+  Image(const Image&) = default;
+
+  SpriteRef sprite;
+  FillMethod fillMethod = FillMethod::None;
+  /// One of the Origin enums of the method, as an int.
+  int fillOrigin = 0;
+  /// Radial fill direction, seen on screen.
+  bool fillClockwise = true;
+  /// Fit the sprite's aspect inside the rectangle (centred) instead of stretching it.
+  bool preserveAspect = false;
+
+  /// Drawn fraction, 0 to 1 (clamped); only used with a fill method.
+  float fillAmount() const { return _fillAmount; }
+  void SetFillAmount(float f) { _fillAmount = std::clamp(f, 0.0f, 1.0f); }
+
+ private:
+  float _fillAmount = 1;
+};

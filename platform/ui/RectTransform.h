@@ -1,0 +1,72 @@
+#pragma once
+#include "core/Vector.h"
+#include "platform/Component.h"
+#include "platform/Drawing2D.h"
+
+/// A 2D affine map: (x, y) -> (a·x + c·y + tx, b·x + d·y + ty).
+struct UiAffine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  /// this ∘ o: apply o first.
+  UiAffine operator*(const UiAffine& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  /// False when the map is degenerate (a zero scale).
+  bool Invert(UiAffine& out) const;
+};
+
+/// The layout rectangle of an interface element, in reference units (the canvas is 1080×1920 at
+/// its reference resolution; see Canvas). The parent's rectangle (or the canvas) gives the anchor
+/// rectangle: its width is (anchorMax − anchorMin) × parent size + sizeDelta; the pivot sits at
+/// lerp(anchorMin, anchorMax, pivot) of the parent plus anchoredPosition. The object's local scale
+/// and rotation (from its Transform) apply about the pivot; its local position is not used.
+class RectTransform : public ComponentOf<RectTransform> {
+ public:
+  enum class Axis { Horizontal = 0, Vertical = 1 };
+
+  RectTransform() = default;
+  RectTransform(const RectTransform&) = default;
+
+  /// Anchors as fractions of the parent rectangle, (0,0) bottom-left to (1,1) top-right.
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  /// Fraction of the own rectangle that is placed at the anchor reference.
+  Vector2 pivot{0.5f, 0.5f};
+  /// Offset of the pivot from the anchor reference point, reference units.
+  Vector2 anchoredPosition{};
+  /// Size minus the anchor rectangle's size, reference units.
+  Vector2 sizeDelta{100, 100};
+
+  /// Own rectangle relative to the pivot, reference units (before scale and rotation).
+  Rect rect() const;
+  Vector2 size() const { Rect r = rect(); return {r.width(), r.height()}; }
+  /// Sets the size along one axis keeping the anchors (adjusts sizeDelta).
+  void SetSizeWithCurrentAnchors(Axis axis, float size);
+  /// Lower-left and upper-right corner offsets from the anchors, reference units.
+  Vector2 offsetMin() const;
+  Vector2 offsetMax() const;
+  void SetOffsetMin(Vector2 v);
+  void SetOffsetMax(Vector2 v);
+  void SetAnchors(Vector2 min, Vector2 max) { anchorMin = min; anchorMax = max; }
+  /// Anchors (0,0)-(1,1) with zero offsets: fill the parent.
+  void Stretch();
+
+  /// The parent's layout rectangle, or null at a root (the canvas rectangle stands in).
+  RectTransform* parentRect() const;
+  /// Rectangle of the parent in its own local space (relative to its pivot), reference units.
+  Rect ParentLocalRect() const;
+  /// Pivot position in the parent's local space, reference units.
+  Vector2 LocalPivotPosition() const;
+  /// Own local space to the parent's local space (pivot position, rotation, scale).
+  UiAffine LocalToParent() const;
+  /// Own local space to screen pixels (origin bottom-left).
+  UiAffine LocalToScreen() const;
+  /// Corners in screen pixels: bottom-left, top-left, top-right, bottom-right.
+  void GetScreenCorners(Vector2 out[4]) const;
+  /// Axis-aligned bounds of the corners in screen pixels.
+  Rect screenRect() const;
+  /// Screen pixels to the own local space; false for a degenerate (zero-scale) element.
+  bool ScreenPointToLocal(Vector2 screen, Vector2& local) const;
+  bool ContainsScreenPoint(Vector2 screen) const;
+};

@@ -1,0 +1,82 @@
+#pragma once
+#include "core/Event.h"
+#include "core/Vector.h"
+#include "platform/Component.h"
+#include "platform/Drawing2D.h"
+
+class RectTransform;
+
+/// A scroll view: a content rectangle moved inside a viewport that clips it. Dragged by touch
+/// (a drag past a small threshold scrolls instead of pressing the control under the finger),
+/// with inertia after release and elastic or clamped bounds. Positions are normalised:
+/// verticalNormalizedPosition 1 shows the top of the content, 0 the bottom.
+class ScrollRect : public ComponentOf<ScrollRect> {
+ public:
+  enum class MovementType { Unrestricted, Elastic, Clamped };
+
+  ScrollRect() = default;
+  /// A copy starts with no subscribers.
+  ScrollRect(const ScrollRect& o)
+      : ComponentOf(o), viewport(o.viewport), horizontal(o.horizontal), vertical(o.vertical),
+        movementType(o.movementType), elasticity(o.elasticity), inertia(o.inertia),
+        decelerationRate(o.decelerationRate), _content(o._content) {}
+  ~ScrollRect() override;
+
+  RectTransform* content() const { return _content; }
+  void SetContent(RectTransform* content);
+  /// The clipping rectangle; null means the scroll view's own rectangle.
+  RectTransform* viewport = nullptr;
+  RectTransform& ResolvedViewport() const;
+
+  bool horizontal = false;
+  bool vertical = true;
+  MovementType movementType = MovementType::Elastic;
+  /// Time to spring back inside the bounds after an elastic overshoot, seconds.
+  float elasticity = 0.1f;
+  bool inertia = true;
+  /// Fraction of the velocity kept after one second of coasting.
+  float decelerationRate = 0.135f;
+
+  /// 0 (bottom of the content shown) to 1 (top shown); 1 while the content fits the viewport.
+  float verticalNormalizedPosition() const;
+  void SetVerticalNormalizedPosition(float value);
+  /// 0 (left edge shown) to 1 (right edge shown).
+  float horizontalNormalizedPosition() const;
+  void SetHorizontalNormalizedPosition(float value);
+
+  /// Coasting velocity, reference units per second.
+  Vector2 velocity() const { return _velocity; }
+  void StopMovement() { _velocity = {}; }
+  bool isDragging() const { return _dragging; }
+
+  /// Raised with the normalised position (horizontal, vertical) when the content moves.
+  Event<Vector2> onValueChanged;
+
+  /// Touch dispatch drives these; screen positions in pixels.
+  void BeginDrag(Vector2 screen);
+  void Drag(Vector2 screen);
+  void EndDrag();
+
+  void OnFrame() override;
+  void RemapReferences(const CloneMap& map) override;
+
+ protected:
+  void OnDetaching() override;
+
+ private:
+  /// Content bounds and viewport bounds in the viewport's local space, reference units.
+  void Bounds(Rect& view, Rect& content) const;
+  /// How far the content must move to sit inside the bounds (zero when it does).
+  Vector2 CalculateOffset(Vector2 delta) const;
+  void SetContentAnchoredPosition(Vector2 p);
+  float NormalizedPosition(int axis) const;
+  void SetNormalizedPosition(float value, int axis);
+  Vector2 ScreenToViewportLocal(Vector2 screen) const;
+
+  RectTransform* _content = nullptr;
+  Vector2 _velocity{};
+  bool _dragging = false;
+  Vector2 _pointerStartLocal{};
+  Vector2 _contentStartPosition{};
+  Vector2 _prevPosition{};
+};

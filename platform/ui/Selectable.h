@@ -1,0 +1,49 @@
+#pragma once
+#include "core/Color.h"
+#include "platform/Component.h"
+
+class Graphic;
+
+/// Base of the controls that take taps (Button, Toggle). Its target graphic (by default the
+/// graphic on the same object) is tinted by the control's state. A tap is a press and a release
+/// over the same control; the control must be interactable, and so must every enclosing group.
+class Selectable : public Component {
+ public:
+  Selectable() = default;
+  Selectable(const Selectable& o)
+      : Component(o), targetGraphic(o.targetGraphic), normalColor(o.normalColor), pressedColor(o.pressedColor),
+        disabledColor(o.disabledColor), _interactable(o._interactable) {}
+  ~Selectable() override;
+
+  bool interactable() const { return _interactable; }
+  void SetInteractable(bool interactable) { _interactable = interactable; }
+  /// Own flag, enabled, active in the hierarchy, and every enclosing group interactable.
+  bool IsInteractable() const;
+
+  /// The graphic tinted by the state; null means the graphic on the same object.
+  Graphic* targetGraphic = nullptr;
+  Graphic* ResolvedTargetGraphic() const;
+  /// Tints (colour multipliers) of the target graphic.
+  Color normalColor = Color::White();
+  Color pressedColor{0.784f, 0.784f, 0.784f, 1};
+  Color disabledColor = Color::White();
+  /// The multiplier for the current state.
+  Color CurrentTint() const;
+
+  /// Held down by a finger that is still over the control.
+  bool isPressed() const { return _pressed; }
+
+  /// What a completed tap does (Button: click, Toggle: flip). Called by touch dispatch and Ui::Click.
+  virtual void Press() = 0;
+
+  void RemapReferences(const CloneMap& map) override { targetGraphic = map.Remap(targetGraphic); }
+
+ protected:
+  void OnDetaching() override;
+  void OnActiveInHierarchyChanged(bool active) override;
+
+ private:
+  friend class UiInput;
+  bool _interactable = true;
+  bool _pressed = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/Graphic.h"
+
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight
+};
+
+/// A text label drawn with the interface font inside the element's rectangle (wrapped at its
+/// width). version() counts the changes that need a new rendering; setters with the current value
+/// change nothing. Labels do not take touches unless raycastTarget is set.
+class Text : public ComponentOf<Text, Graphic> {
+ public:
+  Text() { raycastTarget = false; }
+  Text(const Text& o)
+      : ComponentOf(o), _text(o._text), _fontSize(o._fontSize), _alignment(o._alignment), _bold(o._bold) {}
+
+  const std::string& text() const { return _text; }
+  void SetText(std::string text);
+  /// Font size, reference units (the line height at canvas scale 1).
+  float fontSize() const { return _fontSize; }
+  void SetFontSize(float size);
+  TextAnchor alignment() const { return _alignment; }
+  void SetAlignment(TextAnchor a);
+  bool bold() const { return _bold; }
+  void SetBold(bool bold);
+  void SetColor(Color c) override;
+
+  /// Incremented by every real change of text, size, colour, alignment or weight.
+  std::uint64_t version() const { return _version; }
+
+ private:
+  std::string _text;
+  float _fontSize = 40;
+  TextAnchor _alignment = TextAnchor::UpperLeft;
+  bool _bold = false;
+  std::uint64_t _version = 1;
+};
