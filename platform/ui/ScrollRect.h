@@ -61,6 +61,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   void RemapReferences(const CloneMap& map) override;
 
  protected:
+  void OnAttached() override;
   void OnDetaching() override;
 
  private:

@@ -39,6 +39,7 @@ class Selectable : public Component {
   void RemapReferences(const CloneMap& map) override { targetGraphic = map.Remap(targetGraphic); }
 
  protected:
+  void OnAttached() override;
   void OnDetaching() override;
   void OnActiveInHierarchyChanged(bool active) override;
 

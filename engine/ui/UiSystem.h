@@ -1,0 +1,98 @@
+#pragma once
+#include <vector>
+
+#include "core/Color.h"
+#include "core/Vector.h"
+#include "engine/ui/UiLayout.h"
+
+class Canvas;
+class GameObject;
+class Graphic;
+class ScrollRect;
+class Selectable;
+
+/// One object met while walking the interface trees in draw order.
+struct UiNode {
+  GameObject* object = nullptr;
+  /// The object's own layout rectangle, or the nearest ancestor's when it has none.
+  Rect local;
+  UiAffine toScreen;
+  float alpha = 1;
+  bool blocksRaycasts = true;
+  bool interactable = true;
+  bool clipped = false;
+  Rect clip;
+};
+
+/// Per-engine state of the interface toolkit: the canvases, scroll views and controls, and the
+/// fingers being tracked. Made on first use in an engine; its per-frame dispatch is an engine
+/// system, and it is replaced when a new engine starts.
+class UiSystem {
+ public:
+  /// The state of the running engine (made and hooked into the frame on first use).
+  static UiSystem& Get();
+  /// The state of the running engine if it has one, else null (never makes one).
+  static UiSystem* IfExists();
+
+  void AddCanvas(Canvas& c) { _canvases.push_back(&c); }
+  void RemoveCanvas(Canvas& c);
+  void AddScrollRect(ScrollRect& s) { _scrollRects.push_back(&s); }
+  void RemoveScrollRect(ScrollRect& s);
+  void AddSelectable(Selectable& s) { _selectables.push_back(&s); }
+  void RemoveSelectable(Selectable& s);
+  const std::vector<Selectable*>& selectables() const { return _selectables; }
+
+  /// Calls visit(node) for every object active in the hierarchy under every root canvas, back
+  /// to front. visit returns false to skip the object's children.
+  template <typename F>
+  void Walk(F&& visit) {
+    SortRoots();
+    for (Canvas* c : _sortedRoots) WalkRoot(*c, visit);
+  }
+
+  /// The topmost node whose graphic takes touches at the point, or null (see Ui::Raycast).
+  GameObject* Raycast(Vector2 screen);
+
+  /// Runs before OnFrame: presses, drags, releases.
+  void Dispatch();
+  /// A control or scroll view went away or was deactivated: forget its fingers.
+  void Forget(const Selectable& s);
+  void Forget(const ScrollRect& s);
+
+ private:
+  struct Pointer {
+    int finger = 0;
+    Vector2 pressPosition{};
+    Selectable* press = nullptr;
+    ScrollRect* scroll = nullptr;
+    bool dragging = false;
+    bool done = false;
+  };
+
+  void SortRoots();
+  template <typename F>
+  void WalkRoot(Canvas& c, F& visit);
+  template <typename F>
+  void WalkObject(GameObject& o, const UiNode& parent, F& visit);
+  bool IsViewport(const GameObject& o) const;
+  Pointer* Find(int finger);
+  void End(Pointer& p, Vector2 position, bool released);
+
+  std::vector<Canvas*> _canvases;
+  std::vector<Canvas*> _sortedRoots;
+  std::vector<ScrollRect*> _scrollRects;
+  std::vector<Selectable*> _selectables;
+  std::vector<Pointer> _pointers;
+};
+
+/// Sets the pressed look of a control (touch dispatch only).
+class UiInput {
+ public:
+  static void SetPressed(Selectable& s, bool pressed);
+};
+
+/// The nearest Selectable (enabled) on the object or an ancestor.
+Selectable* FindSelectableUpwards(GameObject* o);
+/// The nearest active and enabled ScrollRect on the object or an ancestor.
+ScrollRect* FindScrollRectUpwards(GameObject* o);
+Color MultiplyColor(Color a, Color b);
