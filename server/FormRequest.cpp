@@ -20,14 +20,17 @@ bool IsFormContentType(std::string type) {
 }
 } // namespace
 
-std::optional<FormFields> ReadFormBody(const httplib::Request& req, httplib::Response& res) {
-    // A body without a content type is read as a form: some clients leave it out.
-    if (req.has_header("Content-Type") && !IsFormContentType(req.get_header_value("Content-Type"))) {
+bool HasFormContentType(const httplib::Request& req) {
+    return !req.has_header("Content-Type") || IsFormContentType(req.get_header_value("Content-Type"));
+}
+
+std::optional<FormFields> ReadFormBody(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+    if (!HasFormContentType(req)) {
         SendError(res, 415, "expected an application/x-www-form-urlencoded body");
         return std::nullopt;
     }
     std::string error;
-    auto form = FormFields::Parse(req.body, error);
+    auto form = FormFields::Parse(body, error);
     if (!form) SendError(res, 400, error);
     return form;
 }

@@ -59,9 +59,11 @@ RgbImage MakeIdenticon(std::string_view userID, int size) {
     const int offset = (size - cell * kCells) / 2;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int cx = (x - offset) / cell;
+            // The right half reads the left half's pixel, so the picture mirrors exactly.
+            const int mx = x < size / 2 ? x : size - 1 - x;
+            const int cx = (mx - offset) / cell;
             const int cy = (y - offset) / cell;
-            const bool inside = x >= offset && y >= offset && cx < kCells && cy < kCells;
+            const bool inside = mx >= offset && y >= offset && cx < kCells && cy < kCells;
             const Rgb& colour = inside && cells[cy][cx] ? foreground : background;
             std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * size + x) * 3];
             p[0] = colour.r;

@@ -32,8 +32,8 @@ bool LeaderboardApi::CheckIdentity(std::string_view userID, std::string_view acc
     return false;
 }
 
-void LeaderboardApi::GetUserInfo(const httplib::Request& req, httplib::Response& res) {
-    const auto form = ReadFormBody(req, res);
+void LeaderboardApi::GetUserInfo(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+    const auto form = ReadFormBody(req, body, res);
     if (!form) return;
     const auto userID = RequireField(*form, "userID", res);
     if (!userID || !CheckUserID(*userID, res)) return;
@@ -47,13 +47,13 @@ void LeaderboardApi::GetUserInfo(const httplib::Request& req, httplib::Response&
     }
 }
 
-void LeaderboardApi::Insert(const httplib::Request& req, httplib::Response& res) {
+void LeaderboardApi::Insert(const httplib::Request& req, std::string_view body, httplib::Response& res) {
     if (!insertLimiter_.Allow(req.remote_addr)) {
         res.set_header("Retry-After", "1");
         SendError(res, 429, "too many inserts; slow down");
         return;
     }
-    const auto form = ReadFormBody(req, res);
+    const auto form = ReadFormBody(req, body, res);
     if (!form) return;
     const auto userID = RequireField(*form, "userID", res);
     if (!userID) return;
@@ -88,8 +88,8 @@ void LeaderboardApi::Insert(const httplib::Request& req, httplib::Response& res)
     SendData(res, ToJson(stored), "saved");
 }
 
-void LeaderboardApi::Leaderboards(const httplib::Request& req, httplib::Response& res) {
-    const auto form = ReadFormBody(req, res);
+void LeaderboardApi::Leaderboards(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+    const auto form = ReadFormBody(req, body, res);
     if (!form) return;
     const auto countText = RequireField(*form, "count", res);
     if (!countText) return;

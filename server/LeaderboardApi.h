@@ -20,13 +20,13 @@ public:
         : store_(store), verifier_(verifier), insertLimiter_(insertLimiter) {}
 
     /// Fields "userID", "accessToken". Unknown players get 200 with an empty userName.
-    void GetUserInfo(const httplib::Request& req, httplib::Response& res);
+    void GetUserInfo(const httplib::Request& req, std::string_view body, httplib::Response& res);
 
     /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken".
-    void Insert(const httplib::Request& req, httplib::Response& res);
+    void Insert(const httplib::Request& req, std::string_view body, httplib::Response& res);
 
     /// Field "count" (1 to 100): the best players, best first.
-    void Leaderboards(const httplib::Request& req, httplib::Response& res);
+    void Leaderboards(const httplib::Request& req, std::string_view body, httplib::Response& res);
 
 private:
     /// Writes a 403 unless `accessToken` proves `userID`.

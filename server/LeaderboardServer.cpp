@@ -1,6 +1,7 @@
 #include "server/LeaderboardServer.h"
 
 #include "server/JsonReply.h"
+#include "server/FormRequest.h"
 #include "server/ListenAddress.h"
 
 #include <httplib.h>
@@ -132,13 +133,40 @@ void LeaderboardServer::Bind() {
         tRequestStart = SteadyClock::now();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    const auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
-    http_->Get(".*", dispatch);
-    http_->Post(".*", dispatch);
-    http_->Put(".*", dispatch);
-    http_->Patch(".*", dispatch);
-    http_->Delete(".*", dispatch);
-    http_->Options(".*", dispatch);
+    // Bodies are read here rather than by httplib, which would cap form bodies below our
+    // own limit and parse them a second time.
+    const auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        if (!HasFormContentType(req)) {
+            // Not read, so the connection cannot carry another request.
+            res.set_header("Connection", "close");
+            SendError(res, 415, "expected an application/x-www-form-urlencoded body");
+            return;
+        }
+        std::string body;
+        bool tooLarge = false;
+        const bool complete = reader([&](const char* data, std::size_t length) {
+            if (body.size() + length > def_.maxBodyBytes) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (!complete) {
+            tooLarge = tooLarge || res.status == 413; // httplib's own check of Content-Length
+            res.set_header("Connection", "close");
+            SendError(res, tooLarge ? 413 : 400, tooLarge ? "request body too large" : "incomplete request body");
+            return;
+        }
+        Dispatch(req, body, res);
+    };
+    const auto withoutBody = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, {}, res); };
+    http_->Get(".*", withoutBody);
+    http_->Post(".*", withBody);
+    http_->Put(".*", withBody);
+    http_->Patch(".*", withBody);
+    http_->Delete(".*", withoutBody);
+    http_->Options(".*", withoutBody);
     http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         // Errors raised inside httplib (oversized body, bad request line) get the JSON shape too.
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -166,7 +194,7 @@ void LeaderboardServer::Stop() {
     if (http_) http_->stop();
 }
 
-void LeaderboardServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
+void LeaderboardServer::Dispatch(const httplib::Request& req, std::string_view body, httplib::Response& res) {
     const std::string_view path = req.path;
     const std::string endpoint = EndpointName(path, sandbox_.has_value());
     const auto only = [&](std::string_view method) {
@@ -177,17 +205,17 @@ void LeaderboardServer::Dispatch(const httplib::Request& req, httplib::Response&
     };
     try {
         if (endpoint == "getUserInfo") {
-            if (only("POST")) api_.GetUserInfo(req, res);
+            if (only("POST")) api_.GetUserInfo(req, body, res);
         } else if (endpoint == "insert") {
-            if (only("POST")) api_.Insert(req, res);
+            if (only("POST")) api_.Insert(req, body, res);
         } else if (endpoint == "leaderboards") {
-            if (only("POST")) api_.Leaderboards(req, res);
+            if (only("POST")) api_.Leaderboards(req, body, res);
         } else if (endpoint == "healthz") {
             if (only("GET")) Healthz(req, res);
         } else if (endpoint == "metrics") {
             if (only("GET")) ServeMetrics(req, res);
         } else if (endpoint == "graph_login") {
-            if (only("POST")) sandbox_->Login(req, res);
+            if (only("POST")) sandbox_->Login(req, body, res);
         } else if (endpoint == "graph_me") {
             if (only("GET")) sandbox_->Me(req, res);
         } else if (endpoint == "graph_picture") {

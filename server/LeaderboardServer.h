@@ -71,7 +71,7 @@ public:
     static constexpr std::string_view kApiBase = "/flare_wisp/api";
 
 private:
-    void Dispatch(const httplib::Request& req, httplib::Response& res);
+    void Dispatch(const httplib::Request& req, std::string_view body, httplib::Response& res);
     void Healthz(const httplib::Request& req, httplib::Response& res);
     void ServeMetrics(const httplib::Request& req, httplib::Response& res);
     void OnResponse(const httplib::Request& req, const httplib::Response& res);

@@ -29,8 +29,8 @@ std::string BearerToken(const httplib::Request& req) {
 
 } // namespace
 
-void SocialSandbox::Login(const httplib::Request& req, httplib::Response& res) const {
-    const auto form = ReadFormBody(req, res);
+void SocialSandbox::Login(const httplib::Request& req, std::string_view body, httplib::Response& res) const {
+    const auto form = ReadFormBody(req, body, res);
     if (!form) return;
     const auto name = RequireField(*form, "name", res);
     if (!name) return;

@@ -18,7 +18,7 @@ public:
     explicit SocialSandbox(const SandboxTokens& tokens) : tokens_(tokens) {}
 
     /// POST, form field "name": {"userID", "accessToken", "name", "expiresIn"}.
-    void Login(const httplib::Request& req, httplib::Response& res) const;
+    void Login(const httplib::Request& req, std::string_view body, httplib::Response& res) const;
 
     /// GET with "Authorization: Bearer <token>": {"id", "name"}; 401 without a valid token.
     void Me(const httplib::Request& req, httplib::Response& res) const;
