@@ -10,6 +10,7 @@
 
 namespace {
 Engine* g_current = nullptr;
+std::uint64_t g_engines = 0;
 }
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_ptr<Backend> backend)
@@ -21,6 +22,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   }
   _previous = g_current;
   g_current = this;
+  _instanceId = ++g_engines;
   _times.fixedDeltaTime = config.fixedStep;
   Screen::SetSize(config.screenWidth, config.screenHeight);
   Input::Reset();

@@ -3,6 +3,7 @@
 //   1. platform events   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep, physics,
 //   triggers)   5. OnFrame   6. web transfers, due timed waits   7. frame routines
 //   8. visibility (OnLeftView)   9. draw
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,8 @@ class Engine {
 
   static Engine& Current();
   static bool HasCurrent();
+  /// Unique per engine made in this process (addresses may be reused).
+  std::uint64_t instanceId() const { return _instanceId; }
 
   Scene& scene() { return *_scene; }
   Clock& clock() { return *_clock; }
@@ -92,4 +95,5 @@ class Engine {
   bool _quit = false;
   std::vector<std::pair<Phase, std::function<void()>>> _systems;
   Engine* _previous = nullptr;
+  std::uint64_t _instanceId = 0;
 };

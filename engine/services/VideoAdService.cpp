@@ -11,7 +11,7 @@
 
 namespace {
 struct AdState {
-  Engine* engine = nullptr;  // the engine the service was initialised for
+  std::uint64_t engine = 0;  // the engine the service was initialised for
   bool initialized = false;
   VideoAdService::Mode mode = VideoAdService::Mode::Fill;
   double fillDelay = 2;
@@ -56,7 +56,7 @@ void Finish(AdResult result) {
 // Runs every frame before the hooks: fills, countdowns and outcomes.
 void Update() {
   AdState& s = S();
-  if (!s.initialized || s.engine != &Engine::Current()) return;
+  if (!s.initialized || s.engine != Engine::Current().instanceId()) return;
   if (s.deliverPending) {
     s.deliverPending = false;
     Deliver(s.pendingResult);
@@ -79,11 +79,11 @@ void Update() {
 void VideoAdService::Initialize(const std::string& gameId, bool /*testMode*/) {
   AdState& s = S();
   Engine& e = Engine::Current();
-  if (s.initialized && s.engine == &e) return;
+  if (s.initialized && s.engine == e.instanceId()) return;
   auto observer = std::move(s.observer);
   s = AdState{};
   s.observer = std::move(observer);
-  s.engine = &e;
+  s.engine = e.instanceId();
   s.initialized = !gameId.empty();
   if (!s.initialized) {
     AppServices::Log("video ads: no game identifier set; ads are off");
@@ -96,7 +96,7 @@ void VideoAdService::Initialize(const std::string& gameId, bool /*testMode*/) {
   e.AddSystem(Engine::Phase::BeforeFrame, [] { Update(); });
 }
 
-bool VideoAdService::isInitialized() { return S().initialized && S().engine == &Engine::Current(); }
+bool VideoAdService::isInitialized() { return S().initialized && S().engine == Engine::Current().instanceId(); }
 void VideoAdService::SetMode(Mode mode) { S().mode = mode; }
 VideoAdService::Mode VideoAdService::mode() { return S().mode; }
 void VideoAdService::SetFillDelay(double seconds) {
