@@ -124,7 +124,10 @@ void LeaderboardServer::Bind() {
     const auto [writeSec, writeUsec] = split(def_.writeTimeout);
     http_->set_read_timeout(readSec, readUsec);
     http_->set_write_timeout(writeSec, writeUsec);
-    http_->set_keep_alive_timeout(static_cast<time_t>(def_.keepAliveTimeout.count()));
+    // httplib waits for the start of each request, the first included, with the keep-alive
+    // timeout, so it bounds slow clients too; it counts in whole seconds.
+    const auto readSeconds = std::chrono::ceil<std::chrono::seconds>(def_.readTimeout);
+    http_->set_keep_alive_timeout(static_cast<time_t>(std::max<std::int64_t>(1, std::min(def_.keepAliveTimeout, readSeconds).count())));
     http_->set_keep_alive_max_count(def_.keepAliveMaxRequests);
     http_->set_payload_max_length(def_.maxBodyBytes);
     http_->set_tcp_nodelay(true);

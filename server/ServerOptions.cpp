@@ -51,7 +51,9 @@ std::string ServerUsage() {
   --insert-burst N           inserts a client may send at once (default 20)
   --read-timeout MS          drop a client that stalls mid-request this long (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                worker threads (default: twice the cores, at least 16)
+  --threads N                worker threads (default: twice the cores, at least 16); each open
+                             connection holds one, so allow for the clients you expect
+  --keep-alive-requests N    requests one connection may carry (default 1000)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --help                     this text
 The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
@@ -139,6 +141,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             (option == "--read-timeout" ? options.server.readTimeout : options.server.writeTimeout) = std::chrono::milliseconds(*n);
+        } else if (option == "--keep-alive-requests") {
+            const auto n = number(10000000);
+            if (!n || *n == 0) {
+                if (n) error = "--keep-alive-requests must be positive";
+                return std::nullopt;
+            }
+            options.server.keepAliveMaxRequests = static_cast<std::size_t>(*n);
         } else if (option == "--threads") {
             const auto n = number(1024);
             if (!n) return std::nullopt;
