@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+/// The social login: the identity the leaderboard knows the player by.
+class FacebookManager {
+ public:
+  /// Loads the stored identity and starts the social network's client.
+  static void Initialize();
+  static const std::string& UserID();
+  static const std::string& UserName();
+  /// A stored user id and a name other than "You".
+  static bool IsConnected();
+
+  /// Back to the state of a fresh process (a new scene).
+  static void ResetStatics();
+};
