@@ -8,6 +8,17 @@
 
 class b2Body;
 class b2Fixture;
+class b2Shape;
+class PhysicsWorld;
+
+/// Where a body and its object's transform last agreed, so that the engine tells a move made by
+/// the game (transform changed) from one made by the simulation (body changed).
+struct BodySync2D {
+  Vector2 position{};      ///< transform world position, world units
+  float rotation = 0;      ///< transform world rotation, degrees
+  Vector2 bodyPosition{};  ///< body origin, world units
+  float bodyAngle = 0;     ///< body angle, radians
+};
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
 
@@ -32,7 +43,8 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
   /// World units per second.
   Vector2 velocity() const;
   void SetVelocity(Vector2 v);
-  /// Kilograms; set explicitly, colliders' density does not change it.
+  /// Kilograms; set explicitly, colliders' density does not change it. Non-positive values are
+  /// ignored.
   float mass() const { return _mass; }
   void SetMass(float kg);
   /// Linear damping. Units are 1/time.
@@ -57,7 +69,15 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
 
  private:
   friend class PhysicsWorld;
+  friend class Collider2D;
+  /// Box2D recomputes mass from the fixtures on every shape or type change; this restores ours.
+  void ApplyMass();
+  void AttachColliders();
+
   b2Body* _body = nullptr;
+  PhysicsWorld* _world = nullptr;
+  BodySync2D _sync{};
+  bool _detached = false;  ///< removed: colliders fall back to their own static bodies
   RigidbodyType2D _type = RigidbodyType2D::Dynamic;
   Vector2 _pendingVelocity{};
   float _mass = 1;
@@ -88,17 +108,38 @@ class Collider2D : public Component {
   Rigidbody2D* attachedRigidbody() const;
   /// Rebuilds the fixture from the current transform scale; called by the engine when it changes.
   void Rebuild();
+  /// The Box2D fixture, or nullptr while the collider is detached or disabled.
+  b2Fixture* fixture() const { return _fixture; }
 
  protected:
   void OnAttached() override;
   void OnDetaching() override;
   void OnActiveInHierarchyChanged(bool active) override;
+  void OnEnabledChanged(bool enabled) override;
+  /// Creates _fixture on body (through MakeFixture) for the given world scale.
   virtual void CreateFixture(b2Body& body, Vector2 worldScale) = 0;
+  /// Updates the shape of the existing _fixture in place for a new scale, size or offset; keeps
+  /// its contacts, so a pulsing trigger does not report the same overlap again.
+  virtual void ReshapeFixture(Vector2 worldScale) = 0;
+  /// A fixture of this collider's material, trigger flag and user data.
+  b2Fixture* MakeFixture(b2Body& body, const b2Shape& shape);
 
   friend class PhysicsWorld;
   friend class Rigidbody2D;
+  /// Puts the fixture on the object's body, or on a new own static body (no-op while detached,
+  /// disabled, or while the object's Rigidbody2D is still to be attached).
+  void AttachFixture();
+  void DetachFixture();
+  void ResetContactMaterial();
+  /// The object's Rigidbody2D when body is its body.
+  Rigidbody2D* attachedRigidbodyOf(const b2Body* body) const;
+
   b2Fixture* _fixture = nullptr;
   b2Body* _ownBody = nullptr;  ///< static body when the object has no Rigidbody2D
+  PhysicsWorld* _world = nullptr;
+  BodySync2D _ownSync{};
+  bool _attached = false;
+  int _builtLayer = -1;
   Vector3 _builtScale{};
   bool _isTrigger = false;
   float _bounciness = 0;
@@ -116,6 +157,7 @@ class BoxCollider2D : public ComponentOf<BoxCollider2D, Collider2D> {
 
  protected:
   void CreateFixture(b2Body& body, Vector2 worldScale) override;
+  void ReshapeFixture(Vector2 worldScale) override;
 
  private:
   Vector2 _size{1, 1};
@@ -131,6 +173,7 @@ class CircleCollider2D : public ComponentOf<CircleCollider2D, Collider2D> {
 
  protected:
   void CreateFixture(b2Body& body, Vector2 worldScale) override;
+  void ReshapeFixture(Vector2 worldScale) override;
 
  private:
   float _radius = 0.5f;

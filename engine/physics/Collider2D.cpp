@@ -1,0 +1,158 @@
+#include <box2d/box2d.h>
+
+#include "engine/Engine.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/physics/BodySync.h"
+#include "platform/GameObject.h"
+#include "platform/Physics2D.h"
+
+// A copy has the configuration, never the original's fixture or body.
+Collider2D::Collider2D(const Collider2D& o)
+    : Component(o),
+      _isTrigger(o._isTrigger),
+      _bounciness(o._bounciness),
+      _friction(o._friction),
+      _offset(o._offset) {}
+
+Collider2D::~Collider2D() {
+  // Normally gone in OnDetaching. Only an own body is certain to be alive here.
+  if (_world && _attached) {
+    _world->Unregister(*this);
+    if (_ownBody) _world->world().DestroyBody(_ownBody);
+  }
+}
+
+void Collider2D::OnAttached() {
+  _world = &Engine::Current().physics();
+  _attached = true;
+  _world->Register(*this);
+  AttachFixture();
+}
+
+void Collider2D::OnDetaching() {
+  if (!_attached) return;
+  DetachFixture();
+  _world->Unregister(*this);
+  _attached = false;
+  _world = nullptr;
+}
+
+void Collider2D::OnActiveInHierarchyChanged(bool active) {
+  // A fixture on a Rigidbody2D goes with that body, which hears of the change itself.
+  if (_ownBody) _ownBody->SetEnabled(active);
+}
+
+void Collider2D::OnEnabledChanged(bool enabled) {
+  if (!_attached) return;
+  if (enabled)
+    AttachFixture();
+  else
+    DetachFixture();
+}
+
+void Collider2D::AttachFixture() {
+  if (!_attached || !enabled() || _fixture) return;
+  Rigidbody2D* rb = GetComponent<Rigidbody2D>();
+  b2Body* target = nullptr;
+  if (rb && rb->_body) {
+    target = rb->_body;
+  } else if (rb && !rb->_detached) {
+    return;  // a copied body that is not attached yet takes this collider when it is
+  } else {
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    FillBodyPose(def, transform());
+    def.enabled = gameObject().activeInHierarchy();
+    _ownBody = _world->world().CreateBody(&def);
+    RecordSync(*_ownBody, transform(), _ownSync);
+    target = _ownBody;
+  }
+  _builtScale = transform().lossyScale();
+  _builtLayer = gameObject().layer();
+  CreateFixture(*target, _builtScale.XY());
+  WakeOverlapping(_world->world(), *target);
+  if (rb && target == rb->_body) rb->ApplyMass();
+}
+
+void Collider2D::DetachFixture() {
+  if (_ownBody) {
+    _world->world().DestroyBody(_ownBody);  // takes the fixture along
+    _ownBody = nullptr;
+    _fixture = nullptr;
+    return;
+  }
+  if (!_fixture) return;
+  b2Body* body = _fixture->GetBody();
+  body->DestroyFixture(_fixture);
+  _fixture = nullptr;
+  if (Rigidbody2D* rb = attachedRigidbodyOf(body)) rb->ApplyMass();
+}
+
+Rigidbody2D* Collider2D::attachedRigidbody() const {
+  if (!_fixture || _ownBody) return nullptr;
+  return attachedRigidbodyOf(_fixture->GetBody());
+}
+
+Rigidbody2D* Collider2D::attachedRigidbodyOf(const b2Body* body) const {
+  Rigidbody2D* rb = GetComponent<Rigidbody2D>();
+  return rb && rb->_body == body ? rb : nullptr;
+}
+
+b2Fixture* Collider2D::MakeFixture(b2Body& body, const b2Shape& shape) {
+  b2FixtureDef def;
+  def.shape = &shape;
+  def.density = 1;  // only the distribution matters: Rigidbody2D sets the mass
+  def.friction = _friction;
+  def.restitution = _bounciness;
+  def.isSensor = _isTrigger;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+  return body.CreateFixture(&def);
+}
+
+void Collider2D::Rebuild() {
+  if (!_fixture) {
+    AttachFixture();
+    return;
+  }
+  _builtScale = transform().lossyScale();
+  ReshapeFixture(_builtScale.XY());
+  // Re-setting the pose refreshes the broad-phase bounds of the changed shape.
+  b2Body* body = _fixture->GetBody();
+  body->SetTransform(body->GetPosition(), body->GetAngle());
+  WakeOverlapping(_world->world(), *body);
+  if (Rigidbody2D* rb = attachedRigidbodyOf(body)) rb->ApplyMass();
+}
+
+void Collider2D::ResetContactMaterial() {
+  // Contacts copy the mixed material when they begin; touching ones take the new values now.
+  for (b2ContactEdge* e = _fixture->GetBody()->GetContactList(); e; e = e->next) {
+    b2Contact* c = e->contact;
+    if (c->GetFixtureA() != _fixture && c->GetFixtureB() != _fixture) continue;
+    c->ResetFriction();
+    c->ResetRestitution();
+  }
+}
+
+void Collider2D::SetTrigger(bool trigger) {
+  _isTrigger = trigger;
+  if (_fixture) _fixture->SetSensor(trigger);
+}
+
+void Collider2D::SetBounciness(float b) {
+  _bounciness = b;
+  if (!_fixture) return;
+  _fixture->SetRestitution(b);
+  ResetContactMaterial();
+}
+
+void Collider2D::SetFriction(float f) {
+  _friction = f;
+  if (!_fixture) return;
+  _fixture->SetFriction(f);
+  ResetContactMaterial();
+}
+
+void Collider2D::SetOffset(Vector2 o) {
+  _offset = o;
+  if (_fixture) Rebuild();
+}
