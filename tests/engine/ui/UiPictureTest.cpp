@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/engine/ui/UiTestSupport.h"
+
+namespace {
+
+/// Encodes a w×h RGBA picture (row 0 at the top) with SDL_image; png false means JPEG.
+std::string Encode(int w, int h, const std::vector<unsigned char>& rgba, bool png) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(static_cast<unsigned char*>(s->pixels) + y * s->pitch, rgba.data() + y * w * 4, w * 4);
+  std::vector<unsigned char> buffer(1 << 16);
+  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+  int rc = png ? IMG_SavePNG_RW(s, rw, 0) : IMG_SaveJPG_RW(s, rw, 0, 95);
+  auto size = SDL_RWtell(rw);
+  SDL_RWclose(rw);
+  SDL_FreeSurface(s);
+  EXPECT_EQ(rc, 0) << IMG_GetError();
+  return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+}
+
+std::vector<unsigned char> Checker(int w, int h) {
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &px[(y * w + x) * 4];
+      p[0] = static_cast<unsigned char>(x * 40);
+      p[1] = static_cast<unsigned char>(y * 60);
+      p[2] = (x + y) % 2 ? 255 : 0;
+      p[3] = static_cast<unsigned char>(255 - x * 10);
+    }
+  return px;
+}
+
+TEST(UiPicture, DecodesPngIntoExactRgbaPixels) {
+  UiWorld ui;
+  GameObject& o = ui.Element("picture", {0, 0}, {128, 128});
+  RawImage& picture = o.AddComponent<RawImage>();
+  auto pixels = Checker(5, 3);
+  ASSERT_TRUE(picture.SetPictureFromEncodedBytes(Encode(5, 3, pixels, true)));
+  ASSERT_NE(picture.texture, nullptr);
+  EXPECT_EQ(picture.texture->pixelWidth, 5);
+  EXPECT_EQ(picture.texture->pixelHeight, 3);
+  EXPECT_EQ(picture.texture->pixels, pixels);
+
+  UiDrawList list = BuildUiDrawList();
+  ASSERT_NE(FindItem(list, o), nullptr);
+  EXPECT_EQ(FindItem(list, o)->kind, UiDrawKind::Picture);
+  EXPECT_EQ(FindItem(list, o)->sprite, picture.texture.get());
+}
+
+TEST(UiPicture, DecodesJpeg) {
+  std::vector<unsigned char> grey(16 * 16 * 4, 128);
+  for (std::size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
+  std::string jpeg = Encode(16, 16, grey, false);
+  SpriteRef s = DecodePicture(jpeg.data(), jpeg.size());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pixelWidth, 16);
+  EXPECT_EQ(s->pixelHeight, 16);
+  EXPECT_NEAR(s->pixels[0], 128, 4);
+  EXPECT_EQ(s->pixels[3], 255);
+}
+
+TEST(UiPicture, BadBytesAreRejectedAndKeepThePreviousPicture) {
+  UiWorld ui;
+  RawImage& picture = ui.Element("picture", {0, 0}, {128, 128}).AddComponent<RawImage>();
+  std::string good = Encode(4, 4, Checker(4, 4), true);
+  ASSERT_TRUE(picture.SetPictureFromEncodedBytes(good));
+  const Sprite* before = picture.texture.get();
+
+  std::string pngHeaderThenJunk = good.substr(0, 8) + std::string(64, '\x5a');
+  const std::string bad[] = {
+      "",
+      "<html>404 Not Found</html>",
+      good.substr(0, good.size() / 2),
+      pngHeaderThenJunk,
+      std::string(18, '\0') + std::string(100, '\x7f'),  // could pass for a headerless picture format
+  };
+  for (const auto& bytes : bad) {
+    EXPECT_FALSE(picture.SetPictureFromEncodedBytes(bytes)) << bytes.size() << " bytes";
+    EXPECT_EQ(picture.texture.get(), before);
+  }
+}
+
+}  // namespace
