@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/Audio.h"
+#include "platform/Component.h"
+
+/// A coin. The obstacle manager pools ten of them and hands them to obstacles; touching one during
+/// a run adds one coin to the purse. Its object carries a sprite and a circular trigger.
+class Collectable : public ComponentOf<Collectable> {
+ public:
+  Collectable() = default;
+  Collectable(const Collectable&) = default;
+
+  /// Played once, at volume scale 0.1, when the coin is collected.
+  AudioClipRef _FoundClip;
+
+  /// Adds the required sprite and circular trigger when the object lacks them.
+  void OnCreated() override;
+  void OnTriggerEntered(Collider2D& other) override;
+  void OnLeftView() override;
+};

@@ -1,0 +1,5 @@
+#include "level/ObstaclePart.h"
+
+void ObstaclePart::OnLeftView() {
+  if (BecameInvisible.HasSubscribers()) BecameInvisible.Raise();
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/Component.h"
+
+class Image;
+
+/// The HUD indicator of one running power-up: its icon inside a ring that empties over the
+/// effect's duration. The ring is the image on the indicator's own object, the icon the image on
+/// its first child. Hidden (inactive) until Activate.
+class PowerUpUI : public ComponentOf<PowerUpUI> {
+ public:
+  PowerUpUI() = default;
+  /// References are found again by the copy's OnCreated.
+  PowerUpUI(const PowerUpUI& o) : ComponentOf(o) {}
+
+  /// The ring; its fill amount shows the time left.
+  Image* ProgressImage() const { return _ProgressImage; }
+  /// The power-up's icon; its colour is animated.
+  Image* Icon() const { return _Icon; }
+
+  /// Shows the indicator with a full ring that empties in `duration` seconds of scaled time, and
+  /// fades the icon in. Seconds.
+  void Activate(float duration);
+  /// Starts the 3 s blink that ends by hiding the indicator.
+  void BeginDeavtivation();
+
+  void OnCreated() override;
+
+ private:
+  Routine UIFadeIn();
+  Routine UIProgressFill(float duration);
+  Routine UIBlink();
+
+  Image* _ProgressImage = nullptr;
+  Image* _Icon = nullptr;
+};
