@@ -175,6 +175,16 @@ TEST_F(Physics2DTest, KinematicAtRestStaysWhereTheGamePutsIt) {
   EXPECT_EQ(o.transform().position().z, 3) << "z is kept";
 }
 
+TEST_F(Physics2DTest, KinematicBodyWithVelocityMovesItsObject) {
+  GameObject& o = Light({0, 0});
+  Rigidbody2D& rb = Body(o);
+  rb.SetBodyType(RigidbodyType2D::Kinematic);
+  rb.SetVelocity({0, 2});
+  Steps(5);
+  EXPECT_NEAR(o.transform().position().y, 2 * 5 * kStep, 1e-5f);
+  EXPECT_EQ(rb.velocity(), (Vector2{0, 2}));
+}
+
 TEST_F(Physics2DTest, VelocitySetGetAndSleep) {
   NoGravity();
   GameObject& o = Light({0, 0});
