@@ -118,7 +118,8 @@ void BuildUiDrawList(UiDrawList& out) {
   UiSystem* system = UiSystem::IfExists();
   if (!system) return;
   // Graphics tinted by a control.
-  std::vector<std::pair<const Graphic*, const Selectable*>> tints;
+  auto& tints = system->tintScratch;
+  tints.clear();
   for (const Selectable* s : system->selectables())
     if (s->isActiveAndEnabled())
       if (const Graphic* g = s->ResolvedTargetGraphic()) tints.emplace_back(g, s);

@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "core/Color.h"
@@ -41,6 +42,8 @@ class UiSystem {
   void AddSelectable(Selectable& s) { _selectables.push_back(&s); }
   void RemoveSelectable(Selectable& s);
   const std::vector<Selectable*>& selectables() const { return _selectables; }
+  /// Reused by the draw list so that a steady frame allocates nothing.
+  std::vector<std::pair<const Graphic*, const Selectable*>> tintScratch;
 
   /// Calls visit(node) for every object active in the hierarchy under every root canvas, back
   /// to front. visit returns false to skip the object's children.

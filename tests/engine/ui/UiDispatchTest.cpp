@@ -212,7 +212,9 @@ TEST(UiDispatch, CopiesStartWithoutTheOriginalsSubscribers) {
   GameObject& copy = original.gameObject().Clone(&ui.canvas);
   EXPECT_TRUE(Ui::Click(copy));
   EXPECT_EQ(clicks, 0);
-  EXPECT_TRUE(copy.GetComponent<RectTransform>() != nullptr);
+  std::vector<RectTransform*> rects;
+  copy.GetComponents(rects);
+  EXPECT_EQ(rects.size(), 1u) << "the copy's graphic finds the copied rectangle";
   EXPECT_EQ(copy.GetComponent<Button>()->ResolvedTargetGraphic(), copy.GetComponent<Image>());
 }
 
