@@ -136,7 +136,7 @@ std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
 std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
     Lease connection(*this);
     return Guarded("find player", [&]() -> std::optional<PlayerRecord> {
-        pqxx::read_transaction txn(*connection);
+        pqxx::nontransaction txn(*connection);
         const pqxx::result rows = txn.exec_prepared("find", std::string(userID));
         if (rows.empty()) return std::nullopt;
         return ReadRecord(rows[0]);
@@ -146,19 +146,18 @@ std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
 PlayerRecord PostgresStore::Submit(const ScoreSubmission& submission) {
     Lease connection(*this);
     return Guarded("submit", [&] {
-        pqxx::work txn(*connection);
+        // One statement in autocommit: it is committed when the reply arrives, in one round trip.
+        pqxx::nontransaction txn(*connection);
         const pqxx::result rows = txn.exec_prepared("submit", submission.userID, submission.userName,
                                                     submission.bestScore, submission.gamesPlayed);
-        PlayerRecord record = ReadRecord(rows.at(0));
-        txn.commit();
-        return record;
+        return ReadRecord(rows.at(0));
     });
 }
 
 std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
     Lease connection(*this);
     return Guarded("top players", [&] {
-        pqxx::read_transaction txn(*connection);
+        pqxx::nontransaction txn(*connection);
         const pqxx::result rows = txn.exec_prepared("top", count);
         std::vector<PlayerRecord> records;
         records.reserve(rows.size());
@@ -170,7 +169,7 @@ std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
 std::int64_t PostgresStore::PlayerCount() {
     Lease connection(*this);
     return Guarded("count", [&] {
-        pqxx::read_transaction txn(*connection);
+        pqxx::nontransaction txn(*connection);
         return txn.exec("SELECT count(*) FROM players").at(0).at(0).as<std::int64_t>();
     });
 }

@@ -17,7 +17,7 @@ class PostgresStore final : public Store {
 public:
     /// Connects `connections` times to `url` (a libpq URI) and creates the schema if needed.
     /// Throws StoreError.
-    explicit PostgresStore(const std::string& url, int connections = 8);
+    explicit PostgresStore(const std::string& url, int connections = 16);
     ~PostgresStore() override;
 
     std::optional<PlayerRecord> FindPlayer(std::string_view userID) override;
