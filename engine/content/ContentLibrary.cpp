@@ -1,29 +1,35 @@
-// Placeholder library: plain shapes and silence until the generators land.
+// Generated content, made on first request and kept for the life of the process.
 #include "platform/Content.h"
 
 #include <map>
 
+#include "engine/content/IconSprites.h"
+#include "engine/content/MusicLoop.h"
+#include "engine/content/ShapeSprites.h"
+#include "engine/content/SoundEffects.h"
+#include "engine/content/SpriteCanvas.h"
+
 SpriteRef ContentLibrary::Sprite(const std::string& name) {
-  static std::map<std::string, SpriteRef> cache;
+  static std::map<std::string, SpriteRef, std::less<>> cache;
   auto& s = cache[name];
+  if (!s) s = MakeShapeSpriteNamed(name);
+  if (!s) s = MakeIconSpriteNamed(name);
   if (!s) {
-    auto sp = std::make_shared<::Sprite>();
-    sp->name = name;
-    sp->pixelWidth = sp->pixelHeight = 1;
-    sp->pixels = {255, 255, 255, 255};
-    s = sp;
+    // Unknown names still draw something: a plain white square, named as asked.
+    s = MakeAlphaSprite(name, 1, 1, [](Vector2) { return 1.0f; });
   }
   return s;
 }
 
 AudioClipRef ContentLibrary::Clip(const std::string& name) {
-  static std::map<std::string, AudioClipRef> cache;
+  static std::map<std::string, AudioClipRef, std::less<>> cache;
   auto& c = cache[name];
+  if (!c) c = name == "music" ? MakeMusicLoop() : MakeSoundEffectNamed(name);
   if (!c) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = name;
-    clip->samples.assign(441, 0.0f);
-    c = clip;
+    auto silence = std::make_shared<AudioClip>();
+    silence->name = name;
+    silence->samples.assign(441, 0.0f);
+    c = silence;
   }
   return c;
 }

@@ -1,0 +1,158 @@
+#include "engine/content/SoundEffects.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/content/Synth.h"
+
+namespace {
+using namespace Synth;
+
+float Sine(double phase) { return static_cast<float>(std::sin(phase)); }
+
+// A soft whoosh: noise through a resonant band-pass whose centre sweeps up, then down.
+std::vector<float> Throw() {
+  int n = Samples(0.32f);
+  std::vector<float> out(n);
+  Noise noise(1234);
+  float low = 0, band = 0;
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float sweep = std::sin(kPi * t / 0.32f);
+    float centre = 300.0f + 2200.0f * sweep;
+    float f = 2.0f * std::sin(kPi * centre / kSampleRate);
+    float q = 0.35f;
+    low += f * band;
+    float high = noise.Next() - low - q * band;
+    band += f * high;
+    out[i] = band * AttackDecay(t, 0.06f, 0.09f) * Edges(t, 0.32f, 0.01f);
+  }
+  Normalize(out, 0.55f);
+  return out;
+}
+
+// A bell-like tone with a touch of its octave.
+float Bell(float t, float freq, float decay) {
+  if (t < 0) return 0;
+  double w = 2.0 * kPi * freq * t;
+  return (Sine(w) + 0.3f * Sine(2 * w) + 0.12f * Sine(3.01 * w)) * AttackDecay(t, 0.004f, decay);
+}
+
+// Two quick notes a fourth apart, bright and short.
+std::vector<float> Coin() {
+  int n = Samples(0.45f);
+  std::vector<float> out(n);
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    out[i] = (Bell(t, 987.77f, 0.05f) * 0.7f + Bell(t - 0.075f, 1318.5f, 0.14f)) * Edges(t, 0.45f, 0.005f);
+  }
+  Normalize(out, 0.6f);
+  return out;
+}
+
+// A tone gliding down two octaves with a little vibrato.
+std::vector<float> Death() {
+  const float len = 0.85f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  double phase = 0;
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float freq = 440.0f * std::pow(0.25f, t / len) * (1 + 0.015f * std::sin(2 * kPi * 6 * t));
+    phase += 2.0 * kPi * freq / kSampleRate;
+    float tone = Sine(phase) * 0.8f + 0.25f * Sine(2 * phase) + 0.1f * Sine(3 * phase);
+    out[i] = tone * AttackDecay(t, 0.01f, 0.35f) * Edges(t, len, 0.02f);
+  }
+  Normalize(out, 0.6f);
+  return out;
+}
+
+// A rising major arpeggio.
+std::vector<float> StageUp() {
+  const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+  const float len = 0.75f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float s = 0;
+    for (int k = 0; k < 4; ++k) s += Bell(t - k * 0.085f, notes[k], k == 3 ? 0.22f : 0.1f);
+    out[i] = s * Edges(t, len, 0.01f);
+  }
+  Normalize(out, 0.6f);
+  return out;
+}
+
+// A wide chord with slowly beating partials and a gentle tremolo.
+std::vector<float> Resurrect() {
+  const float notes[] = {261.63f, 392.0f, 523.25f, 659.25f, 783.99f};
+  const float len = 1.4f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float s = 0;
+    for (int k = 0; k < 5; ++k) {
+      double w = 2.0 * kPi * notes[k] * t;
+      s += Sine(w) + Sine(w * 1.003) + 0.2f * Sine(2.0 * w * 1.001);
+    }
+    float shimmer = 0.8f + 0.2f * std::sin(2 * kPi * 7 * t);
+    out[i] = s * shimmer * AttackDecay(t, 0.15f, 0.45f) * Edges(t, len, 0.05f);
+  }
+  Normalize(out, 0.5f);
+  return out;
+}
+
+// A dry tick: a click of noise over a short high sine.
+std::vector<float> Click() {
+  const float len = 0.03f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  Noise noise(99);
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    out[i] = (0.6f * Sine(2 * kPi * 2200 * t) + 0.4f * noise.Next()) * AttackDecay(t, 0.0008f, 0.005f) *
+             Edges(t, len, 0.002f);
+  }
+  Normalize(out, 0.45f);
+  return out;
+}
+
+// A sparkle: a quick rising run of tiny bells.
+std::vector<float> PowerUp() {
+  const float len = 0.7f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  const float notes[] = {1046.5f, 1318.5f, 1568.0f, 2093.0f, 1760.0f, 2637.0f};
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float s = 0;
+    for (int k = 0; k < 6; ++k) s += Bell(t - k * 0.05f, notes[k], 0.09f) * (1 - 0.08f * k);
+    out[i] = s * Edges(t, len, 0.01f);
+  }
+  Normalize(out, 0.5f);
+  return out;
+}
+
+struct EffectDef {
+  const char* name;
+  std::vector<float> (*make)();
+};
+constexpr EffectDef kEffects[] = {
+    {"throw", Throw},         {"coin", Coin},   {"death", Death},     {"stage_up", StageUp},
+    {"resurrect", Resurrect}, {"click", Click}, {"powerup", PowerUp},
+};
+}  // namespace
+
+AudioClipRef MakeSoundEffectNamed(const std::string& name) {
+  for (const EffectDef& e : kEffects)
+    if (name == e.name) {
+      auto clip = std::make_shared<AudioClip>();
+      clip->name = name;
+      clip->sampleRate = kSampleRate;
+      clip->samples = e.make();
+      return clip;
+    }
+  return nullptr;
+}

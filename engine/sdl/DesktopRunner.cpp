@@ -1,0 +1,211 @@
+#include "engine/sdl/DesktopRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "engine/Engine.h"
+#include "engine/sdl/MixerAudioOutput.h"
+#include "engine/sdl/SdlBackend.h"
+#include "platform/Audio.h"
+#include "platform/Settings.h"
+
+namespace {
+bool ParseInt(const char* s, int lo, int hi, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!s[0] || *end || v < lo || v > hi) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// Releases SDL's subsystems in the reverse order of their start, whatever path returns.
+struct SdlSession {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;
+  bool ttf = false;
+  ~SdlSession() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+    if (ttf) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+}  // namespace
+
+std::string DesktopUsage(const char* program) {
+  return std::string("usage: ") + program +
+         " [--frames N] [--screenshot out.png] [--width W] [--height H] [--no-vsync]\n"
+         "       [--settings FILE] [--set key=value]...\n";
+}
+
+bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    const char* v = nullptr;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else if (a == "--frames") {
+      if (!(v = value("--frames"))) return false;
+      if (!ParseInt(v, 1, 100000000, o.frames)) return (error = "--frames needs a positive whole number"), false;
+    } else if (a == "--width" || a == "--height") {
+      if (!(v = value(a.c_str()))) return false;
+      if (!ParseInt(v, 16, 16384, a == "--width" ? o.width : o.height))
+        return (error = a + " needs a size in pixels (16 to 16384)"), false;
+    } else if (a == "--screenshot") {
+      if (!(v = value("--screenshot"))) return false;
+      o.screenshot = v;
+    } else if (a == "--settings") {
+      if (!(v = value("--settings"))) return false;
+      o.settingsFile = v;
+    } else if (a == "--set") {
+      if (!(v = value("--set"))) return false;
+      o.settings.emplace_back(v);
+    } else {
+      error = "unknown argument '" + a + "'";
+      return false;
+    }
+  }
+  // A screenshot without a frame count is taken after a second's worth of frames.
+  if (!o.screenshot.empty() && o.frames == 0) o.frames = 60;
+  if (o.frames > 0) o.pauseWhenUnfocused = false;
+  return true;
+}
+
+int RunDesktop(int argc, char** argv, const std::function<void(Engine&)>& buildScene) {
+  DesktopOptions options;
+  std::string error;
+  const char* program = argc > 0 ? argv[0] : "flarewisp";
+  if (!ParseDesktopOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), DesktopUsage(program).c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(DesktopUsage(program).c_str(), stdout);
+    return 0;
+  }
+  return RunDesktop(options, buildScene);
+}
+
+int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& buildScene) {
+  std::string error;
+  if (!Settings::Load(options.settingsFile, options.settings, &error)) {
+    std::fprintf(stderr, "flarewisp: %s\n", error.c_str());
+    return 2;
+  }
+
+  SDL_SetHint(SDL_HINT_APP_NAME, "Flare Wisp");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Touches arrive as finger events; the mouse must not pose as a touch screen, nor the
+  // window minimise itself when another one takes focus.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  SdlSession sdl;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr,
+                 "flarewisp: no display available (%s); run it in a desktop session, or with "
+                 "SDL_VIDEODRIVER=offscreen for a headless run\n",
+                 SDL_GetError());
+    return 1;
+  }
+  // SDL falls back to its offscreen driver when there is no display; unless that was asked for,
+  // a window nobody can see is a failure to report.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (headless && !(requested && *requested)) {
+    std::fprintf(stderr,
+                 "flarewisp: no display available; run it in a desktop session, or with "
+                 "SDL_VIDEODRIVER=offscreen for a headless run\n");
+    return 1;
+  }
+  sdl.window = SDL_CreateWindow("Flare Wisp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!sdl.window) {
+    std::fprintf(stderr, "flarewisp: no display available: cannot open a window (%s)\n", SDL_GetError());
+    return 1;
+  }
+  SDL_SetWindowMinimumSize(sdl.window, 180, 320);
+  Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
+  if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl.renderer) {
+    // Some headless video drivers have no window surface: draw into a surface of our own.
+    sdl.surface = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (sdl.surface) sdl.renderer = SDL_CreateSoftwareRenderer(sdl.surface);
+  }
+  if (!sdl.renderer) {
+    std::fprintf(stderr, "flarewisp: cannot create a renderer (%s)\n", SDL_GetError());
+    return 1;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(sdl.renderer, &info);
+  const bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  sdl.ttf = TTF_Init() == 0;
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+  // No audio device means silence, never a failure.
+  std::unique_ptr<MixerAudioOutput> audio = MixerAudioOutput::Open();
+  Audio::SetOutput(audio.get());
+
+  int exitCode = 0;
+  {
+    auto backend = std::make_unique<SdlBackend>(sdl.window, sdl.renderer, options.pauseWhenUnfocused);
+    SdlBackend& desktop = *backend;
+    EngineConfig config;
+    config.screenWidth = 0;
+    config.screenHeight = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &config.screenWidth, &config.screenHeight);
+    Engine engine(config, std::make_unique<SteadyClock>(), std::move(backend));
+    desktop.UpdateSize();
+    if (buildScene) buildScene(engine);
+
+    const auto frameBudget = std::chrono::microseconds(16667);
+    bool wroteScreenshot = false;
+    for (;;) {
+      auto start = std::chrono::steady_clock::now();
+      bool last = options.frames > 0 && desktop.framesDrawn() + 1 >= static_cast<std::uint64_t>(options.frames);
+      if (last && !options.screenshot.empty()) desktop.RequestScreenshot(options.screenshot);
+      std::uint64_t drawnBefore = desktop.framesDrawn();
+      if (!engine.RunFrame()) break;
+      if (last && desktop.framesDrawn() > drawnBefore) {
+        wroteScreenshot = options.screenshot.empty() || desktop.screenshotWritten();
+        break;
+      }
+      if (desktop.IsPaused()) {
+        // In the background: sleep until something happens rather than spin.
+        SDL_WaitEventTimeout(nullptr, 100);
+      } else if (!vsynced && options.frames == 0) {
+        auto spent = std::chrono::steady_clock::now() - start;
+        if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+      }
+    }
+    if (!options.screenshot.empty() && !wroteScreenshot) {
+      std::fprintf(stderr, "flarewisp: screenshot %s was not written%s%s\n", options.screenshot.c_str(),
+                   desktop.screenshotError().empty() ? "" : ": ", desktop.screenshotError().c_str());
+      exitCode = 1;
+    }
+  }
+  Audio::SetOutput(nullptr);
+  audio.reset();
+  return exitCode;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The desktop program around a scene: window, renderer, audio, fonts, the frame loop.
+#include <functional>
+#include <string>
+#include <vector>
+
+class Engine;
+
+struct DesktopOptions {
+  /// Window size in window coordinates (a 9:16 portrait by default).
+  int width = 540;
+  int height = 960;
+  bool vsync = true;
+  /// Run this many frames, then quit (0 = until the window closes).
+  int frames = 0;
+  /// After the last of `frames` (60 when not given), write what the window shows as a PNG.
+  std::string screenshot;
+  /// A settings file and `key=value` overrides for the build settings.
+  std::string settingsFile;
+  std::vector<std::string> settings;
+  /// Losing focus stands the game still; off for timed runs (--frames), which must not hang.
+  bool pauseWhenUnfocused = true;
+  bool help = false;
+};
+
+/// Reads --frames N, --screenshot PATH, --width W, --height H, --no-vsync, --settings FILE,
+/// --set key=value, --help. Returns false with a message on a bad argument.
+bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& out, std::string& error);
+std::string DesktopUsage(const char* program);
+
+/// Opens the window and runs `buildScene`'s scene until the window closes (or for --frames).
+/// Returns the process exit code: 0, 1 when something failed (no display, screenshot not written),
+/// 2 for bad arguments.
+int RunDesktop(int argc, char** argv, const std::function<void(Engine&)>& buildScene);
+int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& buildScene);

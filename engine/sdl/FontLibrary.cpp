@@ -1,0 +1,47 @@
+#include "engine/sdl/FontLibrary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+std::string FontLibrary::FindFile(bool bold) {
+  // FLAREWISP_FONT_DIR first, so a packaged build can carry its own fonts.
+  std::vector<std::string> dirs;
+  if (const char* env = std::getenv("FLAREWISP_FONT_DIR")) dirs.emplace_back(env);
+  dirs.insert(dirs.end(), {"/usr/share/fonts/opentype/inter", "/usr/share/fonts/truetype/inter",
+                           "/usr/share/fonts/inter", "/usr/local/share/fonts/inter"});
+  const char* interFiles[] = {bold ? "Inter-Bold.otf" : "Inter-Regular.otf", bold ? "Inter-Bold.ttf" : "Inter-Regular.ttf",
+                              "Inter[opsz,wght].ttf", "InterVariable.ttf", "Inter.ttf"};
+  std::error_code ec;
+  for (const auto& d : dirs)
+    for (const char* f : interFiles) {
+      std::filesystem::path p = std::filesystem::path(d) / f;
+      if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+  const char* fallbacks[] = {bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                  : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  for (const char* f : fallbacks)
+    if (std::filesystem::is_regular_file(f, ec)) return f;
+  return {};
+}
+
+FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {
+  if (_bold.empty()) _bold = _regular;
+}
+
+FontLibrary::~FontLibrary() {
+  for (auto& [key, font] : _fonts)
+    if (font) TTF_CloseFont(font);
+}
+
+TTF_Font* FontLibrary::Get(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, 512);
+  auto [it, added] = _fonts.try_emplace({pixelSize, bold}, nullptr);
+  if (added) {
+    const std::string& path = bold ? _bold : _regular;
+    if (!path.empty()) it->second = TTF_OpenFont(path.c_str(), pixelSize);
+  }
+  return it->second;
+}

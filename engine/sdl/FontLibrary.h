@@ -1,0 +1,29 @@
+#pragma once
+// Fonts for labels: Inter, or DejaVu Sans when Inter is not installed.
+#include <map>
+#include <string>
+#include <utility>
+
+#include <SDL_ttf.h>
+
+class FontLibrary {
+ public:
+  /// Finds the font files; TTF must be initialised.
+  FontLibrary();
+  FontLibrary(const FontLibrary&) = delete;
+  FontLibrary& operator=(const FontLibrary&) = delete;
+  ~FontLibrary();
+
+  /// The font at a pixel size (clamped to 4..512), opened on first use; nullptr without fonts.
+  TTF_Font* Get(int pixelSize, bool bold);
+  /// The regular face's file, empty when none was found.
+  const std::string& regularPath() const { return _regular; }
+  const std::string& boldPath() const { return _bold; }
+
+  /// The first existing file of the candidates (exposed for tests).
+  static std::string FindFile(bool bold);
+
+ private:
+  std::string _regular, _bold;
+  std::map<std::pair<int, bool>, TTF_Font*> _fonts;
+};

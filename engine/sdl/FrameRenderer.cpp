@@ -1,0 +1,70 @@
+#include "engine/sdl/FrameRenderer.h"
+
+#include <SDL_image.h>
+
+#include "engine/Engine.h"
+#include "engine/VisibilitySystem.h"
+#include "platform/PostProcessing.h"
+
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer)
+    : _renderer(renderer), _textures(renderer), _labels(renderer, _fonts), _world(_textures), _post(renderer),
+      _interface(_textures, _labels) {
+  _list.items.reserve(256);
+}
+
+FrameRenderer::~FrameRenderer() = default;
+
+void FrameRenderer::Render(int width, int height) {
+  const Camera* camera = Camera::main();
+  const PostProcessVolume* volume = PostProcessVolume::active();
+  const PostProcessProfile* profile = volume && volume->isActiveAndEnabled() ? volume->profile.get() : nullptr;
+  static const std::vector<Renderer*> none;
+  const bool running = Engine::HasCurrent();
+  const auto& drawings = running ? Engine::Current().visibility().renderers() : none;
+  const double now = running ? Engine::Current().times().time : 0.0;
+
+  if (PostProcessor::HasEffects(profile) && _post.BeginWorld(width, height)) {
+    _world.Draw(_renderer, drawings, camera, width, height, now);
+    _post.Compose(*profile, nullptr);
+  } else {
+    // Low profile: straight to the output, no offscreen pass at all.
+    SDL_SetRenderTarget(_renderer, nullptr);
+    _world.Draw(_renderer, drawings, camera, width, height, now);
+  }
+  if (running) {
+    BuildUiDrawList(_list);
+    _interface.Draw(_renderer, _list, width, height);
+  }
+  _labels.EndFrame();
+}
+
+bool FrameRenderer::SaveScreenshot(const std::string& path, std::string* error) {
+  int w = 0, h = 0;
+  SDL_SetRenderTarget(_renderer, nullptr);
+  if (SDL_GetRendererOutputSize(_renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+  // Readback of an opaque frame: the alpha channel is not part of what the window shows.
+  if (ok) {
+    auto* px = static_cast<Uint8*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[y * s->pitch + x * 4 + 3] = 255;
+    ok = IMG_SavePNG(s, path.c_str()) == 0;
+  }
+  if (!ok && error) *error = SDL_GetError();
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+void FrameRenderer::DeviceReset() {
+  _textures.Clear();
+  _labels.Clear();
+  _post.ReleaseTargets();
+}

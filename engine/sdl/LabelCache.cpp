@@ -1,0 +1,75 @@
+#include "engine/sdl/LabelCache.h"
+
+#include <SDL_ttf.h>
+
+#include "engine/sdl/FontLibrary.h"
+
+namespace {
+// Labels unused for this many frames give their texture back.
+constexpr std::uint64_t kIdleFrames = 300;
+}  // namespace
+
+LabelCache::LabelCache(SDL_Renderer* renderer, FontLibrary& fonts) : _renderer(renderer), _fonts(fonts) {}
+
+LabelCache::~LabelCache() { Clear(); }
+
+void LabelCache::Clear() {
+  for (auto& [owner, e] : _entries)
+    if (e.label.texture) SDL_DestroyTexture(e.label.texture);
+  _entries.clear();
+}
+
+LabelCache::Label LabelCache::Get(const void* owner, std::uint64_t version, std::string_view text, int pixelSize,
+                                  bool bold, int wrapWidth, int align) {
+  auto [it, added] = _entries.try_emplace(owner);
+  Entry& e = it->second;
+  e.lastUsed = _frame;
+  if (!added && e.version == version) return e.label;
+  e.version = version;
+  // A colour change bumps the version too, but colour is a tint: no new texture for it.
+  if (!added && e.text == text && e.size == pixelSize && e.bold == bold && e.wrap == wrapWidth &&
+      e.align == align)
+    return e.label;
+  e.text = text;
+  e.size = pixelSize;
+  e.bold = bold;
+  e.wrap = wrapWidth;
+  e.align = align;
+  Render(e);
+  return e.label;
+}
+
+void LabelCache::Render(Entry& e) {
+  if (e.label.texture) SDL_DestroyTexture(e.label.texture);
+  e.label = {};
+  ++_renders;
+  TTF_Font* font = _fonts.Get(e.size, e.bold);
+  if (!font || e.text.empty()) return;
+  const SDL_Color white{255, 255, 255, 255};
+  TTF_SetFontWrappedAlign(font, e.align == 1   ? TTF_WRAPPED_ALIGN_CENTER
+                                : e.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                               : TTF_WRAPPED_ALIGN_LEFT);
+  SDL_Surface* s = e.wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, e.text.c_str(), white, static_cast<Uint32>(e.wrap))
+                              : TTF_RenderUTF8_Blended(font, e.text.c_str(), white);
+  if (!s) return;
+  e.label.texture = SDL_CreateTextureFromSurface(_renderer, s);
+  e.label.width = s->w;
+  e.label.height = s->h;
+  SDL_FreeSurface(s);
+  if (e.label.texture) {
+    SDL_SetTextureBlendMode(e.label.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(e.label.texture, SDL_ScaleModeLinear);
+  }
+}
+
+void LabelCache::EndFrame() {
+  ++_frame;
+  for (auto it = _entries.begin(); it != _entries.end();) {
+    if (_frame - it->second.lastUsed > kIdleFrames) {
+      if (it->second.label.texture) SDL_DestroyTexture(it->second.label.texture);
+      it = _entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}

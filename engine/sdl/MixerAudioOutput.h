@@ -1,0 +1,49 @@
+#pragma once
+// Sounds through SDL_mixer: one-shots on free channels (they overlap), loops on their own channels.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL_mixer.h>
+
+#include "platform/Audio.h"
+
+class MixerAudioOutput : public AudioOutput {
+ public:
+  /// Opens the audio device; returns nullptr (silence) when there is none.
+  static std::unique_ptr<MixerAudioOutput> Open(int channels = 16);
+  MixerAudioOutput(const MixerAudioOutput&) = delete;
+  MixerAudioOutput& operator=(const MixerAudioOutput&) = delete;
+  ~MixerAudioOutput() override;
+
+  void PlayOneShot(const AudioClip& clip, float volume) override;
+  void StartLoop(const void* owner, const AudioClip& clip, float volume) override;
+  void StopLoop(const void* owner) override;
+
+  /// The clip converted to the device's format (converted once, then reused); nullptr on failure.
+  Mix_Chunk* ChunkFor(const AudioClip& clip);
+  int frequency() const { return _frequency; }
+  Uint16 format() const { return _format; }
+  int channels() const { return _channels; }
+
+ private:
+  MixerAudioOutput(int frequency, Uint16 format, int channels, int mixChannels);
+  struct Converted {
+    const AudioClip* clip;
+    const float* samples;
+    std::size_t count;
+    std::vector<Uint8> bytes;
+    Mix_Chunk* chunk;
+  };
+
+  int _frequency;
+  Uint16 _format;
+  int _channels;
+  int _mixChannels;
+  /// Loop channels are reserved at the top of the range; one-shots use the rest.
+  int _loopChannels;
+  std::uint32_t _generation;
+  std::vector<std::unique_ptr<Converted>> _converted;
+  std::unordered_map<const void*, int> _loops;
+};

@@ -1,0 +1,123 @@
+#include "engine/sdl/PostProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+void Destroy(SDL_Texture*& t) {
+  if (t) SDL_DestroyTexture(t);
+  t = nullptr;
+}
+void Copy(SDL_Renderer* r, SDL_Texture* src, SDL_BlendMode mode, Uint8 level = 255, const SDL_FRect* dst = nullptr) {
+  SDL_SetTextureBlendMode(src, mode);
+  SDL_SetTextureColorMod(src, level, level, level);
+  SDL_SetTextureAlphaMod(src, 255);
+  SDL_RenderCopyF(r, src, nullptr, dst);
+}
+}  // namespace
+
+PostProcessor::PostProcessor(SDL_Renderer* renderer) : _renderer(renderer) {}
+
+PostProcessor::~PostProcessor() {
+  ReleaseTargets();
+  Destroy(_vignette);
+}
+
+bool PostProcessor::HasEffects(const PostProcessProfile* p) { return p && (p->bloom || p->vignette); }
+
+SDL_Texture* PostProcessor::MakeTarget(int w, int h) {
+  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
+                                     std::max(1, h));
+  if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return t;
+}
+
+void PostProcessor::ReleaseTargets() {
+  Destroy(_world);
+  Destroy(_quarterA);
+  Destroy(_quarterB);
+  Destroy(_eighth);
+  _width = _height = 0;
+}
+
+// Black whose opacity rises from the middle toward the corners, stretched over the view.
+void PostProcessor::MakeVignette() {
+  const int n = 128;
+  std::vector<Uint32> px(n * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float u = (x + 0.5f) / n * 2 - 1, v = (y + 0.5f) / n * 2 - 1;
+      float r = std::sqrt(u * u + v * v) / std::sqrt(2.0f);
+      float t = std::clamp((r - 0.35f) / 0.65f, 0.0f, 1.0f);
+      float a = t * t * (3 - 2 * t);
+      px[y * n + x] = static_cast<Uint32>(Byte(a)) << 24;  // ARGB: black, alpha a
+    }
+  _vignette = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, n, n);
+  if (!_vignette) return;
+  SDL_UpdateTexture(_vignette, nullptr, px.data(), n * 4);
+  SDL_SetTextureBlendMode(_vignette, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(_vignette, SDL_ScaleModeLinear);
+}
+
+bool PostProcessor::BeginWorld(int width, int height) {
+  if (!SDL_RenderTargetSupported(_renderer)) return false;
+  if (width != _width || height != _height || !_world) {
+    ReleaseTargets();
+    _world = MakeTarget(width, height);
+    _quarterA = MakeTarget(width / 4, height / 4);
+    _quarterB = MakeTarget(width / 4, height / 4);
+    _eighth = MakeTarget(width / 8, height / 8);
+    if (!_world || !_quarterA || !_quarterB || !_eighth) {
+      ReleaseTargets();
+      return false;
+    }
+    _width = width;
+    _height = height;
+  }
+  return SDL_SetRenderTarget(_renderer, _world) == 0;
+}
+
+void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* output) {
+  if (!_world) return;
+  if (profile.bloom) {
+    // Bright pass at a quarter of the size: the downsampled world multiplied by itself (twice
+    // for a high threshold) keeps the bright pixels and sinks the dark ones.
+    SDL_SetRenderTarget(_renderer, _quarterA);
+    Copy(_renderer, _world, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(_renderer, _quarterB);
+    Copy(_renderer, _quarterA, SDL_BLENDMODE_NONE);
+    Copy(_renderer, _quarterA, SDL_BLENDMODE_MOD);
+    if (profile.bloomThreshold >= 0.5f) {
+      SDL_SetRenderTarget(_renderer, _quarterA);
+      Copy(_renderer, _quarterB, SDL_BLENDMODE_NONE);
+      SDL_SetRenderTarget(_renderer, _quarterB);
+      Copy(_renderer, _quarterA, SDL_BLENDMODE_MOD);
+    }
+    // A wider, softer halo from an eighth-size copy.
+    SDL_SetRenderTarget(_renderer, _eighth);
+    Copy(_renderer, _quarterB, SDL_BLENDMODE_NONE);
+  }
+
+  SDL_SetRenderTarget(_renderer, output);
+  Copy(_renderer, _world, SDL_BLENDMODE_NONE);
+  if (profile.bloom) {
+    // Upscaling with linear filtering blurs; the halo is laid four times, offset diagonally.
+    float k = std::clamp(profile.bloomIntensity, 0.0f, 2.0f);
+    Copy(_renderer, _quarterB, SDL_BLENDMODE_ADD, Byte(0.5f * k));
+    float dx = 0.75f * _width / std::max(1, _width / 8), dy = dx;  // ~3/4 of an eighth-size pixel
+    const float offsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (auto& o : offsets) {
+      SDL_FRect dst{o[0] * dx, o[1] * dy, static_cast<float>(_width), static_cast<float>(_height)};
+      Copy(_renderer, _eighth, SDL_BLENDMODE_ADD, Byte(0.25f * k), &dst);
+    }
+  }
+  if (profile.vignette) {
+    if (!_vignette) MakeVignette();
+    if (_vignette) {
+      SDL_SetTextureAlphaMod(_vignette, Byte(profile.vignetteIntensity));
+      SDL_RenderCopy(_renderer, _vignette, nullptr, nullptr);
+    }
+  }
+}

@@ -1,0 +1,77 @@
+#include "engine/sdl/SdlBackend.h"
+
+#include "platform/Screen.h"
+
+SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused)
+    : _window(window), _renderer(renderer), _frame(std::make_unique<FrameRenderer>(renderer)),
+      _pauseWhenUnfocused(pauseWhenUnfocused) {
+  UpdateSize();
+}
+
+SdlBackend::~SdlBackend() = default;
+
+void SdlBackend::UpdateSize() {
+  int dw = 0, dh = 0;
+  if (SDL_GetRendererOutputSize(_renderer, &dw, &dh) != 0 || dw <= 0 || dh <= 0) return;
+  int ww = dw, wh = dh;
+  if (_window) SDL_GetWindowSize(_window, &ww, &wh);
+  _touches.SetWindowSize(ww, wh, dw, dh);
+  if (dw != _width || dh != _height) {
+    _width = dw;
+    _height = dh;
+    Screen::SetSize(dw, dh);
+  }
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: _quit = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      _focused = false;
+      _touches.CancelAll();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: _focused = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      _minimised = true;
+      _touches.CancelAll();
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: _minimised = false; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: UpdateSize(); break;
+    default: break;
+  }
+}
+
+bool SdlBackend::PollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: _quit = true; break;
+      case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+      // Phones send these when the app goes to the background and comes back.
+      case SDL_APP_WILLENTERBACKGROUND:
+        _background = true;
+        _touches.CancelAll();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND: _background = false; break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: _frame->DeviceReset(); break;
+      default: _touches.Handle(e); break;
+    }
+  }
+  return !_quit;
+}
+
+void SdlBackend::Draw() {
+  UpdateSize();
+  _frame->Render(_width, _height);
+  if (!_screenshotPath.empty()) {
+    _screenshotError.clear();
+    _screenshotWritten = _frame->SaveScreenshot(_screenshotPath, &_screenshotError);
+    _screenshotPath.clear();
+  }
+  SDL_RenderPresent(_renderer);
+  ++_framesDrawn;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The desktop backend: SDL events in (window, focus, quit, touches), rendered frames out.
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "engine/Engine.h"
+#include "engine/sdl/FrameRenderer.h"
+#include "engine/sdl/TouchTranslator.h"
+
+class SdlBackend : public Backend {
+ public:
+  /// `window` may be null (rendering into a surface: nothing to poll but quit).
+  /// With `pauseWhenUnfocused`, losing focus or being minimised stands the loop still.
+  SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused = true);
+  ~SdlBackend() override;
+
+  bool PollEvents() override;
+  bool IsPaused() const override { return _pauseWhenUnfocused && (!_focused || _minimised || _background); }
+  void Draw() override;
+
+  /// The next drawn frame is also written to `path` as a PNG.
+  void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
+  /// Whether the last requested screenshot was written, and why not.
+  bool screenshotWritten() const { return _screenshotWritten; }
+  const std::string& screenshotError() const { return _screenshotError; }
+  /// Frames drawn so far.
+  std::uint64_t framesDrawn() const { return _framesDrawn; }
+  FrameRenderer& frame() { return *_frame; }
+  TouchTranslator& touches() { return _touches; }
+  /// Reads the window and drawable sizes again (Screen, touch scaling).
+  void UpdateSize();
+
+ private:
+  void HandleWindowEvent(const SDL_WindowEvent& e);
+
+  SDL_Window* _window;
+  SDL_Renderer* _renderer;
+  std::unique_ptr<FrameRenderer> _frame;
+  TouchTranslator _touches;
+  bool _pauseWhenUnfocused;
+  bool _focused = true;
+  bool _minimised = false;
+  bool _background = false;
+  bool _quit = false;
+  int _width = 0, _height = 0;
+  std::string _screenshotPath;
+  bool _screenshotWritten = false;
+  std::string _screenshotError;
+  std::uint64_t _framesDrawn = 0;
+};

@@ -1,0 +1,51 @@
+#include "engine/sdl/TextureCache.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<std::uint32_t> g_nextGeneration{1};
+
+void* MakeTag(std::uint32_t generation, std::size_t index) {
+  auto tag = (static_cast<std::uintptr_t>(generation) << 20) | (static_cast<std::uintptr_t>(index) + 1);
+  return reinterpret_cast<void*>(tag);
+}
+}  // namespace
+
+TextureCache::TextureCache(SDL_Renderer* renderer) : _renderer(renderer), _generation(g_nextGeneration++) {
+  _entries.reserve(256);
+}
+
+TextureCache::~TextureCache() { Clear(); }
+
+void TextureCache::Clear() {
+  for (Entry& e : _entries)
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  _entries.clear();
+  // A new generation: tags of the old entries no longer match anything.
+  _generation = g_nextGeneration++;
+}
+
+SDL_Texture* TextureCache::Get(const Sprite& sprite) {
+  auto tag = reinterpret_cast<std::uintptr_t>(sprite.texture);
+  if (tag && (tag >> 20) == _generation) {
+    std::size_t index = (tag & 0xFFFFF) - 1;
+    if (index < _entries.size()) {
+      const Entry& e = _entries[index];
+      if (e.sprite == &sprite && e.pixels == sprite.pixels.data() && e.bytes == sprite.pixels.size()) return e.texture;
+    }
+  }
+  const std::size_t bytes = static_cast<std::size_t>(sprite.pixelWidth) * sprite.pixelHeight * 4;
+  if (sprite.pixelWidth <= 0 || sprite.pixelHeight <= 0 || sprite.pixels.size() < bytes) return nullptr;
+  if (_entries.size() >= 0xFFFFE) Clear();
+
+  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                     sprite.pixelWidth, sprite.pixelHeight);
+  if (t) {
+    SDL_UpdateTexture(t, nullptr, sprite.pixels.data(), sprite.pixelWidth * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  _entries.push_back({&sprite, sprite.pixels.data(), sprite.pixels.size(), t});
+  sprite.texture = MakeTag(_generation, _entries.size() - 1);
+  return t;
+}

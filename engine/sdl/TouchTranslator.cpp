@@ -1,0 +1,81 @@
+#include "engine/sdl/TouchTranslator.h"
+
+#include <algorithm>
+
+#include "platform/Input.h"
+
+void TouchTranslator::SetWindowSize(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
+  _windowW = static_cast<float>(std::max(1, windowWidth));
+  _windowH = static_cast<float>(std::max(1, windowHeight));
+  _drawableW = static_cast<float>(std::max(1, drawableWidth));
+  _drawableH = static_cast<float>(std::max(1, drawableHeight));
+}
+
+bool TouchTranslator::IdInUse(int id) const {
+  if (_mouseDown && id == 0) return true;
+  for (auto& [finger, used] : _fingers)
+    if (used == id) return true;
+  return false;
+}
+
+int TouchTranslator::FreeId() const {
+  int id = 0;
+  while (IdInUse(id)) ++id;
+  return id;
+}
+
+bool TouchTranslator::Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger coordinates are fractions of the window, y down.
+      Vector2 p{e.tfinger.x * _drawableW, (1.0f - e.tfinger.y) * _drawableH};
+      auto it = _fingers.find(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) {
+        if (it != _fingers.end()) return true;  // a repeated down: keep the finger's number
+        int id = FreeId();
+        _fingers.emplace(e.tfinger.fingerId, id);
+        Input::FeedDown(id, p);
+      } else if (it != _fingers.end()) {
+        if (e.type == SDL_FINGERMOTION) {
+          Input::FeedMove(it->second, p);
+        } else {
+          Input::FeedMove(it->second, p);
+          Input::FeedUp(it->second);
+          _fingers.erase(it);
+        }
+      }
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      Vector2 p{e.button.x * _drawableW / _windowW, _drawableH - e.button.y * _drawableH / _windowH};
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (_mouseDown || IdInUse(0)) return true;
+        _mouseDown = true;
+        Input::FeedDown(0, p);
+      } else if (_mouseDown) {
+        _mouseDown = false;
+        Input::FeedMove(0, p);
+        Input::FeedUp(0);
+      }
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) return false;
+      Input::FeedMove(0, {e.motion.x * _drawableW / _windowW, _drawableH - e.motion.y * _drawableH / _windowH});
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TouchTranslator::CancelAll() {
+  for (auto& [finger, id] : _fingers) Input::FeedCancel(id);
+  _fingers.clear();
+  if (_mouseDown) Input::FeedCancel(0);
+  _mouseDown = false;
+}

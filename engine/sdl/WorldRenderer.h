@@ -1,0 +1,43 @@
+#pragma once
+// Draws the world: every visible sprite and trail, by sorting layer and order, through the main
+// camera's orthographic view.
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/Drawing2D.h"
+
+class TextureCache;
+
+/// Maps world units to target pixels (origin top-left, y down) for one camera view.
+struct WorldToPixels {
+  Rect view;
+  float width = 1, height = 1;
+  SDL_FPoint operator()(Vector2 world) const {
+    return {(world.x - view.xMin) / view.width() * width, (view.yMax - world.y) / view.height() * height};
+  }
+  /// Pixels per world unit.
+  float scale() const { return height / view.height(); }
+};
+
+class WorldRenderer {
+ public:
+  explicit WorldRenderer(TextureCache& textures);
+
+  /// Clears the current target to the camera's background and draws the drawings listed.
+  /// `width`×`height` is the current target's size in pixels; `now` is game time (trails).
+  void Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& drawings, const Camera* camera, int width,
+            int height, double now);
+  /// Drawings drawn by the last Draw (after culling).
+  int drawnLastFrame() const { return _drawn; }
+
+ private:
+  void DrawSprite(SDL_Renderer* renderer, const SpriteRenderer& sprite, const WorldToPixels& map);
+  void DrawTrail(SDL_Renderer* renderer, const TrailRenderer& trail, const WorldToPixels& map, double now);
+
+  TextureCache& _textures;
+  std::vector<Renderer*> _order;
+  std::vector<SDL_Vertex> _vertices;
+  std::vector<int> _indices;
+  int _drawn = 0;
+};
