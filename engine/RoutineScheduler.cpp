@@ -162,8 +162,10 @@ void TimerQueue::Add(double due, std::coroutine_handle<> h) {
 
 void TimerQueue::RunDue(double realTime) {
   auto cmp = [](const Timer& a, const Timer& b) { return Later(a, b); };
-  // A continuation may add timers; only those already due by now run in this pass.
-  while (!_timers.empty() && _timers.front().due <= realTime) {
+  // A continuation may add timers; only those added before this pass run in it, so that a
+  // zero delay waits for the next frame instead of spinning here.
+  const std::uint64_t end = _sequence;
+  while (!_timers.empty() && _timers.front().due <= realTime && _timers.front().sequence < end) {
     std::pop_heap(_timers.begin(), _timers.end(), cmp);
     auto h = _timers.back().handle;
     _timers.pop_back();

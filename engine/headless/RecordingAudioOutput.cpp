@@ -1,0 +1,29 @@
+#include "engine/headless/RecordingAudioOutput.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+
+void RecordingAudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
+  Play p{clip.name, std::clamp(volume, 0.0f, 1.0f), 0, 0};
+  if (Engine::HasCurrent()) {
+    p.time = Engine::Current().times().time;
+    p.frame = Engine::Current().times().frameCount;
+  }
+  _plays.push_back(std::move(p));
+}
+
+void RecordingAudioOutput::StartLoop(const void* owner, const AudioClip& clip, float /*volume*/) {
+  StopLoop(owner);
+  _loops.push_back({owner, clip.name});
+}
+
+void RecordingAudioOutput::StopLoop(const void* owner) {
+  std::erase_if(_loops, [owner](const Loop& l) { return l.owner == owner; });
+}
+
+std::vector<std::string> RecordingAudioOutput::loopsPlaying() const {
+  std::vector<std::string> names;
+  for (auto& l : _loops) names.push_back(l.clip);
+  return names;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+
+/// An audio output that plays nothing and remembers what it was asked to play.
+class RecordingAudioOutput : public AudioOutput {
+ public:
+  struct Play {
+    std::string clip;
+    /// After the player's volume and scale, 0 to 1.
+    float volume = 0;
+    /// Scaled game time and frame of the play.
+    double time = 0;
+    std::uint64_t frame = 0;
+  };
+
+  void PlayOneShot(const AudioClip& clip, float volume) override;
+  void StartLoop(const void* owner, const AudioClip& clip, float volume) override;
+  void StopLoop(const void* owner) override;
+
+  const std::vector<Play>& plays() const { return _plays; }
+  /// Names of the loops playing now, in the order they started.
+  std::vector<std::string> loopsPlaying() const;
+  void Clear() { _plays.clear(); }
+
+ private:
+  struct Loop {
+    const void* owner;
+    std::string clip;
+  };
+  std::vector<Play> _plays;
+  std::vector<Loop> _loops;
+};
