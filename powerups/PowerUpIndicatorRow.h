@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/Component.h"
+
+/// Lays the shown power-up indicators under its object out in a row, in sibling order from the
+/// left, so that the latest pick-up (moved last by PowerUpUI.Activate) comes at the end.
+class PowerUpIndicatorRow : public ComponentOf<PowerUpIndicatorRow> {
+ public:
+  PowerUpIndicatorRow() = default;
+  PowerUpIndicatorRow(const PowerUpIndicatorRow&) = default;
+
+  /// Gap between two indicators, reference units.
+  float spacing = 20;
+
+  void OnFrame() override;
+};
