@@ -91,7 +91,10 @@ TEST_F(RunFlow, RestartPreparesANewRun) {
   ASSERT_EQ(GameManager::ScoreStage(), 3);
   GameManager::Die();
   scene->player->SetIntensity(0.2f);
+  // The screens of a finished run: HUD and spawn menu up, main menu gone.
   scene->mainMenu->FadeOut();
+  scene->hud->FadeIn();
+  scene->spawnMenu->FadeIn();
 
   int stageEvents = 0;
   GameManager::OnScoreStageChanged.Subscribe([&](int) { ++stageEvents; });
@@ -128,6 +131,7 @@ TEST_F(RunFlow, ResurrectionRestsTheLightBelowTheCamera) {
   scene->light->transform().SetPosition({1.5f, 14, 0.25f});
   scene->cameraObject->transform().SetPosition({0, 20, -10});
   GameManager::Die();
+  scene->spawnMenu->FadeIn();
   scene->player->SetIntensity(0.1f);
   PlayedSounds sounds;
 

@@ -105,6 +105,9 @@ GameTestScene::GameTestScene(GameTestSceneOptions options) {
   ui->_SpawnMenu = spawnMenu;
 
   scene.FinishLoading();
+  // As authored: only the main menu is shown at launch.
+  hud->FadeOut();
+  spawnMenu->FadeOut();
 }
 
 GameTestScene::~GameTestScene() {
