@@ -51,8 +51,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [[ " $STORES " == *" postgres "* ]] && [ -z "${FLAREWISP_TEST_POSTGRES:-}" ]; then
-  eval "$(bash tools/postgres-test-server.sh start)"
-  STARTED_PG=1
+  # Stop it afterwards only if this run started it.
+  if ! bash tools/postgres-test-server.sh start 2>&1 >/dev/null | grep -q "already running"; then STARTED_PG=1; fi
+  eval "$(bash tools/postgres-test-server.sh start 2>/dev/null)"
 fi
 
 SECRET=$WORK/token-secret
@@ -91,10 +92,10 @@ make_logins() {
 
 # Prints "requests/s p50 p99" from wrk --latency output.
 run_wrk() {
-  local script=$1
+  local endpoint=$1
   local report
   report=$(FLAREWISP_BENCH_LOGINS=$WORK/logins.txt wrk -t"$WRK_THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency \
-    -s "bench/server/$script" "$BASE/flare_wisp/api/$script" 2>&1)
+    -s "bench/server/${endpoint%.php}.lua" "$BASE/flare_wisp/api/$endpoint" 2>&1)
   echo "$report" >>"$WORK/wrk.log"
   local rps p50 p99 errors
   rps=$(awk '/^Requests\/sec/ {print $2}' <<<"$report")
