@@ -43,6 +43,9 @@ void GameObject::RemoveComponent(Component& component) {
 
 void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (parent == _parent || parent == this) return;
+  // Parenting under one's own descendant would make a cycle.
+  for (GameObject* up = parent; up; up = up->_parent)
+    if (up == this) return;
   Vector3 worldPos = _transform.position();
   float worldRot = _transform.rotation();
   Vector3 worldScale = _transform.lossyScale();

@@ -19,9 +19,11 @@ struct TouchState {
 struct InputState {
   InputState() {
     raw.reserve(64);
+    carried.reserve(64);
     touches.reserve(16);
   }
   std::vector<RawEvent> raw;
+  std::vector<RawEvent> carried;  // events for a finger whose previous touch is still ending
   std::vector<TouchState> touches;  // in the order the fingers went down
 };
 InputState& S() {
@@ -49,6 +51,7 @@ void Input::FeedCancel(int fingerId) { S().raw.push_back({RawKind::Cancel, finge
 
 void Input::Reset() {
   S().raw.clear();
+  S().carried.clear();
   S().touches.clear();
 }
 
@@ -68,13 +71,25 @@ void Input::BeginFrame() {
       t.touch.phase = TouchPhase::Stationary;
     }
   }
+  auto& carried = S().carried;
+  carried.clear();
   for (const RawEvent& e : S().raw) {
+    bool waiting = std::any_of(carried.begin(), carried.end(), [&](const RawEvent& c) { return c.finger == e.finger; });
+    if (waiting) {
+      carried.push_back(e);  // keeps this finger's events in order
+      continue;
+    }
     TouchState* t = Find(e.finger);
     bool finished = t && (t->touch.phase == TouchPhase::Ended || t->touch.phase == TouchPhase::Canceled ||
                           t->endPending || t->cancelPending);
     switch (e.kind) {
       case RawKind::Down:
-        if (!t) touches.push_back({Touch{e.finger, e.position, TouchPhase::Began}});
+        // The same finger pressing again before its last touch has shown Ended: the new touch
+        // begins in the next frame rather than being lost.
+        if (finished)
+          carried.push_back(e);
+        else if (!t)
+          touches.push_back({Touch{e.finger, e.position, TouchPhase::Began}});
         break;
       case RawKind::Move:
         if (!t || finished) break;
@@ -96,5 +111,6 @@ void Input::BeginFrame() {
         break;
     }
   }
-  S().raw.clear();
+  S().raw.swap(carried);
+  carried.clear();
 }
