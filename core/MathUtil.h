@@ -12,9 +12,10 @@ constexpr float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
 constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 /// a + (b - a) * t with t clamped to 0..1, so a finished fade lands exactly on b.
+/// (At t = 1 the formula can round off b by an ulp, hence the explicit end.)
 constexpr float Lerp(float a, float b, float t) {
   t = Clamp01(t);
-  return a + (b - a) * t;
+  return t >= 1 ? b : a + (b - a) * t;
 }
 constexpr Vector2 Lerp(Vector2 a, Vector2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
 constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) {
