@@ -199,7 +199,56 @@ std::optional<PlayerRecord> SqliteStore::FindPlayer(std::string_view userID) {
 }
 
 PlayerRecord SqliteStore::Submit(const ScoreSubmission& submission) {
+    PendingSubmit mine{&submission, {}, nullptr, false};
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (writing_) {
+            batchDone_.wait(lock);
+            continue;
+        }
+        // Nobody is committing: this caller commits everything queued so far, its own included.
+        writing_ = true;
+        std::vector<PendingSubmit*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        WriteBatch(batch);
+        lock.lock();
+        writing_ = false;
+        for (PendingSubmit* pending : batch) pending->done = true;
+        batchDone_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+    return mine.result;
+}
+
+void SqliteStore::WriteBatch(const std::vector<PendingSubmit*>& batch) {
     std::lock_guard lock(writerMutex_);
+    const auto eachAlone = [&] {
+        for (PendingSubmit* pending : batch) {
+            try {
+                pending->result = SubmitOne(*pending->submission);
+            } catch (...) {
+                pending->error = std::current_exception();
+            }
+        }
+    };
+    if (batch.size() == 1) {
+        eachAlone();
+        return;
+    }
+    try {
+        writer_->Exec("BEGIN IMMEDIATE");
+        for (PendingSubmit* pending : batch) pending->result = SubmitOne(*pending->submission);
+        writer_->Exec("COMMIT");
+    } catch (...) {
+        // Keep one bad write from failing its neighbours: undo the batch, then commit one by one.
+        sqlite3_exec(writer_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        eachAlone();
+    }
+}
+
+PlayerRecord SqliteStore::SubmitOne(const ScoreSubmission& submission) {
     sqlite3* db = writer_->Handle();
     sqlite3_stmt* stmt = writer_->Statement(kSubmit);
     StatementReset reset{stmt};
@@ -210,7 +259,7 @@ PlayerRecord SqliteStore::Submit(const ScoreSubmission& submission) {
     BindInt(db, stmt, 5, NextAchievementStamp());
     if (sqlite3_step(stmt) != SQLITE_ROW) Fail(db, "submit");
     PlayerRecord record = ReadRecord(stmt);
-    // The statement commits when it runs to completion.
+    // Outside a batch the statement commits when it runs to completion.
     if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, "submit");
     return record;
 }

@@ -2,7 +2,9 @@
 
 #include "server/Store.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,7 +17,9 @@ namespace flarewisp::server {
 
 /// The default store: one SQLite file in WAL mode. One writer connection (SQLite allows a
 /// single writer anyway) and a small pool of reader connections that run alongside it.
-/// Commits use synchronous=FULL, so an acknowledged write survives a power cut.
+/// Commits use synchronous=FULL, so an acknowledged write survives a power cut. Submits that
+/// arrive while a commit is under way are grouped into the next transaction (group commit),
+/// so many players share one disk sync; each caller returns only after its commit.
 class SqliteStore final : public Store {
 public:
     /// Opens or creates the file at `path` and its schema. Throws StoreError.
@@ -38,12 +42,27 @@ private:
     /// Borrows a reader connection for the duration of one query.
     class ReaderLease;
 
+    /// One caller's submit waiting for the group commit.
+    struct PendingSubmit {
+        const ScoreSubmission* submission;
+        PlayerRecord result;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
     std::int64_t NextAchievementStamp();
+    PlayerRecord SubmitOne(const ScoreSubmission& submission); ///< Needs writerMutex_.
+    void WriteBatch(const std::vector<PendingSubmit*>& batch);
 
     std::string path_;
     std::mutex writerMutex_;
     std::unique_ptr<Connection> writer_;
     std::int64_t lastStamp_ = 0; ///< Guarded by writerMutex_.
+
+    std::mutex queueMutex_;
+    std::condition_variable batchDone_;
+    std::vector<PendingSubmit*> queue_; ///< Guarded by queueMutex_.
+    bool writing_ = false;              ///< A caller is committing a batch; guarded by queueMutex_.
 
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<Connection>> idleReaders_;
