@@ -77,12 +77,13 @@ float Coin(V p) {
   return Cut(d, Sdf::Box(p, {0, 0}, {0.1f, 0.36f}, 0.08f));
 }
 
+// An arrow falling onto a planet.
 float Gravity(V p) {
-  float shaft = Sdf::Segment(p, {0, 0.72f}, {0, -0.05f}, 0.12f);
-  const V head[] = {{-0.44f, 0.02f}, {0.44f, 0.02f}, {0, -0.5f}};
+  float shaft = Sdf::Segment(p, {0, 0.82f}, {0, 0.0f}, 0.11f);
+  const V head[] = {{-0.4f, 0.06f}, {0.4f, 0.06f}, {0, -0.4f}};
   float arrow = Union(shaft, Sdf::Polygon(p, head, 3) - 0.04f);
-  float ground = Sdf::Box(p, {0, -0.76f}, {0.66f, 0.08f}, 0.06f);
-  return Union(arrow, ground);
+  float planet = std::max(Sdf::Circle(p, {0, -2.0f}, 1.4f), Sdf::Box(p, {0, -0.78f}, {0.95f, 0.18f}));
+  return Union(arrow, planet);
 }
 
 // Two chevrons pointing up: a score boost.

@@ -28,15 +28,15 @@ const std::array<float, kTableSize + 1>& Wave() {
   return table;
 }
 
-// An oscillator whose frequency is cycles/loop, with an exact integer phase: after the loop's
-// length in samples the phase is back where it started.
+// An oscillator of `cycles` whole cycles per loop with an integer phase (in loop samples), so that
+// after the loop's length every partial is exactly back where it started.
 struct Oscillator {
   std::uint64_t cycles = 0;
   std::uint64_t phase = 0;
-  float Next(std::uint64_t loopSamples, const std::array<float, kTableSize + 1>& wave) {
-    double x = static_cast<double>(phase) / static_cast<double>(loopSamples) * kTableSize;
-    int i = static_cast<int>(x);
-    float f = static_cast<float>(x - i);
+  float Next(std::uint64_t loopSamples, double tablePerSample, const std::array<float, kTableSize + 1>& wave) {
+    double x = static_cast<double>(phase) * tablePerSample;
+    auto i = static_cast<std::size_t>(x);
+    float f = static_cast<float>(x - static_cast<double>(i));
     phase += cycles;
     if (phase >= loopSamples) phase -= loopSamples;
     return wave[i] + (wave[i + 1] - wave[i]) * f;
@@ -54,42 +54,39 @@ AudioClipRef MakeMusicLoop() {
   };
   const float L = kMusicLoopSeconds;
   const std::uint64_t n = static_cast<std::uint64_t>(Samples(L));
-  const float chordLength = L / kChords;
   const auto& wave = Wave();
+  const double tablePerSample = static_cast<double>(kTableSize) / static_cast<double>(n);
 
-  // Two oscillators a single cycle per loop apart: a slow, gentle beating.
-  Oscillator osc[kChords][kVoices][2];
-  for (int c = 0; c < kChords; ++c)
+  // Each chord sounds under a raised-cosine window centred on its slot; neighbours cross-fade
+  // and the windows, spaced a chord apart on the circle of the loop, always sum to one.
+  std::vector<float> out(n, 0.0f);
+  const auto chordSamples = static_cast<std::int64_t>(n / kChords);
+  for (int c = 0; c < kChords; ++c) {
+    const std::int64_t centre = c * chordSamples + chordSamples / 2;
+    const auto first = static_cast<std::uint64_t>((centre - chordSamples + static_cast<std::int64_t>(n)) %
+                                                  static_cast<std::int64_t>(n));
+    Oscillator osc[kVoices][2];
     for (int v = 0; v < kVoices; ++v) {
-      auto cycles = static_cast<std::uint64_t>(std::lround(chords[c][v] * L));
-      osc[c][v][0].cycles = cycles;
-      osc[c][v][1].cycles = cycles + 1;
+      // Two oscillators a single cycle per loop apart: a slow, gentle beating.
+      osc[v][0].cycles = static_cast<std::uint64_t>(std::lround(chords[c][v] * L));
+      osc[v][1].cycles = osc[v][0].cycles + 1;
+      for (auto& o : osc[v]) o.phase = o.cycles * first % n;
     }
-
-  std::vector<float> out(n);
-  for (std::uint64_t i = 0; i < n; ++i) {
-    float t = static_cast<float>(i) / kSampleRate;
-    float s = 0;
-    for (int c = 0; c < kChords; ++c) {
-      // Raised-cosine windows, one per chord, spaced a chord apart on the circle of the loop:
-      // neighbours cross-fade and the windows always sum to one.
-      float d = std::fabs(t - (c + 0.5f) * chordLength);
-      d = std::min(d, L - d);
-      float w = d < chordLength ? 0.5f + 0.5f * std::cos(kPi * d / chordLength) : 0.0f;
-      if (w <= 0) {
-        for (auto& voice : osc[c])
-          for (auto& o : voice) o.Next(n, wave);
-        continue;
-      }
+    std::uint64_t i = first;
+    for (std::int64_t k = -chordSamples; k < chordSamples; ++k) {
+      float w = 0.5f + 0.5f * std::cos(kPi * static_cast<float>(k) / static_cast<float>(chordSamples));
       float chord = 0;
       for (int v = 0; v < kVoices; ++v) {
         float level = v == 0 ? 0.9f : 0.6f;
-        chord += level * (osc[c][v][0].Next(n, wave) + osc[c][v][1].Next(n, wave));
+        chord += level * (osc[v][0].Next(n, tablePerSample, wave) + osc[v][1].Next(n, tablePerSample, wave));
       }
-      s += w * chord;
+      out[i] += w * chord;
+      if (++i == n) i = 0;
     }
-    float breath = 0.85f + 0.15f * std::cos(2 * kPi * t / (L / 2));
-    out[i] = s * breath;
+  }
+  for (std::uint64_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    out[i] *= 0.85f + 0.15f * std::cos(2 * kPi * t / (L / 2));
   }
   Normalize(out, 0.3f);
 

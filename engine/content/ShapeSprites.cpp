@@ -15,8 +15,8 @@ float Smoothstep(float e0, float e1, float x) {
 SpriteRef GlowDisc() {
   return MakeAlphaSprite("glow_disc", 128, 128, [](Vector2 p) {
     float r = p.Magnitude();
-    float core = 1 - Smoothstep(0.50f, 0.58f, r);
-    float halo = r < 1 ? 0.55f * std::pow(1 - r, 1.6f) : 0.0f;
+    float core = 1 - Smoothstep(0.44f, 0.52f, r);
+    float halo = r < 1 ? 0.9f * std::pow(1 - r, 1.4f) : 0.0f;
     return std::max(core, halo);
   });
 }

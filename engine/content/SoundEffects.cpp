@@ -9,7 +9,7 @@
 namespace {
 using namespace Synth;
 
-float Sine(double phase) { return static_cast<float>(std::sin(phase)); }
+float Sine(double phase) { return std::sin(static_cast<float>(phase)); }
 
 // A soft whoosh: noise through a resonant band-pass whose centre sweeps up, then down.
 std::vector<float> Throw() {

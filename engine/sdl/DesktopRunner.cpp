@@ -144,7 +144,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     std::fprintf(stderr, "flarewisp: no display available: cannot open a window (%s)\n", SDL_GetError());
     return 1;
   }
-  SDL_SetWindowMinimumSize(sdl.window, 180, 320);
+  SDL_SetWindowMinimumSize(sdl.window, 90, 160);
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
   if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);

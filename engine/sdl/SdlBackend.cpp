@@ -16,11 +16,9 @@ void SdlBackend::UpdateSize() {
   int ww = dw, wh = dh;
   if (_window) SDL_GetWindowSize(_window, &ww, &wh);
   _touches.SetWindowSize(ww, wh, dw, dh);
-  if (dw != _width || dh != _height) {
-    _width = dw;
-    _height = dh;
-    Screen::SetSize(dw, dh);
-  }
+  _width = dw;
+  _height = dh;
+  if (dw != Screen::width() || dh != Screen::height()) Screen::SetSize(dw, dh);
 }
 
 void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {

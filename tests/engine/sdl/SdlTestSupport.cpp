@@ -1,0 +1,53 @@
+#include "engine/sdl/SdlTestSupport.h"
+
+#include <cstdlib>
+#include <random>
+
+#include <SDL_ttf.h>
+
+void OffscreenSdl::UseHeadlessDrivers() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+OffscreenSdl::OffscreenSdl(int width, int height) : _width(width), _height(height) {
+  UseHeadlessDrivers();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    _error = SDL_GetError();
+    return;
+  }
+  _ttf = TTF_Init() == 0;
+  _window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+  if (_window) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!_renderer) _error = SDL_GetError();
+}
+
+OffscreenSdl::~OffscreenSdl() {
+  if (_renderer) SDL_DestroyRenderer(_renderer);
+  if (_window) SDL_DestroyWindow(_window);
+  if (_ttf) TTF_Quit();
+  SDL_Quit();
+}
+
+void OffscreenSdl::Capture() {
+  _pixels.assign(static_cast<std::size_t>(_width) * _height * 4, 0);
+  SDL_SetRenderTarget(_renderer, nullptr);
+  SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, _pixels.data(), _width * 4);
+}
+
+Rgba OffscreenSdl::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= _width || y >= _height || _pixels.empty()) return {};
+  const std::uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  _path = std::filesystem::temp_directory_path() / ("flarewisp-sdl-test-" + std::to_string(rd()));
+  std::filesystem::create_directories(_path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(_path, ec);
+}
