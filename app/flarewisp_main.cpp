@@ -1,5 +1,7 @@
 // flarewisp: the desktop game.
 #include "engine/sdl/DesktopRunner.h"
-#include "engine/sdl/SampleScene.h"
+#include "scene/GameScene.h"
 
-int main(int argc, char** argv) { return RunDesktop(argc, argv, BuildSampleScene); }
+int main(int argc, char** argv) {
+  return RunDesktop(argc, argv, [](Engine& engine) { BuildGameScene(engine); });
+}

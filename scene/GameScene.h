@@ -1,0 +1,22 @@
+#pragma once
+// The authored scene of the game, built from content/*.json.
+#include <string>
+
+class Engine;
+
+struct SceneOptions {
+  /// Folder of the content files.
+  std::string contentFolder;
+  /// Overrides the authored seed of the level generator when greater than 0.
+  int seed = 0;
+  /// Opens the preferences store in the application's data folder unless one is open already
+  /// (off for tests, which use the in-memory store).
+  bool openPreferences = true;
+
+  SceneOptions();
+};
+
+/// Resets the class-wide state and builds the one scene into the engine: the climbing camera
+/// with the game manager and its companions, the light with its guide, the ad placements, the
+/// interface root, the shaft and the palette records. Every OnCreated has run when it returns.
+void BuildGameScene(Engine& engine, const SceneOptions& options = {});
