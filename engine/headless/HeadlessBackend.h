@@ -9,8 +9,8 @@ struct HeadlessSettings {
   /// Screen size in pixels.
   int screenWidth = 1080;
   int screenHeight = 1920;
-  /// Frames per second of the fixed-step clock: each frame advances it by 1/fps seconds.
-  /// 0 leaves the clock to the caller (a manual clock).
+  /// Frames per second of the fixed-step clock: each frame advances it by 1/fps seconds (the
+  /// backend then owns the clock). 0 leaves the clock to the caller (a manual clock).
   double framesPerSecond = 60;
 };
 
@@ -37,6 +37,8 @@ class HeadlessBackend : public Backend {
  private:
   HeadlessSettings _settings;
   ManualClock* _clock;
+  double _start;
+  std::uint64_t _ticks = 0;
   TouchScript _touches;
   std::uint64_t _framesDrawn = 0;
   bool _paused = false;
