@@ -1,0 +1,165 @@
+// The flarewisp-server executable as the game's run command starts it: options, secret file,
+// HTTPS, a clean stop on SIGTERM, and the data still there after a restart of the process.
+#include "TempFolder.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace flarewisp::server {
+namespace {
+
+using nlohmann::json;
+
+/// A running flarewisp-server child with its stderr in a file.
+class ServerProcess {
+public:
+    ServerProcess(const std::vector<std::string>& args, const std::string& logPath) : logPath_(logPath) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, STDERR_FILENO);
+            std::vector<char*> argv;
+            static std::string program = FLAREWISP_SERVER_EXECUTABLE;
+            argv.push_back(program.data());
+            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    /// The port from the "listening" log line; 0 when the process never got there.
+    int WaitForPort() {
+        const std::regex listening(R"re("detail":"https://127\.0\.0\.1:(\d+))re");
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            std::smatch match;
+            const std::string log = Log();
+            if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return 0;
+            }
+            usleep(50 * 1000);
+        }
+        return 0;
+    }
+
+    /// Sends SIGTERM and returns the exit status (-1 if it did not exit normally).
+    int Terminate() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Log() const {
+        std::ifstream in(logPath_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string logPath_;
+};
+
+std::unique_ptr<httplib::Client> ClientFor(int port) {
+    auto client = std::make_unique<httplib::Client>("https://127.0.0.1:" + std::to_string(port));
+    client->set_ca_cert_path((test::TestCertificates() + "/ca.crt").c_str());
+    client->enable_server_certificate_verification(true);
+    client->set_connection_timeout(5);
+    client->set_read_timeout(10);
+    return client;
+}
+
+TEST(Executable, ServesTheGameOverHttpsAndKeepsDataAcrossARestart) {
+    test::TempFolder folder;
+    const std::string secretFile = folder.File("token-secret");
+    const std::vector<std::string> args = {"--listen", "127.0.0.1:0",
+                                           "--tls-cert", test::TestCertificates() + "/server.crt",
+                                           "--tls-key", test::TestCertificates() + "/server.key",
+                                           "--social-sandbox",
+                                           "--db", "sqlite:" + folder.File("lb.sqlite3"),
+                                           "--token-secret-file", secretFile};
+    std::string userID;
+    std::string token;
+    {
+        ServerProcess server(args, folder.File("first.log"));
+        const int port = server.WaitForPort();
+        ASSERT_GT(port, 0) << server.Log();
+        auto client = ClientFor(port);
+        const auto login = client->Post("/graph/sandbox/login", "name=Process+Player", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(login);
+        ASSERT_EQ(login->status, 200);
+        const json reply = json::parse(login->body);
+        userID = reply["userID"];
+        token = reply["accessToken"];
+        const auto insert = client->Post("/flare_wisp/api/insert.php",
+                                         "userID=" + userID + "&userName=Process+Player&bestScore=987,6&gamesPlayed=3&accessToken=" + token,
+                                         "application/x-www-form-urlencoded");
+        ASSERT_TRUE(insert);
+        EXPECT_EQ(insert->status, 200) << insert->body;
+        EXPECT_EQ(server.Terminate(), 0);
+
+        struct stat info {};
+        ASSERT_EQ(stat(secretFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        std::string secret;
+        std::ifstream(secretFile) >> secret;
+        ASSERT_FALSE(secret.empty());
+        const std::string log = server.Log();
+        EXPECT_EQ(log.find(secret), std::string::npos);
+        EXPECT_EQ(log.find(token), std::string::npos);
+    }
+    {
+        // Same secret file, so the earlier token still proves the player.
+        ServerProcess server(args, folder.File("second.log"));
+        const int port = server.WaitForPort();
+        ASSERT_GT(port, 0) << server.Log();
+        const auto info = ClientFor(port)->Post("/flare_wisp/api/getUserInfo.php", "userID=" + userID + "&accessToken=" + token,
+                                                "application/x-www-form-urlencoded");
+        ASSERT_TRUE(info);
+        ASSERT_EQ(info->status, 200) << info->body;
+        const json data = json::parse(info->body)["data"];
+        EXPECT_EQ(data["userName"], "Process Player");
+        EXPECT_EQ(data["bestScore"], 987);
+        EXPECT_EQ(data["gamesPlayed"], 3);
+        EXPECT_EQ(server.Terminate(), 0);
+    }
+}
+
+TEST(Executable, RefusesPlainHttpOffLoopbackAndBadOptions) {
+    test::TempFolder folder;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--listen", "0.0.0.0:0", "--db", "sqlite:" + folder.File("x.sqlite3")},
+             {"--no-such-option"},
+             {"--db", "mysql://nope", "--listen", "127.0.0.1:0", "--token-secret-file", folder.File("s")}}) {
+        ServerProcess server(args, folder.File("refused.log"));
+        EXPECT_EQ(server.WaitForPort(), 0);
+        EXPECT_NE(server.Log().find("flarewisp-server: "), std::string::npos) << args[0];
+    }
+}
+
+} // namespace
+} // namespace flarewisp::server
