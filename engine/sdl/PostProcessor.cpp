@@ -20,10 +20,7 @@ void Copy(SDL_Renderer* r, SDL_Texture* src, SDL_BlendMode mode, Uint8 level = 2
 
 PostProcessor::PostProcessor(SDL_Renderer* renderer) : _renderer(renderer) {}
 
-PostProcessor::~PostProcessor() {
-  ReleaseTargets();
-  Destroy(_vignette);
-}
+PostProcessor::~PostProcessor() { ReleaseTargets(); }
 
 bool PostProcessor::HasEffects(const PostProcessProfile* p) { return p && (p->bloom || p->vignette); }
 
@@ -35,6 +32,7 @@ SDL_Texture* PostProcessor::MakeTarget(int w, int h) {
 }
 
 void PostProcessor::ReleaseTargets() {
+  Destroy(_vignette);
   Destroy(_world);
   Destroy(_quarterA);
   Destroy(_quarterB);
@@ -42,21 +40,22 @@ void PostProcessor::ReleaseTargets() {
   _width = _height = 0;
 }
 
-// Black whose opacity rises from the middle toward the corners, stretched over the view.
+// Black whose opacity rises from the middle toward the corners. Made at the view's size: an
+// unscaled copy is much cheaper than a stretched one on a software renderer.
 void PostProcessor::MakeVignette() {
-  const int n = 128;
-  std::vector<Uint32> px(n * n);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float u = (x + 0.5f) / n * 2 - 1, v = (y + 0.5f) / n * 2 - 1;
+  const int w = std::max(1, _width), h = std::max(1, _height);
+  std::vector<Uint32> px(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float u = (x + 0.5f) / w * 2 - 1, v = (y + 0.5f) / h * 2 - 1;
       float r = std::sqrt(u * u + v * v) / std::sqrt(2.0f);
       float t = std::clamp((r - 0.35f) / 0.65f, 0.0f, 1.0f);
       float a = t * t * (3 - 2 * t);
-      px[y * n + x] = static_cast<Uint32>(Byte(a)) << 24;  // ARGB: black, alpha a
+      px[static_cast<std::size_t>(y) * w + x] = static_cast<Uint32>(Byte(a)) << 24;  // ARGB: black, alpha a
     }
-  _vignette = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, n, n);
+  _vignette = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!_vignette) return;
-  SDL_UpdateTexture(_vignette, nullptr, px.data(), n * 4);
+  SDL_UpdateTexture(_vignette, nullptr, px.data(), w * 4);
   SDL_SetTextureBlendMode(_vignette, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(_vignette, SDL_ScaleModeLinear);
 }
@@ -81,9 +80,11 @@ bool PostProcessor::BeginWorld(int width, int height) {
 
 void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* output) {
   if (!_world) return;
+  // Every step but the last two runs at a quarter or an eighth of the size: on a software
+  // renderer the full-size passes are what a frame pays for.
   if (profile.bloom) {
-    // Bright pass at a quarter of the size: the downsampled world multiplied by itself (twice
-    // for a high threshold) keeps the bright pixels and sinks the dark ones.
+    // Bright pass: the downsampled world multiplied by itself (twice for a high threshold)
+    // keeps the bright pixels and sinks the dark ones.
     SDL_SetRenderTarget(_renderer, _quarterA);
     Copy(_renderer, _world, SDL_BLENDMODE_NONE);
     SDL_SetRenderTarget(_renderer, _quarterB);
@@ -95,24 +96,25 @@ void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* outp
       SDL_SetRenderTarget(_renderer, _quarterB);
       Copy(_renderer, _quarterA, SDL_BLENDMODE_MOD);
     }
-    // A wider, softer halo from an eighth-size copy.
+    // A wider, softer halo from an eighth-size copy laid four times, offset diagonally, over
+    // half of the bright pass; linear filtering blurs both on the way up.
     SDL_SetRenderTarget(_renderer, _eighth);
     Copy(_renderer, _quarterB, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(_renderer, _quarterA);
+    Copy(_renderer, _quarterB, SDL_BLENDMODE_NONE, 128);
+    int qw = 0, qh = 0;
+    SDL_QueryTexture(_quarterA, nullptr, nullptr, &qw, &qh);
+    const float d = 1.5f;  // quarter-size pixels
+    const float offsets[4][2] = {{-d, -d}, {d, -d}, {-d, d}, {d, d}};
+    for (auto& o : offsets) {
+      SDL_FRect dst{o[0], o[1], static_cast<float>(qw), static_cast<float>(qh)};
+      Copy(_renderer, _eighth, SDL_BLENDMODE_ADD, 64, &dst);
+    }
   }
 
   SDL_SetRenderTarget(_renderer, output);
   Copy(_renderer, _world, SDL_BLENDMODE_NONE);
-  if (profile.bloom) {
-    // Upscaling with linear filtering blurs; the halo is laid four times, offset diagonally.
-    float k = std::clamp(profile.bloomIntensity, 0.0f, 2.0f);
-    Copy(_renderer, _quarterB, SDL_BLENDMODE_ADD, Byte(0.5f * k));
-    float dx = 0.75f * _width / std::max(1, _width / 8), dy = dx;  // ~3/4 of an eighth-size pixel
-    const float offsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (auto& o : offsets) {
-      SDL_FRect dst{o[0] * dx, o[1] * dy, static_cast<float>(_width), static_cast<float>(_height)};
-      Copy(_renderer, _eighth, SDL_BLENDMODE_ADD, Byte(0.25f * k), &dst);
-    }
-  }
+  if (profile.bloom) Copy(_renderer, _quarterA, SDL_BLENDMODE_ADD, Byte(std::clamp(profile.bloomIntensity, 0.0f, 1.0f)));
   if (profile.vignette) {
     if (!_vignette) MakeVignette();
     if (_vignette) {

@@ -1,0 +1,123 @@
+// Frame cost of the desktop renderer on the software renderer: 300 sprites and 30 labels, with
+// the high (bloom and vignette) and the low (none) post-processing profile.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/sdl/FrameRenderer.h"
+#include "platform/Content.h"
+#include "platform/GameObject.h"
+#include "platform/InterfaceToolkit.h"
+#include "platform/PostProcessing.h"
+
+namespace {
+constexpr int kWidth = 540, kHeight = 960;
+constexpr double kFrameBudgetSeconds = 1.0 / 60;
+
+struct BenchScene {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<FrameRenderer> frame;
+  PostProcessVolume* volume = nullptr;
+  std::vector<Text*> labels;
+
+  bool Start(int profile, std::string& error) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return (error = SDL_GetError()), false;
+    window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE) : nullptr;
+    if (!renderer) return (error = SDL_GetError()), false;
+    EngineConfig config;
+    config.screenWidth = kWidth;
+    config.screenHeight = kHeight;
+    engine = std::make_unique<Engine>(config);
+    frame = std::make_unique<FrameRenderer>(renderer);
+    Build(profile);
+    return true;
+  }
+
+  /// 0 low, 1 high, 2 bloom only, 3 vignette only.
+  void Build(int which) {
+    engine->scene().BeginLoading();
+    GameObject& cam = GameObject::Create("Main Camera");
+    cam.AddComponent<Camera>();
+    volume = &cam.AddComponent<PostProcessVolume>();
+    auto profile = std::make_shared<PostProcessProfile>();
+    profile->bloom = which == 1 || which == 2;
+    profile->vignette = which == 1 || which == 3;
+    volume->profile = profile;
+    const char* pictures[] = {"glow_disc", "rounded_bar", "dot", "icon_coin", "square", "icon_star"};
+    for (int i = 0; i < 300; ++i) {
+      GameObject& o = GameObject::Create("Sprite");
+      o.transform().SetPosition({-2.6f + (i % 15) * 0.37f, -4.8f + (i / 15) * 0.5f, 0});
+      o.transform().SetLocalScale({0.3f + 0.2f * (i % 3), 0.3f, 1});
+      o.transform().SetRotation(i % 4 == 0 ? static_cast<float>(i * 7 % 360) : 0.0f);
+      auto& r = o.AddComponent<SpriteRenderer>();
+      r.sprite = ContentLibrary::Sprite(pictures[i % 6]);
+      r.color = {0.4f + 0.1f * (i % 6), 0.7f, 1.0f - 0.1f * (i % 5), 1};
+      r.sortingLayer = static_cast<SortingLayer>(i % 3);
+    }
+    GameObject& canvas = Ui::CreateCanvas("Canvas");
+    for (int i = 0; i < 30; ++i) {
+      GameObject& o = Ui::CreateElement("Label", &canvas);
+      auto* rt = o.GetComponent<RectTransform>();
+      rt->anchoredPosition = {-270.0f + (i % 3) * 270, -870.0f + (i / 3) * 190};
+      rt->sizeDelta = {260, 80};
+      auto& t = o.AddComponent<Text>();
+      t.SetText("Label " + std::to_string(i));
+      t.SetFontSize(48);
+      t.SetAlignment(TextAnchor::MiddleCenter);
+      labels.push_back(&t);
+    }
+    engine->scene().FinishLoading();
+  }
+
+  ~BenchScene() {
+    labels.clear();
+    frame.reset();
+    engine.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    TTF_Quit();
+    SDL_Quit();
+  }
+};
+
+void FrameCost(benchmark::State& state) {
+  const int profile = static_cast<int>(state.range(0));
+  BenchScene scene;
+  std::string error;
+  if (!scene.Start(profile, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  int tick = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    // One label changes per frame, as a score counter does.
+    scene.labels[0]->SetText(std::to_string(++tick));
+    scene.engine->Step(kFrameBudgetSeconds);
+    scene.frame->Render(kWidth, kHeight);
+    SDL_RenderPresent(scene.renderer);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // Averaged over the iterations: milliseconds per frame, and that as a share of a 60 Hz frame.
+  state.counters["ms_per_frame"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+  state.counters["pct_of_16.7ms"] = benchmark::Counter(100.0 * ms / (kFrameBudgetSeconds * 1000.0), benchmark::Counter::kAvgIterations);
+  state.counters["sprites"] = 300;
+  state.counters["labels"] = 30;
+  const char* names[] = {"low profile (none)", "high profile (bloom + vignette)", "bloom only", "vignette only"};
+  state.SetLabel(names[profile]);
+}
+BENCHMARK(FrameCost)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("profile")->UseRealTime()->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();
