@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,14 +19,15 @@ class Event {
 
   SubscriptionId Subscribe(Handler handler) {
     SubscriptionId id = ++_nextId;
-    _entries.push_back({id, std::move(handler)});
+    if (!handler) return id;  // an empty handler would only be skipped
+    _entries.push_back({id, std::make_shared<Handler>(std::move(handler))});
     return id;
   }
   /// Removes the subscription; unknown ids are ignored.
   void Unsubscribe(SubscriptionId id) {
     for (auto& e : _entries) {
       if (e.id == id && e.handler) {
-        e.handler = nullptr;
+        e.handler.reset();
         _dirty = true;
       }
     }
@@ -37,8 +39,10 @@ class Event {
     const std::size_t count = _entries.size();
     for (std::size_t i = 0; i < count && i < _entries.size(); ++i) {
       if (_entries[i].handler) {
-        Handler h = _entries[i].handler;  // the entry may be cleared while it runs
-        h(args...);
+        // Shares the handler (no copy, no allocation): the entry may be cleared or the list
+        // moved while it runs.
+        std::shared_ptr<Handler> h = _entries[i].handler;
+        (*h)(args...);
       }
     }
     if (--_raising == 0) Compact();
@@ -50,7 +54,7 @@ class Event {
   }
   bool HasSubscribers() const { return SubscriberCount() > 0; }
   void Clear() {
-    for (auto& e : _entries) e.handler = nullptr;
+    for (auto& e : _entries) e.handler.reset();
     _dirty = true;
     if (_raising == 0) Compact();
   }
@@ -58,7 +62,7 @@ class Event {
  private:
   struct Entry {
     SubscriptionId id;
-    Handler handler;
+    std::shared_ptr<Handler> handler;
   };
   void Compact() {
     if (!_dirty) return;

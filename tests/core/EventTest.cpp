@@ -13,6 +13,9 @@ TEST(EventTest, RaisingWithNoSubscriberDoesNothing) {
   e.Raise(3);
   EXPECT_FALSE(e.HasSubscribers());
   e.Unsubscribe(42);  // unknown ids are ignored
+  e.Subscribe(nullptr);
+  e.Raise(4);  // an empty handler is never called
+  EXPECT_FALSE(e.HasSubscribers());
 }
 
 TEST(EventTest, SubscribersRunInSubscriptionOrderWithTheArguments) {
