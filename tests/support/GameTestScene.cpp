@@ -1,15 +1,13 @@
 #include "support/GameTestScene.h"
 
 #include "game/GameManager.h"
-#include "game/PaletteRecords.h"
 #include "level/ObstacleManager.h"
-#include "level/ScreenColliders.h"
-#include "online/FacebookManager.h"
 #include "online/VideoAds.h"
 #include "platform/Preferences.h"
 #include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
+#include "scene/GameStatics.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -22,14 +20,7 @@ AudioClipRef MakeClip(const char* name) {
 }
 }  // namespace
 
-void ResetGameStaticsForTest() {
-  GameManager::ResetStatics();
-  InterfaceManager::ResetStatics();
-  ObstacleManager::ResetStatics();
-  ScreenColliders::ResetStatics();
-  FacebookManager::ResetStatics();
-  PaletteRecords::ResetStatics();
-}
+void ResetGameStaticsForTest() { ResetGameStatics(); }
 
 GameTestScene::GameTestScene(GameTestSceneOptions options) {
   ResetGameStaticsForTest();
