@@ -17,6 +17,8 @@ const std::string& FacebookManager::UserID() { return S().userId; }
 
 const std::string& FacebookManager::UserName() { return S().userName; }
 
+std::string FacebookManager::AccessToken() { return {}; }
+
 bool FacebookManager::IsConnected() { return !S().userId.empty() && S().userName != "You"; }
 
 void FacebookManager::ResetStatics() { S() = State{}; }

@@ -8,6 +8,9 @@ class FacebookManager {
   static void Initialize();
   static const std::string& UserID();
   static const std::string& UserName();
+  /// The social client's current access token, proof of UserID for the leaderboard service;
+  /// empty while logged out. Kept by the client, never in the preferences.
+  static std::string AccessToken();
   /// A stored user id and a name other than "You".
   static bool IsConnected();
 
