@@ -184,6 +184,10 @@ void LeaderboardServer::Bind() {
 
     port_ = def_.port == 0 ? http_->bind_to_any_port(def_.host) : (http_->bind_to_port(def_.host, def_.port) ? def_.port : -1);
     if (port_ <= 0) throw std::runtime_error("cannot listen on " + def_.host + ":" + std::to_string(def_.port));
+    if (def_.socialSandbox && !IsLoopbackHost(def_.host)) {
+        // Anyone who can reach the sandbox can log in under any name, so its tokens prove little.
+        log_.Event("warning", "the social sandbox is reachable from other machines; use it for local testing only");
+    }
     log_.Event("listening", std::string(UsesTls() ? "https://" : "http://") + def_.host + ":" + std::to_string(port_) +
                                 " store=" + store_.Kind() + (def_.socialSandbox ? " sandbox=on" : " sandbox=off"));
 }
