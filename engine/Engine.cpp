@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "engine/PhysicsWorld.h"
 #include "engine/VisibilitySystem.h"
@@ -50,6 +51,11 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
+
+void Engine::SetPhysicsTiming(bool on) {
+  _timePhysics = on;
+  _physicsSeconds = 0;
+}
 
 void Engine::AddSystem(Phase phase, std::function<void()> fn) { _systems.emplace_back(phase, std::move(fn)); }
 
@@ -128,7 +134,13 @@ void Engine::RunFixedSteps() {
       Component* c = comps[i];
       if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
     }
-    _physics->Step(step);
+    if (_timePhysics) {
+      auto start = std::chrono::steady_clock::now();
+      _physics->Step(step);
+      _physicsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } else {
+      _physics->Step(step);
+    }
     _physics->DispatchTriggers();
     _times.inFixedStep = false;
   }

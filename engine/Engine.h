@@ -74,6 +74,11 @@ class Engine {
   /// Sets every class-wide clock value from this engine; used by Time.
   const FrameTimes& times() const { return _times; }
 
+  /// Benchmarks: while on, the wall-clock time of every physics world step (bodies synced, Box2D
+  /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.
+  void SetPhysicsTiming(bool on);
+  double physicsStepSeconds() const { return _physicsSeconds; }
+
  private:
   void RunFirstFrames();
   void RunFixedSteps();
@@ -93,6 +98,8 @@ class Engine {
   double _lastClock = 0;
   double _accumulator = 0;
   bool _quit = false;
+  bool _timePhysics = false;
+  double _physicsSeconds = 0;
   std::vector<std::pair<Phase, std::function<void()>>> _systems;
   Engine* _previous = nullptr;
   std::uint64_t _instanceId = 0;

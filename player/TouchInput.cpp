@@ -105,5 +105,6 @@ void TouchInput::Launch() {
     }
     player->SetIntensity(player->Intensity() - 1.35f * strength);
   }
+  OnLaunched.Raise(force, intensity);
   GameManager::StartPlaying();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Event.h"
 #include "core/Vector.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
@@ -14,6 +15,10 @@ class TouchInput : public ComponentOf<TouchInput> {
   static constexpr float ForceMultiplier = 400;
   /// A swipe must be strictly longer than this to count, screen fractions.
   static constexpr float InputDeadZone = 0.08f;
+
+  /// Raised at every launch, once the force is on the body and its cost paid, before the run
+  /// starts: the force (force units) and the light's intensity before the throw. For traces.
+  static inline Event<Vector2, float> OnLaunched;
 
   /// Reads the screen size once, as the object is made.
   TouchInput();
