@@ -139,10 +139,14 @@ void LeaderboardServer::Bind() {
     // Bodies are read here rather than by httplib, which would cap form bodies below our
     // own limit and parse them a second time.
     const auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-        if (!HasFormContentType(req)) {
-            // Not read, so the connection cannot carry another request.
+        const std::string endpoint = EndpointName(req.path, sandbox_.has_value());
+        const bool takesForm = req.method == "POST" && (endpoint == "getUserInfo" || endpoint == "insert" ||
+                                                        endpoint == "leaderboards" || endpoint == "graph_login");
+        if (!takesForm || !HasFormContentType(req)) {
+            // The body stays unread, so the client is told not to reuse the connection.
             res.set_header("Connection", "close");
-            SendError(res, 415, "expected an application/x-www-form-urlencoded body");
+            if (takesForm) SendError(res, 415, "expected an application/x-www-form-urlencoded body");
+            else Dispatch(req, {}, res); // 404 or 405
             return;
         }
         std::string body;

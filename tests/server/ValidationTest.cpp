@@ -151,6 +151,8 @@ TEST(Validation, MalformedBodiesMethodsPathsAndSizes) {
     EXPECT_EQ(allow->get_header_value("Allow"), "POST");
 
     ExpectError(client->Get("/nowhere"), 404, "unknown path");
+    ExpectError(client->Post("/nowhere", "{}", "application/json"), 404, "unknown path, JSON body");
+    ExpectError(client->Put("/flare_wisp/api/insert.php", "{}", "application/json"), 405, "PUT with a JSON body");
     ExpectError(client->Post("/flare_wisp/api/other.php", "", "application/x-www-form-urlencoded"), 404, "unknown php");
     ExpectError(client->Post("/flare_wisp/api/insert.php/x", "", "application/x-www-form-urlencoded"), 404, "suffix");
     ExpectError(client->Get("/graph/a/b/picture"), 404, "nested picture path");
