@@ -4,6 +4,7 @@
 #include "level/ObstacleManager.h"
 #include "online/VideoAds.h"
 #include "platform/Preferences.h"
+#include "platform/ui/CanvasGroup.h"
 #include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
@@ -88,9 +89,14 @@ GameTestScene::GameTestScene(GameTestSceneOptions options) {
 
   GameObject& canvas = scene.CreateObject("Interface");
   ui = &canvas.AddComponent<InterfaceManager>();
-  mainMenu = &scene.CreateObject("MainMenu", &canvas).AddComponent<CanvasGroupHelper>();
-  hud = &scene.CreateObject("HUD", &canvas).AddComponent<CanvasGroupHelper>();
-  spawnMenu = &scene.CreateObject("SpawnMenu", &canvas).AddComponent<CanvasGroupHelper>();
+  auto panel = [&](const char* name) {
+    GameObject& o = scene.CreateObject(name, &canvas);
+    o.AddComponent<CanvasGroup>();
+    return &o.AddComponent<CanvasGroupHelper>();
+  };
+  mainMenu = panel("MainMenu");
+  hud = panel("HUD");
+  spawnMenu = panel("SpawnMenu");
   ui->_MainMenu = mainMenu;
   ui->_HUD = hud;
   ui->_SpawnMenu = spawnMenu;
