@@ -1,7 +1,31 @@
 // flarewisp: the desktop game.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/sdl/DesktopRunner.h"
 #include "scene/GameScene.h"
+#include "scene/InterfaceScene.h"
 
 int main(int argc, char** argv) {
-  return RunDesktop(argc, argv, [](Engine& engine) { BuildGameScene(engine); });
+  // --show-panel NAME opens one screen of the interface at start (for looking at each screen);
+  // every other argument is the desktop runner's.
+  SceneOptions scene;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--show-panel") == 0) {
+      if (i + 1 >= argc || !IsInterfacePanelName(argv[i + 1])) {
+        std::fprintf(stderr,
+                     "%s: --show-panel needs one of main, hud, prompt, spawn, ad, settings, customization, "
+                     "leaderboards\n",
+                     argv[0]);
+        return 2;
+      }
+      scene.showPanel = argv[++i];
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  return RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) { BuildGameScene(engine, scene); });
 }

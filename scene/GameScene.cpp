@@ -24,8 +24,8 @@
 #include "player/TouchInput.h"
 #include "scene/ContentJson.h"
 #include "scene/GameStatics.h"
+#include "scene/InterfaceScene.h"
 #include "scene/ShaftScene.h"
-#include "ui/InterfaceManager.h"
 
 using nlohmann::json;
 using namespace ContentJson;
@@ -199,11 +199,9 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   manager._RewardedVideoAds = &rewarded;
   manager._VideoAds = &skippable;
 
-  GameObject& canvas = Ui::CreateCanvas("Interface");
-  canvas.AddComponent<InterfaceManager>();
-  GameObject& indicators = CreatePowerUpIndicatorContainer(canvas);
+  InterfaceScene ui = BuildInterfaceScene(options.contentFolder, options.showPanel);
 
-  BuildShaftScene(cameraObject, player.gameObject().layer(), indicators, options.contentFolder);
+  BuildShaftScene(cameraObject, player.gameObject().layer(), *ui.indicatorContainer, options.contentFolder);
 
   scene.FinishLoading();
 

@@ -12,6 +12,9 @@ struct SceneOptions {
   /// Opens the preferences store in the application's data folder unless one is open already
   /// (off for tests, which use the in-memory store).
   bool openPreferences = true;
+  /// A screen of the interface to open after the first frame, for looking at it (see
+  /// IsInterfacePanelName); empty shows the main menu as authored.
+  std::string showPanel;
 
   SceneOptions();
 };

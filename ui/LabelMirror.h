@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/Component.h"
+
+class Text;
+
+/// Shows another label's text on this object's label, so one number written by the game can
+/// appear on two screens (the run's score on the HUD and on the spawn menu).
+class LabelMirror : public ComponentOf<LabelMirror> {
+ public:
+  LabelMirror() = default;
+  LabelMirror(const LabelMirror&) = default;
+
+  /// The label copied; configured.
+  Text* Source = nullptr;
+
+  void OnFrame() override;
+  void RemapReferences(const CloneMap& map) override { Source = map.Remap(Source); }
+};

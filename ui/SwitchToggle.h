@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/Component.h"
+#include "platform/Drawing2D.h"
+
+class Image;
+class Toggle;
+
+/// Gives an on/off switch two pictures: the image on the same object shows On or Off after
+/// every change of the toggle's state, whether from a tap or from code. Nothing is set at
+/// creation, so the authored picture must match the authored state.
+class SwitchToggle : public ComponentOf<SwitchToggle> {
+ public:
+  SwitchToggle() = default;
+  /// A copy keeps the pictures; it subscribes to its own object's toggle at creation.
+  SwitchToggle(const SwitchToggle& o) : ComponentOf(o), On(o.On), Off(o.Off) {}
+
+  /// Shown while the switch is on.
+  SpriteRef On;
+  /// Shown while the switch is off.
+  SpriteRef Off;
+
+  void OnCreated() override;
+
+ private:
+  void SwitchControl_OnValueChanged(bool isOn);
+
+  Toggle* SwitchControl = nullptr;
+  Image* SwitchImage = nullptr;
+};

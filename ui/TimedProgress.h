@@ -1,0 +1,38 @@
+#pragma once
+#include "core/Event.h"
+#include "platform/Component.h"
+
+class Image;
+
+/// A countdown drawn as a filled image that empties linearly over _Duration seconds of scaled
+/// time, then raises OnTimerFinished. The object carries an Image (one is added when missing);
+/// its fill method is configured on the image.
+class TimedProgress : public ComponentOf<TimedProgress> {
+ public:
+  TimedProgress() = default;
+  /// A copy keeps the duration only; its listeners belong to the original's scene wiring.
+  TimedProgress(const TimedProgress& o) : ComponentOf(o), _Duration(o._Duration) {}
+
+  /// The image whose fill shows the time left.
+  Image* FillImage() const { return _FillImage; }
+
+  /// Length of the countdown, seconds.
+  float _Duration = 5;
+  /// Raised once when the countdown reaches its end; listeners are bound by the scene.
+  Event<> OnTimerFinished;
+
+  /// Fills the image and starts the countdown. A countdown still running is replaced, so every
+  /// Restart finishes at most once.
+  void Restart();
+
+  void OnCreated() override;
+
+ protected:
+  void OnAttached() override;
+
+ private:
+  Routine Fill(float target);
+  Image& EnsureImage();
+
+  Image* _FillImage = nullptr;
+};
