@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/sdl/MixerAudioOutput.h"
+#include "engine/sdl/SampleScene.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
 #include "platform/Settings.h"
@@ -45,7 +46,7 @@ struct SdlSession {
 std::string DesktopUsage(const char* program) {
   return std::string("usage: ") + program +
          " [--frames N] [--screenshot out.png] [--width W] [--height H] [--no-vsync]\n"
-         "       [--settings FILE] [--set key=value]...\n";
+         "       [--settings FILE] [--set key=value]... [--sample-scene]\n";
 }
 
 bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error) {
@@ -61,6 +62,8 @@ bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& 
     const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--sample-scene") {
+      o.sampleScene = true;
     } else if (a == "--no-vsync") {
       o.vsync = false;
     } else if (a == "--frames") {
@@ -138,6 +141,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                  "SDL_VIDEODRIVER=offscreen for a headless run\n");
     return 1;
   }
+  // Headless, the window's pixels stay in memory: no GL context just to hold a framebuffer.
+  if (headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl.window = SDL_CreateWindow("Flare Wisp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) {
@@ -146,7 +151,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   }
   SDL_SetWindowMinimumSize(sdl.window, 90, 160);
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
+  // Headless there is no GPU to ask for: the software renderer straight away.
+  if (!headless) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
   if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
   if (!sdl.renderer) {
     // Some headless video drivers have no window surface: draw into a surface of our own.
@@ -177,7 +183,10 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     SDL_GetRendererOutputSize(sdl.renderer, &config.screenWidth, &config.screenHeight);
     Engine engine(config, std::make_unique<SteadyClock>(), std::move(backend));
     desktop.UpdateSize();
-    if (buildScene) buildScene(engine);
+    if (options.sampleScene)
+      BuildSampleScene(engine);
+    else if (buildScene)
+      buildScene(engine);
 
     const auto frameBudget = std::chrono::microseconds(16667);
     bool wroteScreenshot = false;

@@ -13,7 +13,9 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlTestSupport.h"
 #include "platform/FrameScheduler.h"
+#include "platform/InterfaceToolkit.h"
 #include "platform/Input.h"
+#include "platform/PostProcessing.h"
 #include "platform/Screen.h"
 
 namespace {
@@ -132,6 +134,29 @@ TEST_F(SdlBackendTest, ScreenshotOfTheNextFrame) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+TEST_F(SdlBackendTest, MouseClicksReachTheInterface) {
+  Start();
+  BuildSampleScene(*engine);
+  Frame(0.02);
+  GameObject* button = engine->scene().Find("EffectsButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_EQ(PostProcessVolume::active()->profile->name, "high");
+  // The button's centre in window coordinates (top-left origin).
+  Rect r = button->GetComponent<RectTransform>()->screenRect();
+  int x = static_cast<int>((r.xMin + r.xMax) / 2), y = sdl.height() - static_cast<int>((r.yMin + r.yMax) / 2);
+  for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+    Frame(0.02);
+  }
+  Frame(0.02);
+  EXPECT_EQ(PostProcessVolume::active()->profile->name, "low") << "the tap switched the profile";
+}
+
 // Options --------------------------------------------------------------------------------------
 struct OptionsCase {
   std::vector<const char*> args;
@@ -147,6 +172,7 @@ TEST(DesktopOptionsTest, ParsesTheCommandLine) {
       {{"--frames", "60", "--screenshot", "out.png"}, true, 60, 540, 960, true, "out.png"},
       {{"--screenshot", "a.png"}, true, 60, 540, 960, true, "a.png"},
       {{"--width", "720", "--height", "1280", "--no-vsync"}, true, 0, 720, 1280, false, ""},
+      {{"--sample-scene"}, true, 0, 540, 960, true, ""},
       {{"--frames"}, false, 0, 0, 0, true, ""},
       {{"--frames", "0"}, false, 0, 0, 0, true, ""},
       {{"--frames", "12x"}, false, 0, 0, 0, true, ""},
@@ -171,6 +197,7 @@ TEST(DesktopOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(o.vsync, c.vsync) << what;
     EXPECT_EQ(o.screenshot, c.screenshot) << what;
     EXPECT_EQ(o.pauseWhenUnfocused, c.frames == 0) << what;
+    EXPECT_EQ(o.sampleScene, what == "--sample-scene") << what;
   }
 }
 
@@ -211,9 +238,10 @@ TEST(DesktopRunTest, HeadlessRunOfTheSampleSceneWritesAScreenshot) {
       bright += lum > 150;
       dark += lum < 40;
     }
+  const int area = s->w * s->h;
   SDL_FreeSurface(s);
   EXPECT_GT(bright, 100) << "lights, labels and bars are drawn";
-  EXPECT_GT(dark, s->w * s->h / 3) << "on a dark background";
+  EXPECT_GT(dark, area / 3) << "on a dark background";
 }
 
 TEST(DesktopRunTest, NoUsableVideoDriverIsAClearFailure) {

@@ -8,6 +8,8 @@
 void OffscreenSdl::UseHeadlessDrivers() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The window surface in memory, not through a GL context nobody needs.
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 }
 
 OffscreenSdl::OffscreenSdl(int width, int height) : _width(width), _height(height) {
