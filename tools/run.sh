@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-BUILD=$ROOT/build/release
+BUILD=${FLAREWISP_BUILD_DIR:-$ROOT/build/release}  # another tree for trying the script out
 LISTEN=127.0.0.1:8443
 
 bash tools/install-deps.sh
