@@ -4,12 +4,7 @@
 #include "core/MathUtil.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Image.h"
-
-namespace {
-// The interface's white, fully transparent and at 30 %.
-constexpr Color Transparent{1, 1, 1, 0};
-constexpr Color HalfTransparent{1, 1, 1, 0.3f};
-}  // namespace
+#include "ui/InterfaceManager.h"
 
 void PowerUpUI::OnCreated() {
   _ProgressImage = GetComponent<Image>();
@@ -36,7 +31,7 @@ Routine PowerUpUI::UIFadeIn() {
   float i = 0;
   do {
     i += Time::deltaTime() * 2;
-    if (_Icon) _Icon->SetColor(Math::Lerp(Transparent, Color::White(), i));
+    if (_Icon) _Icon->SetColor(Math::Lerp(InterfaceManager::Transparent, Color::White(), i));
     co_await NextFrame{};
   } while (i < 1);
 }
@@ -59,9 +54,9 @@ Routine PowerUpUI::UIBlink() {
     float rate;  ///< per second
   };
   const Color white = Color::White();
-  const Color half = HalfTransparent;
+  const Color half = InterfaceManager::HalfTransparent;
   const Phase phases[] = {{white, half, 2}, {half, white, 2}, {white, half, 2}, {half, white, 2},
-                          {white, Transparent, 1}};
+                          {white, InterfaceManager::Transparent, 1}};
   for (const Phase& phase : phases) {
     float i = 0;
     do {
