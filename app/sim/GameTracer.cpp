@@ -1,0 +1,148 @@
+#include "app/sim/GameTracer.h"
+
+#include "app/sim/AdObserver.h"
+#include "app/sim/TraceWriter.h"
+#include "engine/Engine.h"
+#include "game/GameManager.h"
+#include "level/ObstacleManager.h"
+#include "platform/GameObject.h"
+#include "platform/Physics2D.h"
+#include "platform/Preferences.h"
+#include "player/Player.h"
+#include "player/TouchInput.h"
+#include "powerups/BasePowerUp.h"
+#include "ui/CanvasGroupHelper.h"
+
+namespace {
+const char* StateName(GameState s) {
+  switch (s) {
+    case GameState::NotStarted: return "NotStarted";
+    case GameState::Playing: return "Playing";
+    case GameState::Dead: return "Dead";
+  }
+  return "Unknown";
+}
+
+const char* FadeName(FadeState s) {
+  switch (s) {
+    case FadeState::FadedIn: return "FadedIn";
+    case FadeState::FadedOut: return "FadedOut";
+    case FadeState::FadingIn: return "FadingIn";
+    case FadeState::FadingOut: return "FadingOut";
+  }
+  return "Unknown";
+}
+
+/// A marker no stored text equals: reading it back means the key holds an integer.
+const std::string kNotText = "\x1f(integer)";
+}  // namespace
+
+GameTracer::GameTracer(TraceWriter& out, std::int64_t sampleEvery) : _out(out), _sampleEvery(sampleEvery) {}
+
+GameTracer::~GameTracer() { Detach(); }
+
+double GameTracer::Now() const { return _engine ? _engine->clock().Now() : 0.0; }
+std::uint64_t GameTracer::Frame() const { return _engine ? _engine->times().frameCount : 0; }
+
+TraceLine GameTracer::Line(const char* ev) const { return TraceLine(ev, Now(), Frame()); }
+
+void GameTracer::Write(const TraceLine& line) { _out.Write(line); }
+
+void GameTracer::BeforeScene(Engine& engine) {
+  _engine = &engine;
+  Preferences::SetWriteObserver([this](const std::string& key, const std::string& valueText) {
+    TraceLine line = Line("pref");
+    line.Str("key", key);
+    if (Preferences::GetString(key, kNotText) == kNotText) line.Int("value", Preferences::GetInt(key, 0));
+    else line.Str("value", valueText);
+    Write(line);
+    if (key == "Coins") Write(Line("coins").Int("value", GameManager::Coins()));
+  });
+  AdObserver::Observe([this](const std::string& placement, const char* result) {
+    Write(Line("ad").Str("placement", placement).Str("result", result));
+  });
+}
+
+void GameTracer::AfterScene() {
+  _stateSub = GameManager::OnGameStateChanged.Subscribe([this](GameState s) {
+    Write(Line("state").Str("value", StateName(s)));
+    if (s == GameState::Dead) {
+      ++_deaths;
+      Write(Line("death").Num("score", GameManager::Score()).Num("highScore", GameManager::HighScore()));
+    }
+  });
+  _stageSub = GameManager::OnScoreStageChanged.Subscribe([this](int stage) { Write(Line("stage").Int("value", stage)); });
+  _highScoreSub = GameManager::OnNewHighScoreRecorded.Subscribe([this] { Write(Line("highscore_announced")); });
+  _launchSub = TouchInput::OnLaunched.Subscribe([this](Vector2 force, float intensityBefore) {
+    ++_launches;
+    TraceLine line = Line("launch");
+    line.Pair("force", force.x, force.y).Num("intensityBefore", intensityBefore);
+    if (Player* p = GameManager::Player()) line.Num("intensityAfter", p->Intensity());
+    Write(line);
+  });
+  _subscribed = true;
+
+  _panels.clear();
+  _powerUps.clear();
+  for (Component* c : _engine->scene().components()) {
+    if (auto* h = dynamic_cast<CanvasGroupHelper*>(c)) _panels.push_back({h, h->FadeState()});
+  }
+  if (ObstacleManager* m = GameManager::ObstacleManager())
+    for (BasePowerUp* p : m->PowerUps())
+      if (p) _powerUps.push_back({p, p->IsSpawned(), p->IsUsed()});
+}
+
+void GameTracer::AfterFrame() {
+  for (Panel& p : _panels) {
+    FadeState now = p.helper->FadeState();
+    if (now == p.state) continue;
+    p.state = now;
+    Write(Line("menu").Str("panel", p.helper->gameObject().name()).Str("state", FadeName(now)));
+  }
+  for (PowerUp& p : _powerUps) {
+    const bool spawned = p.powerUp->IsSpawned(), used = p.powerUp->IsUsed();
+    const std::string& name = p.powerUp->gameObject().name();
+    if (spawned && !p.spawned && !used) Write(Line("powerup").Str("name", name).Str("phase", "spawn"));
+    if (used && !p.used) Write(Line("powerup").Str("name", name).Str("phase", "pickup"));
+    if (!spawned && p.spawned) Write(Line("powerup").Str("name", name).Str("phase", "end").Bool("collected", p.used));
+    p.spawned = spawned;
+    p.used = used;
+  }
+  if (_sampleEvery > 0 && Frame() % static_cast<std::uint64_t>(_sampleEvery) == 0) {
+    TraceLine line = Line("sample");
+    line.Num("score", GameManager::Score()).Int("stage", GameManager::ScoreStage());
+    if (GameManager* gm = GameManager::Instance()) line.Num("cameraY", gm->transform().position().y);
+    line.Num("cameraSpeed", GameManager::CameraMovementSpeed());
+    if (Player* p = GameManager::Player()) {
+      Vector3 pos = p->transform().position();
+      line.Num("playerX", pos.x).Num("playerY", pos.y);
+      line.Num("playerVy", p->Body() ? p->Body()->velocity().y : 0.0f);
+      line.Num("intensity", p->Intensity());
+    }
+    line.Str("state", StateName(GameManager::GameState()));
+    Write(line);
+  }
+}
+
+void GameTracer::WriteEnd() {
+  TraceLine line = Line("end");
+  line.Num("score", GameManager::Score())
+      .Num("highScore", GameManager::HighScore())
+      .Int("coins", GameManager::Coins())
+      .Int("gamesPlayed", GameManager::GamesPlayed())
+      .Str("state", StateName(GameManager::GameState()))
+      .Int("launches", static_cast<std::int64_t>(_launches));
+  Write(line);
+}
+
+void GameTracer::Detach() {
+  Preferences::SetWriteObserver({});
+  AdObserver::Observe({});
+  if (_subscribed) {
+    GameManager::OnGameStateChanged.Unsubscribe(_stateSub);
+    GameManager::OnScoreStageChanged.Unsubscribe(_stageSub);
+    GameManager::OnNewHighScoreRecorded.Unsubscribe(_highScoreSub);
+    TouchInput::OnLaunched.Unsubscribe(_launchSub);
+    _subscribed = false;
+  }
+}

@@ -1,0 +1,129 @@
+#include "app/sim/ShaftView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <box2d/box2d.h>
+
+#include "game/GameManager.h"
+#include "level/Collectable.h"
+#include "level/InstantDeath.h"
+#include "level/ScreenColliders.h"
+#include "platform/FrameScheduler.h"
+#include "platform/GameObject.h"
+#include "platform/Physics2D.h"
+#include "platform/Scene.h"
+#include "player/Player.h"
+#include "powerups/BasePowerUp.h"
+
+namespace {
+Vector2 Rotate(Vector2 v, float c, float s) { return {c * v.x - s * v.y, s * v.x + c * v.y}; }
+
+/// The collider's shape in world space, posed by its object's transform (a static collider's
+/// body catches up with its transform only at the next step).
+bool Shape(const Collider2D& collider, ShapeView& out) {
+  const b2Fixture* f = collider.fixture();
+  if (!f) return false;
+  const Transform& t = collider.gameObject().transform();
+  const Vector3 p = t.position();
+  const float a = t.rotation() * 3.14159265358979f / 180.0f;
+  const float c = std::cos(a), s = std::sin(a);
+  const Vector2 origin{p.x, p.y};
+  out.bounciness = collider.bounciness();
+  if (f->GetType() == b2Shape::e_circle) {
+    auto* circle = static_cast<const b2CircleShape*>(f->GetShape());
+    out.circle = true;
+    out.centre = origin + Rotate({circle->m_p.x, circle->m_p.y}, c, s);
+    out.radius = circle->m_radius;
+    out.lo = out.centre - Vector2{out.radius, out.radius};
+    out.hi = out.centre + Vector2{out.radius, out.radius};
+    return true;
+  }
+  if (f->GetType() != b2Shape::e_polygon) return false;
+  auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
+  out.circle = false;
+  out.radius = poly->m_radius;
+  out.count = std::min(poly->m_count, 8);
+  out.lo = {1e30f, 1e30f};
+  out.hi = {-1e30f, -1e30f};
+  for (int i = 0; i < out.count; ++i) {
+    Vector2 v = origin + Rotate({poly->m_vertices[i].x, poly->m_vertices[i].y}, c, s);
+    out.vertices[static_cast<std::size_t>(i)] = v;
+    out.normals[static_cast<std::size_t>(i)] = Rotate({poly->m_normals[i].x, poly->m_normals[i].y}, c, s);
+    out.lo = {std::min(out.lo.x, v.x), std::min(out.lo.y, v.y)};
+    out.hi = {std::max(out.hi.x, v.x), std::max(out.hi.y, v.y)};
+  }
+  out.lo = out.lo - Vector2{out.radius, out.radius};
+  out.hi = out.hi + Vector2{out.radius, out.radius};
+  return true;
+}
+}  // namespace
+
+void ShaftViewReader::Collect() {
+  _colliders.clear();
+  Player* player = GameManager::Player();
+  auto& comps = Scene::Current().components();
+  _componentCount = comps.size();
+  for (Component* comp : comps) {
+    auto* c = dynamic_cast<Collider2D*>(comp);
+    if (!c) continue;
+    GameObject& o = c->gameObject();
+    if (player && &o == &player->gameObject()) continue;
+    if (o.layer() == ScreenColliders::DeathColliderLayer) continue;  // the frame is known exactly
+    if (o.GetComponent<InstantDeath>()) _colliders.push_back({c, ShapeView::Kind::Deadly});
+    else if (o.GetComponent<Collectable>()) _colliders.push_back({c, ShapeView::Kind::Coin});
+    else if (o.GetComponent<BasePowerUp>()) _colliders.push_back({c, ShapeView::Kind::PowerUp});
+    else if (!c->isTrigger()) _colliders.push_back({c, ShapeView::Kind::Solid});
+  }
+}
+
+bool ShaftViewReader::Read(ShaftView& v) {
+  GameManager* gm = GameManager::Instance();
+  Player* player = GameManager::Player();
+  if (!gm || !player || !player->Body()) return false;
+  // The pools are made at the first frame; the scene never grows after that.
+  if (Scene::Current().components().size() != _componentCount) Collect();
+
+  v.state = GameManager::GameState();
+  Rigidbody2D& body = *player->Body();
+  const Vector3 lp = player->transform().position();
+  v.lightPosition = {lp.x, lp.y};
+  v.lightDynamic = body.bodyType() == RigidbodyType2D::Dynamic;
+  v.lightVelocity = v.lightDynamic ? body.velocity() : Vector2{};
+  v.mass = body.mass();
+  v.gravity = Physics2D::gravity() * body.gravityScale();
+  v.linearDamping = body.linearDamping();
+  if (auto* circle = player->GetComponent<CircleCollider2D>(); circle && circle->fixture()) {
+    v.lightRadius = circle->fixture()->GetShape()->m_radius;
+    v.lightBounciness = circle->bounciness();
+  }
+  v.fixedStep = Time::fixedDeltaTime();
+  v.cameraY = gm->transform().position().y;
+  v.score = GameManager::Score();
+  const float climb = GameManager::BaseMovementSpeed() + std::min(v.score / 750.0f, GameManager::MaximumCameraSpeed);
+  v.cameraSpeed = climb;
+  const Vector2 size = ScreenColliders::Size();
+  v.halfWidth = size.x * 0.5f;
+  v.halfHeight = size.y * 0.5f;
+  v.leftEdge = ScreenColliders::HorizontalEdge().x;
+  v.rightEdge = ScreenColliders::HorizontalEdge().y;
+  v.intensity = player->Intensity();
+  v.hasStamina = player->HasStamina();
+  v.maxSwipe = GameManager::MaximumAllowedForceVector();
+  // The camera speed at release is what the touch input reads for its boost.
+  v.boost = std::max(GameManager::CameraMovementSpeed() / (2 * GameManager::BaseMovementSpeed()), 1.0f);
+
+  v.shapes.clear();
+  for (const Watched& w : _colliders) {
+    if (!w.collider->isActiveAndEnabled()) continue;
+    ShapeView s;
+    s.kind = w.kind;
+    s.id = w.collider;
+    if (w.kind == ShapeView::Kind::PowerUp) {
+      auto* p = w.collider->gameObject().GetComponent<BasePowerUp>();
+      if (!p || !p->IsSpawned() || p->IsUsed()) continue;
+    }
+    if (Shape(*w.collider, s)) v.shapes.push_back(s);
+  }
+  return true;
+}

@@ -1,0 +1,82 @@
+#include "app/sim/SimBench.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "app/sim/HeapCounter.h"
+#include "engine/Engine.h"
+
+namespace {
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// The q-quantile (0..1) by nearest rank.
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  auto rank = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(rank, v.size() - 1)];
+}
+
+double Mean(const std::vector<double>& v) {
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+}  // namespace
+
+void SimBench::BeginFrame(Engine& engine) {
+  _physicsStart = engine.physicsStepSeconds();
+  _allocationsStart = HeapAllocations();
+  _frameStart = Seconds();
+}
+
+void SimBench::EndFrame(Engine& engine) {
+  const double end = Seconds();
+  const std::uint64_t allocations = HeapAllocations() - _allocationsStart;
+  if (_frames++ < _warmup) return;
+  _frameSeconds.push_back(end - _frameStart);
+  _physicsSeconds.push_back(engine.physicsStepSeconds() - _physicsStart);
+  _allocations.push_back(allocations);
+}
+
+void SimBench::BeginBot() { _botStart = Seconds(); }
+
+void SimBench::EndBot() {
+  if (_frames > _warmup) _botSeconds.push_back(Seconds() - _botStart);
+}
+
+std::string SimBench::Report(double fps) const {
+  constexpr double us = 1e6;
+  const double frameMedian = Quantile(_frameSeconds, 0.5), frameP99 = Quantile(_frameSeconds, 0.99);
+  const double physicsMedian = Quantile(_physicsSeconds, 0.5), physicsP99 = Quantile(_physicsSeconds, 0.99);
+  const double frameMean = Mean(_frameSeconds), physicsMean = Mean(_physicsSeconds);
+  std::uint64_t total = 0, most = 0, withAny = 0;
+  for (std::uint64_t a : _allocations) {
+    total += a;
+    most = std::max(most, a);
+    withAny += a > 0 ? 1 : 0;
+  }
+  const double frames = static_cast<double>(_allocations.size());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+
+  std::string out;
+  out += fmt::format("frames measured        {} (after {} warm-up frames, {:g} fps)\n", _frameSeconds.size(), _warmup, fps);
+  out += fmt::format("frame cost             median {:.1f} us, p99 {:.1f} us, mean {:.1f} us\n", frameMedian * us,
+                     frameP99 * us, frameMean * us);
+  out += fmt::format("physics step alone     median {:.1f} us, p99 {:.1f} us, mean {:.1f} us per frame\n",
+                     physicsMedian * us, physicsP99 * us, physicsMean * us);
+  out += fmt::format("frame / physics        {:.2f} (median), {:.2f} (mean)\n",
+                     physicsMedian > 0 ? frameMedian / physicsMedian : 0.0, physicsMean > 0 ? frameMean / physicsMean : 0.0);
+  out += fmt::format("heap allocations       {:.3f} per frame (mean), max {} in one frame, {} of {} frames allocate\n",
+                     frames > 0 ? static_cast<double>(total) / frames : 0.0, most, withAny, _allocations.size());
+  out += fmt::format("bot planning           median {:.1f} us, p99 {:.1f} us per frame (not in the frame cost)\n",
+                     Quantile(_botSeconds, 0.5) * us, Quantile(_botSeconds, 0.99) * us);
+  out += fmt::format("peak memory            {:.1f} MiB (max resident set)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return out;
+}

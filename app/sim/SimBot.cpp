@@ -1,0 +1,102 @@
+#include "app/sim/SimBot.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/sim/AdObserver.h"
+#include "app/sim/GameTracer.h"
+#include "app/sim/InterfaceTargets.h"
+#include "app/sim/TapGesture.h"
+#include "engine/Engine.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "game/GameManager.h"
+#include "platform/InterfaceToolkit.h"
+#include "platform/Screen.h"
+#include "ui/InterfaceManager.h"
+
+namespace {
+/// How long a person takes to react to a new screen, seconds.
+constexpr double kReaction = 0.45;
+/// Frames from the finger going down to its release: down, two moves, up.
+constexpr int kDragFrames = 3;
+/// A throw is made only when it beats waiting by this much.
+constexpr float kThrowMargin = 0.5f;
+/// Centres of the drag, screen fractions, tried in order until one keeps clear of controls.
+constexpr std::array<Vector2, 4> kDragCentres{{{0.5f, 0.45f}, {0.5f, 0.35f}, {0.35f, 0.45f}, {0.65f, 0.45f}}};
+}  // namespace
+
+SimBot::SimBot(HeadlessBackend& backend, GameTracer* tracer)
+    : _backend(backend), _tracer(tracer), _frame(1.0 / backend.settings().framesPerSecond) {
+  // From the decision to the force: the drag's frames, then the release is read in the hooks of
+  // its frame and the force acts in the next frame's first physics step.
+  _planner.lag = static_cast<float>((kDragFrames + 1.5) * _frame);
+}
+
+void SimBot::AfterFrame() {
+  ++_frames;
+  const double now = _backend.clock().Now();
+  const GameState state = GameManager::GameState();
+  if (state != _lastState) {
+    _lastState = state;
+    _stateSince = now;
+  }
+  if (now + 1e-9 < _busyUntil) return;
+  if (state == GameState::Dead) AfterDeath(now);
+  else Play(now);
+}
+
+void SimBot::Play(double now) {
+  // A page over the game takes the touches; the bot never opens one, but a script might.
+  if (InterfaceManager::IsOnInterface() || AdObserver::IsShowing()) return;
+  if (!_reader.Read(_view)) return;
+  const bool started = _view.state == GameState::Playing;
+  // Look at a fresh run for a moment before the first throw, as a person would.
+  if (!started && now - _stateSince < kReaction) return;
+  // Planning every other frame is enough for a finger that needs several frames anyway.
+  if (started && (_frames & 1) != 0) return;
+
+  PlannedThrow best = _planner.BestThrow(_view);
+  if (started && best.cost + kThrowMargin >= _planner.CostOfWaiting(_view)) return;
+
+  // The swipe in screen fractions points where the light goes; the finger moves the other way.
+  const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  const Vector2 half = best.direction * (best.swipe * 0.5f);
+  for (Vector2 centre : kDragCentres) {
+    const Vector2 start = Vector2::Scale(centre + half, screen), end = Vector2::Scale(centre - half, screen);
+    if (Ui::IsPointerOverInteractable(start) || Ui::IsPointerOverInteractable(end)) continue;
+    Drag(start, end);
+    return;
+  }
+}
+
+void SimBot::Drag(Vector2 start, Vector2 end) {
+  TouchScript& touches = _backend.touches();
+  const double fps = _backend.settings().framesPerSecond;
+  const auto frame = static_cast<double>(Engine::Current().times().frameCount);
+  touches.Down((frame + 1) / fps, Finger, start);
+  touches.Move((frame + 2) / fps, Finger, start + (end - start) * 0.5f);
+  touches.Move((frame + 3) / fps, Finger, end);
+  touches.Up((frame + 4) / fps, Finger);
+  _busyUntil = (frame + 4) / fps;
+  ++_throws;
+}
+
+bool SimBot::Tap(double now, const std::string& target) {
+  GameObject* control = InterfaceTargets::Find(target);
+  if (!control || !InterfaceTargets::Reachable(*control)) return false;
+  const double fps = _backend.settings().framesPerSecond;
+  const auto frame = Engine::Current().times().frameCount;
+  TapTarget(_backend.touches(), _tracer, target, Finger, static_cast<double>(frame + 1) / fps,
+            static_cast<double>(frame + 3) / fps, frame + 1, "bot");
+  // Wait for the screen to answer before tapping again.
+  _busyUntil = now + kReaction;
+  ++_taps;
+  return true;
+}
+
+void SimBot::AfterDeath(double now) {
+  if (AdObserver::IsShowing() || now - _stateSince < kReaction) return;
+  // A second chance is worth a rewarded ad; otherwise a new run.
+  if (Tap(now, "watch-ad")) return;
+  Tap(now, "restart");
+}

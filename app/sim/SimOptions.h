@@ -1,0 +1,41 @@
+#pragma once
+// Command line of flarewisp-sim.
+#include <cstdint>
+#include <string>
+
+enum class AdBehaviour { Fill, NoFill, Fail };
+
+struct SimOptions {
+  /// Seed of the level generator and of the platform's global random source; 1 or more.
+  int seed = 1;
+  /// Simulated frames per second; each frame advances the clock by 1/fps.
+  double fps = 60;
+  /// Length of the run: frames wins when given, else seconds × fps (rounded).
+  double seconds = 60;
+  std::int64_t frames = 0;
+  /// Screen size, pixels.
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  std::string scriptFile;
+  bool bot = false;
+  /// Folder of the preferences store; empty means a fresh temporary folder, removed at exit.
+  std::string prefsFolder;
+  AdBehaviour ads = AdBehaviour::Fill;
+  /// JSON Lines trace; "-" is standard output, empty means none.
+  std::string traceFile;
+  /// A sample line every K frames; 0 is off.
+  std::int64_t sampleEvery = 0;
+  /// An offscreen PNG every K frames into screenshotFolder; 0 is off.
+  std::int64_t screenshotEvery = 0;
+  std::string screenshotFolder;
+  bool bench = false;
+  bool help = false;
+
+  /// The number of frames the run lasts.
+  std::int64_t FrameCount() const;
+};
+
+/// Reads argv into `out`. False with a one-line reason in `error` on a bad option.
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& error);
+/// The option list printed by --help.
+std::string SimUsage(const char* program);

@@ -1,0 +1,189 @@
+#include "app/sim/SimRunner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "app/sim/AdObserver.h"
+#include "app/sim/GameTracer.h"
+#include "app/sim/OffscreenCamera.h"
+#include "app/sim/SimBench.h"
+#include "app/sim/SimBot.h"
+#include "app/sim/SimScript.h"
+#include "app/sim/TapGesture.h"
+#include "app/sim/TraceWriter.h"
+#include "core/NumberText.h"
+#include "engine/headless/HeadlessRuntime.h"
+#include "game/GameManager.h"
+#include "platform/AppServices.h"
+#include "platform/GlobalRandom.h"
+#include "platform/Preferences.h"
+#include "platform/Settings.h"
+#include "scene/GameScene.h"
+#include "scene/GameStatics.h"
+
+namespace {
+
+/// A preferences folder of its own for one run, removed afterwards.
+class TemporaryFolder {
+ public:
+  bool Make(std::string& error) {
+    std::error_code ec;
+    const auto base = std::filesystem::temp_directory_path(ec);
+    if (ec) return (error = "no temporary folder: " + ec.message()), false;
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      auto candidate = base / fmt::format("flarewisp-sim-{:08x}{:08x}", entropy(), entropy());
+      if (std::filesystem::create_directory(candidate, ec)) {
+        _path = candidate;
+        return true;
+      }
+    }
+    error = "cannot create a temporary preferences folder in " + base.string();
+    return false;
+  }
+  ~TemporaryFolder() {
+    if (_path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+  }
+  std::string path() const { return _path.string(); }
+
+ private:
+  std::filesystem::path _path;
+};
+
+/// Everything a run changes in class-wide state, put back when it ends.
+struct ProcessState {
+  ~ProcessState() {
+    Preferences::Close();
+    AppServices::SetDataFolder("");
+    AppServices::SetOpenURLHandler({});
+    ResetGameStatics();
+  }
+};
+
+struct PendingTap {
+  double t;
+  std::string target;
+};
+
+}  // namespace
+
+int RunSimulation(const SimOptions& o) {
+  auto fail = [](const std::string& why) {
+    std::fprintf(stderr, "flarewisp-sim: %s\n", why.c_str());
+    return 1;
+  };
+  std::string error;
+
+  SimScript script;
+  if (!o.scriptFile.empty() && !LoadSimScript(o.scriptFile, script, error)) return fail(error);
+
+  TraceWriter trace;
+  if (!o.traceFile.empty() && !trace.Open(o.traceFile, error)) return fail(error);
+
+  // Everything that could differ between two runs is pinned: settings (not the environment),
+  // the number culture, both random sources, the clock, and the preferences.
+  Settings::ResetToDefaults();
+  AdObserver::Prepare(o.ads);
+  SetCurrentCulture(InvariantCulture());
+  GlobalRandom::Seed(static_cast<std::uint64_t>(o.seed));
+
+  ProcessState restore;
+  TemporaryFolder temporary;
+  std::string prefsFolder = o.prefsFolder;
+  if (prefsFolder.empty()) {
+    if (!temporary.Make(error)) return fail(error);
+    prefsFolder = temporary.path();
+  }
+  AppServices::SetDataFolder(prefsFolder);
+  if (!Preferences::Open(prefsFolder)) return fail("cannot open the preferences store in " + prefsFolder);
+
+  HeadlessSettings headless;
+  headless.screenWidth = o.screenWidth;
+  headless.screenHeight = o.screenHeight;
+  headless.framesPerSecond = o.fps;
+  HeadlessRuntime runtime(headless);
+  Engine& engine = runtime.engine();
+
+  std::optional<OffscreenCamera> camera;
+  if (o.screenshotEvery > 0) {
+    camera.emplace();
+    if (!camera->Open(o.screenWidth, o.screenHeight, o.screenshotFolder, error)) return fail(error);
+  }
+
+  GameTracer tracer(trace, o.sampleEvery);
+  // The like button opens the store page; a simulation only notes the address.
+  AppServices::SetOpenURLHandler([&tracer](const std::string& url) {
+    tracer.Write(TraceLine("url", tracer.Now(), tracer.Frame()).Str("address", url));
+    return true;
+  });
+  tracer.BeforeScene(engine);
+  SceneOptions scene;
+  scene.seed = o.seed;
+  scene.openPreferences = false;
+  BuildGameScene(engine, scene);
+  AdObserver::Apply(o.ads);
+  tracer.AfterScene();
+
+  std::vector<PendingTap> taps;
+  for (const SimScriptEvent& e : script.events) {
+    switch (e.kind) {
+      case SimScriptEvent::Kind::Down: runtime.touches().Down(e.t, e.finger, {e.x, e.y}); break;
+      case SimScriptEvent::Kind::Move: runtime.touches().Move(e.t, e.finger, {e.x, e.y}); break;
+      case SimScriptEvent::Kind::Up: runtime.touches().Up(e.t, e.finger); break;
+      case SimScriptEvent::Kind::Cancel: runtime.touches().Cancel(e.t, e.finger); break;
+      case SimScriptEvent::Kind::Tap: taps.push_back({e.t, e.target}); break;
+    }
+  }
+  std::stable_sort(taps.begin(), taps.end(), [](const PendingTap& a, const PendingTap& b) { return a.t < b.t; });
+  std::size_t nextTap = 0;
+
+  std::unique_ptr<SimBot> bot;
+  if (o.bot) bot = std::make_unique<SimBot>(runtime.backend(), &tracer);
+  std::optional<SimBench> bench;
+  if (o.bench) {
+    bench.emplace(static_cast<std::int64_t>(o.fps * 2));
+    engine.SetPhysicsTiming(true);
+  }
+
+  const std::int64_t frames = o.FrameCount();
+  for (std::int64_t f = 1; f <= frames; ++f) {
+    // Taps are aimed when they are due, at the control as the screen shows it then.
+    const double frameTime = static_cast<double>(f) / o.fps;
+    while (nextTap < taps.size() && taps[nextTap].t <= frameTime) {
+      TapTarget(runtime.touches(), &tracer, taps[nextTap].target, 0, frameTime, static_cast<double>(f + 2) / o.fps,
+                static_cast<std::uint64_t>(f), "script");
+      ++nextTap;
+    }
+    if (bench) bench->BeginFrame(engine);
+    const bool running = engine.RunFrame();
+    if (bench) bench->EndFrame(engine);
+    tracer.AfterFrame();
+    if (bot) {
+      if (bench) bench->BeginBot();
+      bot->AfterFrame();
+      if (bench) bench->EndBot();
+    }
+    if (camera && f % o.screenshotEvery == 0 && !camera->Capture(static_cast<unsigned long long>(f), error))
+      return fail(error);
+    if (!running) break;
+  }
+  tracer.WriteEnd();
+  if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
+
+  if (bench) {
+    std::fputs(bench->Report(o.fps).c_str(), stdout);
+    std::fputs(fmt::format("run                    {} frames, {} launches by the bot, {} deaths, score {:.0f}, best {:.0f}\n",
+                           frames, tracer.launches(), tracer.deaths(), GameManager::Score(), GameManager::HighScore())
+                   .c_str(),
+               stdout);
+  }
+  return 0;
+}

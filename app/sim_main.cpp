@@ -1,0 +1,21 @@
+// flarewisp-sim: the game on the headless backend, for replays, traces, the bot and benchmarks.
+#include <cstdio>
+#include <string>
+
+#include "app/sim/SimOptions.h"
+#include "app/sim/SimRunner.h"
+
+int main(int argc, char** argv) {
+  const char* program = argc > 0 ? argv[0] : "flarewisp-sim";
+  SimOptions options;
+  std::string error;
+  if (!ParseSimOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "flarewisp-sim: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(SimUsage(program).c_str(), stdout);
+    return 0;
+  }
+  return RunSimulation(options);
+}
