@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/sim/AdObserver.h"
 #include "app/sim/GameTracer.h"
@@ -20,7 +22,7 @@ constexpr double kReaction = 0.45;
 /// Frames from the finger going down to its release: down, two moves, up.
 constexpr int kDragFrames = 3;
 /// A throw is made only when it beats waiting by this much.
-constexpr float kThrowMargin = 0.5f;
+constexpr float kThrowMargin = 0.03f;
 /// Centres of the drag, screen fractions, tried in order until one keeps clear of controls.
 constexpr std::array<Vector2, 4> kDragCentres{{{0.5f, 0.45f}, {0.5f, 0.35f}, {0.35f, 0.45f}, {0.65f, 0.45f}}};
 }  // namespace
@@ -56,7 +58,17 @@ void SimBot::Play(double now) {
   if (started && (_frames & 1) != 0) return;
 
   PlannedThrow best = _planner.BestThrow(_view);
-  if (started && best.cost + kThrowMargin >= _planner.CostOfWaiting(_view)) return;
+  const float wait = _planner.CostOfWaiting(_view);
+  if (std::getenv("SIMBOT_DEBUG")) {
+    std::fprintf(stderr, "t=%.3f light(%.2f,%.2f) v(%.2f,%.2f) cam %.2f i=%.2f wait=%.3f best=%.3f dir(%.2f,%.2f) s=%.2f\n",
+                 now, _view.lightPosition.x, _view.lightPosition.y, _view.lightVelocity.x, _view.lightVelocity.y,
+                 _view.cameraY, _view.intensity, wait, best.cost, best.direction.x, best.direction.y, best.swipe);
+    std::fprintf(stderr, "  shapes %zu\n", _view.shapes.size());
+    for (const ShapeView& s : _view.shapes)
+      if (true)
+        std::fprintf(stderr, "    solid %s [%.2f..%.2f]x[%.2f..%.2f]\n", s.circle ? "circle" : "poly", s.lo.x, s.hi.x, s.lo.y, s.hi.y);
+  }
+  if (started && best.cost + kThrowMargin >= wait) return;
 
   // The swipe in screen fractions points where the light goes; the finger moves the other way.
   const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
@@ -77,7 +89,8 @@ void SimBot::Drag(Vector2 start, Vector2 end) {
   touches.Move((frame + 2) / fps, Finger, start + (end - start) * 0.5f);
   touches.Move((frame + 3) / fps, Finger, end);
   touches.Up((frame + 4) / fps, Finger);
-  _busyUntil = (frame + 4) / fps;
+  // The next look waits until the force has acted (the release frame may run no physics step).
+  _busyUntil = (frame + 7) / fps;
   ++_throws;
 }
 

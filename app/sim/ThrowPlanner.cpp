@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "level/ScreenColliders.h"
 #include "player/TouchInput.h"
@@ -60,17 +61,54 @@ bool Touches(const ShapeView& s, Vector2 c, float r, Vector2& normal, float& dep
   return true;
 }
 
-// Weights of the future's cost.
-constexpr float kDeath = 1000;
+// Costs are in units of light intensity: what the future takes from the reserve, or how much
+// reserve it would be worth paying to avoid it.
+constexpr float kDeath = 50;
 constexpr float kBottomComfort = 3.0f;  // wanted distance above the bottom edge, world units
 constexpr float kTopComfort = 2.0f;     // wanted distance below the top edge
-constexpr float kMarginWeight = 6;
-constexpr float kContact = 3;
-constexpr float kCoin = 8;
-constexpr float kPowerUp = 10;
-constexpr float kIntensity = 6;
-constexpr float kEndHeight = 0.5f;
-constexpr float kEndSpeed = 0.15f;
+constexpr float kMargin = 0.3f;         // per second, per square unit short of comfort
+constexpr float kContact = 0.1f;
+constexpr float kCoin = 0.2f;
+constexpr float kPowerUp = 0.3f;
+constexpr float kLowReserve = 0.5f;     // a reserve below this leaves no answer to surprises
+constexpr float kTarget = -0.5f;        // where the light should be relative to the camera
+constexpr float kLane = 0.5f;           // per unit of sideways distance from the way up
+
+/// How far the light at p is, sideways, from the nearest way past the next obstacles above it,
+/// weighted by how near they are: a light under a bar with the opening beside it has to move
+/// over before it can climb.
+float LaneCost(const ShaftView& v, Vector2 p) {
+  const float r = v.lightRadius;
+  float bandLo = 1e30f;
+  for (const ShapeView& s : v.shapes)
+    if (s.kind == ShapeView::Kind::Solid && s.hi.y > p.y && s.lo.y < bandLo) bandLo = s.lo.y;
+  if (bandLo > p.y + 5) return 0;
+  // Everything overlapping that band in height blocks part of the row.
+  std::array<std::pair<float, float>, 16> blocked{};
+  std::size_t n = 0;
+  float bandHi = bandLo;
+  for (const ShapeView& s : v.shapes)
+    if (s.kind == ShapeView::Kind::Solid && s.hi.y > p.y && s.lo.y < bandLo + 0.6f) bandHi = std::max(bandHi, s.hi.y);
+  for (const ShapeView& s : v.shapes)
+    if (s.kind == ShapeView::Kind::Solid && s.hi.y > bandLo - 0.3f && s.lo.y < bandHi + 0.3f && n < blocked.size())
+      blocked[n++] = {s.lo.x - r - 0.08f, s.hi.x + r + 0.08f};
+  std::sort(blocked.begin(), blocked.begin() + static_cast<long>(n));
+  // Walk the free gaps between the blocked spans and find the nearest to p.x.
+  float best = 1e30f;
+  float from = v.leftEdge + r;
+  auto consider = [&](float a, float b) {
+    if (b <= a) return;
+    best = std::min(best, p.x < a ? a - p.x : p.x > b ? p.x - b : 0.0f);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    consider(from, blocked[i].first);
+    from = std::max(from, blocked[i].second);
+  }
+  consider(from, v.rightEdge - r);
+  if (best > 1e29f) best = v.halfWidth;  // no way past: as bad as the far side
+  const float nearness = 1.0f / (1.0f + std::max(0.0f, bandLo - p.y) * 0.5f);
+  return kLane * best * nearness;
+}
 }  // namespace
 
 float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe) const {
@@ -78,11 +116,12 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
   const int steps = static_cast<int>(horizon / dt);
   const bool throwing = swipe > 0;
   const int launchStep = throwing ? std::max(0, static_cast<int>(std::lround(lag / dt))) : steps + 1;
-  const bool playing = v.state == GameState::Playing;
+  // Speed a unit of intensity buys: a full-strength force acts for one step.
+  const float speedPerIntensity = dt * TouchInput::ForceMultiplier / (v.mass * 1.35f);
 
   Vector2 pos = v.lightPosition, vel = v.lightVelocity;
   bool dynamic = v.lightDynamic;
-  bool climbing = playing;
+  bool climbing = v.state == GameState::Playing;
   float camera = v.cameraY;
   float intensity = v.intensity;
   float cost = 0;
@@ -108,7 +147,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
       if (v.hasStamina) {
         const float spent = std::min(intensity, 1.35f * strength);
         intensity -= spent;
-        cost += kIntensity * spent;
+        cost += spent;
       }
       dynamic = true;
       climbing = true;
@@ -171,21 +210,25 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
     const float rel = pos.y - camera;
     if (rel < -deathReach || rel > deathReach) return cost + kDeath * (2 - t / horizon);
     const float aboveBottom = rel + v.halfHeight, belowTop = v.halfHeight - rel;
-    if (aboveBottom < kBottomComfort) cost += kMarginWeight * (kBottomComfort - aboveBottom) * (kBottomComfort - aboveBottom) * dt;
-    if (belowTop < kTopComfort) cost += kMarginWeight * (kTopComfort - belowTop) * (kTopComfort - belowTop) * dt;
+    if (aboveBottom < kBottomComfort) cost += kMargin * (kBottomComfort - aboveBottom) * (kBottomComfort - aboveBottom) * dt;
+    if (belowTop < kTopComfort) cost += kMargin * (kTopComfort - belowTop) * (kTopComfort - belowTop) * dt;
   }
+  // What the end state will still need: the speed to keep up with the camera and to make up
+  // the distance to the target height within about a second, paid in intensity.
   const float rel = pos.y - camera;
-  const float target = -0.5f;
-  cost += kEndHeight * (rel - target) * (rel - target);
-  const float speedGap = (climbing ? vel.y - v.cameraSpeed : 0.0f);
-  cost += kEndSpeed * speedGap * speedGap;
+  const float speed = climbing ? vel.y : 0.0f;
+  const float need = (v.cameraSpeed - speed) + 0.8f * (kTarget - rel);
+  if (need > 0) cost += need / speedPerIntensity;
+  if (intensity < kLowReserve) cost += 2 * (kLowReserve - intensity) * (kLowReserve - intensity);
+  cost += LaneCost(v, pos);
   return cost;
 }
 
 float ThrowPlanner::CostOfWaiting(const ShaftView& view) const { return Simulate(view, {0, 1}, 0); }
 
 PlannedThrow ThrowPlanner::BestThrow(const ShaftView& view) const {
-  static constexpr std::array<float, 15> kAngles{-55, -40, -28, -18, -10, -4, 0, 4, 10, 18, 28, 40, 55, 160, 200};
+  static constexpr std::array<float, 19> kAngles{-85, -70, -55, -40, -28, -18, -10, -4, 0,  4,
+                                                 10,  18,  28,  40,  55,  70,  85,  160, 200};
   static constexpr std::array<float, 6> kSwipes{0.12f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
   PlannedThrow best;
   best.cost = 1e30f;

@@ -17,7 +17,7 @@ struct PlannedThrow {
 class ThrowPlanner {
  public:
   /// Seconds looked ahead.
-  float horizon = 1.5f;
+  float horizon = 2.0f;
   /// Seconds from the decision until the throw's force acts (the finger needs a few frames).
   float lag = 0.08f;
 
