@@ -31,6 +31,8 @@ class VideoAds : public ComponentOf<VideoAds> {
   void MakeReady();
   /// Shows the placement now; the outcome arrives through OnAdFinished.
   void Show();
+  /// The service's result callback for this placement.
+  void VideoAds_OnAdFinished(AdResult result);
 
   // Test support: force a state, and count the calls the run flow makes.
   void SetStateForTesting(AdState state) { _State = state; }
@@ -38,6 +40,8 @@ class VideoAds : public ComponentOf<VideoAds> {
   int ShowCallsForTesting() const { return _showCalls; }
 
  private:
+  /// Polls the service once a second of game time until the placement is ready.
+  Routine Ready();
   AdState _State = AdState::None;
   int _makeReadyCalls = 0;
   int _showCalls = 0;

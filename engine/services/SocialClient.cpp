@@ -1,0 +1,198 @@
+#include "platform/SocialClient.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/services/LoginDialog.h"
+#include "platform/AppServices.h"
+#include "platform/Settings.h"
+#include "platform/WebRequests.h"
+
+namespace {
+struct Session {
+  std::string userId;
+  std::string token;
+  double expiresAt = 0;  // seconds since the epoch
+};
+
+struct ClientState {
+  std::uint64_t engine = 0;
+  bool initialized = false;
+  bool loaded = false;
+  Session session;
+  SocialClient::LoginChooser chooser;
+  LoginDialog dialog;
+};
+ClientState& S() {
+  static ClientState s;
+  return s;
+}
+
+double EpochNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string SessionPath() {
+  return AppServices::DataFolder() + AppServices::PathSeparator() + "social-session.json";
+}
+
+void LoadSession() {
+  ClientState& s = S();
+  if (s.loaded) return;
+  s.loaded = true;
+  std::ifstream in(SessionPath());
+  if (!in) return;
+  auto j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object()) return;
+  s.session.userId = j.value("userID", "");
+  s.session.token = j.value("accessToken", "");
+  s.session.expiresAt = j.value("expiresAt", 0.0);
+}
+
+// The token is a secret: the file is created readable by the owner only.
+void SaveSession() {
+  const Session& session = S().session;
+  std::string path = SessionPath();
+  std::string tmp = path + ".tmp";
+  AppServices::CreateDirectories(AppServices::DataFolder());
+  {
+    std::FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) {
+      AppServices::Log("social: cannot save the session");
+      return;
+    }
+    ::chmod(tmp.c_str(), 0600);
+    std::string text = nlohmann::json{{"userID", session.userId},
+                                      {"accessToken", session.token},
+                                      {"expiresAt", session.expiresAt}}.dump();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  std::rename(tmp.c_str(), path.c_str());
+}
+
+std::string Endpoint() {
+  std::string e = Settings::Get(Settings::GraphEndpoint);
+  while (!e.empty() && e.back() == '/') e.pop_back();
+  return e;
+}
+
+// Runs `done` once the request has finished, on the main thread.
+TimedTask Await(std::shared_ptr<WebRequest> request, std::function<void(WebRequest&)> done) {
+  while (!request->isDone()) co_await Delay{0};
+  done(*request);
+  request->Release();
+}
+
+TimedTask NextFrameThen(std::function<void()> fn) {
+  co_await Delay{0};
+  fn();
+}
+
+void StartLogin(const std::string& name, std::function<void(const SocialLoginResult&)> onComplete) {
+  auto request = WebRequest::Post(Endpoint() + "/sandbox/login", {{"name", name}});
+  request->Send();
+  Await(request, [onComplete](WebRequest& r) {
+    SocialLoginResult result;
+    auto j = nlohmann::json::parse(r.text(), nullptr, false);
+    if (r.isNetworkError() || r.isHttpError() || !j.is_object() || !j.contains("accessToken")) {
+      result.error = r.isNetworkError() || r.isHttpError() ? r.error() : "unreadable login reply";
+      if (j.is_object() && j.contains("error") && j["error"].is_string()) result.error = j["error"];
+      onComplete(result);
+      return;
+    }
+    Session& s = S().session;
+    s.userId = j.value("userID", "");
+    s.token = j.value("accessToken", "");
+    double lifetime = j.contains("expiresIn") && j["expiresIn"].is_number() ? j["expiresIn"].get<double>() : 3600.0;
+    s.expiresAt = EpochNow() + lifetime;
+    SaveSession();
+    result.userId = s.userId;
+    onComplete(result);
+  });
+}
+}  // namespace
+
+const std::vector<std::string>& SocialClient::SandboxUsers() {
+  static const std::vector<std::string> users{"Ada", "Basil", "Cleo", "Dario"};
+  return users;
+}
+
+bool SocialClient::IsInitialized() { return S().initialized && S().engine == Engine::Current().instanceId(); }
+
+void SocialClient::Init(std::function<void()> onComplete) {
+  ClientState& s = S();
+  std::uint64_t id = Engine::Current().instanceId();
+  if (s.engine != id) {
+    auto chooser = std::move(s.chooser);
+    s = ClientState{};
+    s.chooser = std::move(chooser);
+    s.engine = id;
+  }
+  LoadSession();
+  NextFrameThen([onComplete = std::move(onComplete)] {
+    S().initialized = !Endpoint().empty();
+    if (onComplete) onComplete();
+  });
+}
+
+void SocialClient::ActivateApp() {}
+
+bool SocialClient::IsLoggedIn() {
+  LoadSession();
+  const Session& s = S().session;
+  return !s.token.empty() && !s.userId.empty() && s.expiresAt > EpochNow();
+}
+
+std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? S().session.userId : std::string(); }
+std::string SocialClient::AccessToken() { return IsLoggedIn() ? S().session.token : std::string(); }
+
+void SocialClient::LogOut() {
+  S().session = Session{};
+  std::remove(SessionPath().c_str());
+}
+
+void SocialClient::SetLoginChooser(LoginChooser chooser) { S().chooser = std::move(chooser); }
+
+void SocialClient::LogInWithReadPermissions(const std::vector<std::string>& /*permissions*/,
+                                            std::function<void(const SocialLoginResult&)> onComplete) {
+  auto answer = [onComplete](std::optional<std::string> name) {
+    if (!name || name->empty()) {
+      SocialLoginResult cancelled;
+      cancelled.cancelled = true;
+      onComplete(cancelled);
+      return;
+    }
+    StartLogin(*name, onComplete);
+  };
+  if (S().chooser) {
+    S().chooser(answer);
+  } else {
+    S().dialog.Show(SandboxUsers(), answer);
+  }
+}
+
+void SocialClient::GraphRequest(const std::string& path, const std::string& method,
+                                std::function<void(const SocialGraphResult&)> onComplete) {
+  std::string url = Endpoint() + (path.empty() || path[0] != '/' ? "/" : "") + path;
+  auto request = method == "POST" ? WebRequest::Post(url, {}) : WebRequest::Get(url);
+  if (IsLoggedIn()) request->AddHeader("Authorization: Bearer " + S().session.token);
+  request->Send();
+  Await(request, [onComplete](WebRequest& r) {
+    SocialGraphResult result;
+    auto j = nlohmann::json::parse(r.text(), nullptr, false);
+    if (r.isNetworkError() || r.isHttpError() || !j.is_object()) {
+      result.error = r.isNetworkError() || r.isHttpError() ? r.error() : "unreadable graph reply";
+      if (j.is_object() && j.contains("error") && j["error"].is_string()) result.error = j["error"];
+    } else {
+      for (auto& [k, v] : j.items()) result.result[k] = v.is_string() ? v.get<std::string>() : v.dump();
+    }
+    onComplete(result);
+  });
+}

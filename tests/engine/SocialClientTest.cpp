@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "platform/AppServices.h"
+#include "platform/Settings.h"
+#include "platform/SocialClient.h"
+#include "support/LocalService.h"
+
+namespace {
+class SocialClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service = new LocalService(); }
+  static void TearDownTestSuite() {
+    delete service;
+    service = nullptr;
+  }
+  void SetUp() override {
+    if (!service->running()) GTEST_SKIP() << service->error();
+    dataDir = std::filesystem::temp_directory_path() / ("social-client-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    AppServices::SetDataFolder(dataDir.string());
+    Settings::ResetToDefaults();
+    Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
+    SocialClient::LogOut();
+    SocialClient::SetLoginChooser([this](auto answer) { answer(chosen); });
+    SocialClient::Init(nullptr);
+  }
+  void TearDown() override {
+    SocialClient::SetLoginChooser(nullptr);
+    std::filesystem::remove_all(dataDir);
+  }
+  template <typename Pred>
+  bool RunUntil(Pred done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      engine.Step(0.005);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  SocialLoginResult LogIn() {
+    std::optional<SocialLoginResult> result;
+    SocialClient::LogInWithReadPermissions({"public_profile"}, [&](const SocialLoginResult& r) { result = r; });
+    EXPECT_TRUE(RunUntil([&] { return result.has_value(); }));
+    return result.value_or(SocialLoginResult{});
+  }
+
+  static LocalService* service;
+  Engine engine;
+  std::filesystem::path dataDir;
+  std::optional<std::string> chosen = std::string("Ada");
+};
+LocalService* SocialClientTest::service = nullptr;
+
+TEST_F(SocialClientTest, InitCompletesOnALaterFrame) {
+  EXPECT_FALSE(SocialClient::IsInitialized());
+  ASSERT_TRUE(RunUntil([] { return SocialClient::IsInitialized(); }));
+}
+
+TEST_F(SocialClientTest, LoginThenGraphNameOfTheSameUser) {
+  SocialLoginResult login = LogIn();
+  ASSERT_TRUE(login.error.empty()) << login.error;
+  EXPECT_FALSE(login.cancelled);
+  EXPECT_TRUE(SocialClient::IsLoggedIn());
+  EXPECT_EQ(SocialClient::AccessTokenUserId(), login.userId);
+  EXPECT_FALSE(login.userId.empty());
+
+  std::optional<SocialGraphResult> me;
+  SocialClient::GraphRequest("/me?fields=name", "GET", [&](const SocialGraphResult& r) { me = r; });
+  ASSERT_TRUE(RunUntil([&] { return me.has_value(); }));
+  EXPECT_TRUE(me->error.empty()) << me->error;
+  EXPECT_EQ(me->result["name"], "Ada");
+  EXPECT_EQ(me->result["id"], login.userId);
+}
+
+TEST_F(SocialClientTest, CancelledDialogLogsNobodyIn) {
+  chosen.reset();
+  SocialLoginResult login = LogIn();
+  EXPECT_TRUE(login.cancelled);
+  EXPECT_FALSE(SocialClient::IsLoggedIn());
+  EXPECT_TRUE(SocialClient::AccessTokenUserId().empty());
+}
+
+TEST_F(SocialClientTest, GraphWithoutASessionIsAnError) {
+  std::optional<SocialGraphResult> me;
+  SocialClient::GraphRequest("/me?fields=name", "GET", [&](const SocialGraphResult& r) { me = r; });
+  ASSERT_TRUE(RunUntil([&] { return me.has_value(); }));
+  EXPECT_FALSE(me->error.empty());
+  EXPECT_TRUE(me->result.empty());
+}
+
+TEST_F(SocialClientTest, SessionSurvivesARestartInAPrivateFile) {
+  SocialLoginResult login = LogIn();
+  ASSERT_TRUE(login.error.empty()) << login.error;
+  auto file = dataDir / "social-session.json";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600) << "the access token is readable by its owner only";
+
+  // A new engine is a new launch of the game: the client reads its own file again.
+  Engine relaunched;
+  SocialClient::Init(nullptr);
+  EXPECT_TRUE(SocialClient::IsLoggedIn());
+  EXPECT_EQ(SocialClient::AccessTokenUserId(), login.userId);
+}
+
+TEST_F(SocialClientTest, UnreachableSandboxReportsAnError) {
+  Settings::Set(Settings::GraphEndpoint, "http://127.0.0.1:1/graph");
+  SocialLoginResult login = LogIn();
+  EXPECT_FALSE(login.error.empty());
+  EXPECT_FALSE(SocialClient::IsLoggedIn());
+}
+}  // namespace
