@@ -54,7 +54,10 @@ class AuthoredShaft : public ::testing::Test {
   }
   std::string Kind(const BaseObstacle* o) const {
     if (auto* bar = dynamic_cast<const RectangleObstacle*>(o))
-      return bar->AllowCenter ? "centred bar" : bar->AllowRight ? "right bar" : "left bar";
+      return bar->AllowCenter                     ? "centred bar"
+             : bar->AllowLeft && bar->AllowRight ? "edge bar"
+             : bar->AllowRight                   ? "right bar"
+                                                 : "left bar";
     if (dynamic_cast<const HoleObstacle*>(o)) return "wall";
     if (auto* body = dynamic_cast<const BouncyObstacle*>(o)) return body->_Animate ? "sliding body" : "pulsing body";
     return "?";
@@ -67,8 +70,11 @@ float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
 
 TEST_F(AuthoredShaft, KindsEnterStageByStage) {
   ASSERT_NE(manager, nullptr);
-  const std::pair<std::string, int> expected[] = {{"left bar", 1},    {"right bar", 1},    {"centred bar", 2},
-                                                  {"wall", 3},        {"pulsing body", 4}, {"sliding body", 5}};
+  // One kind at stage 1: while the shaft holds more than MaximumObjects nothing is replaced, and
+  // only replacements bring coins and power-ups, so a second stage-1 kind would keep them out of
+  // the first part of every run.
+  const std::pair<std::string, int> expected[] = {
+      {"edge bar", 1}, {"centred bar", 2}, {"wall", 3}, {"pulsing body", 4}, {"sliding body", 5}};
   ASSERT_EQ(manager->ObstacleDefinitions.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const ObstacleDefinition& d = manager->ObstacleDefinitions[i];
@@ -77,6 +83,8 @@ TEST_F(AuthoredShaft, KindsEnterStageByStage) {
     EXPECT_FALSE(d.Obstacle->gameObject().activeSelf()) << "templates never play";
     EXPECT_EQ(d.Instances().size(), static_cast<std::size_t>(manager->MaximumObjects));
   }
+  // A fresh shaft holds exactly MaximumObjects, so the very first obstacle to leave is replaced.
+  EXPECT_EQ(manager->UsedObstacles().size(), static_cast<std::size_t>(manager->MaximumObjects));
   EXPECT_GE(manager->MaximumObjects, 5);
   EXPECT_LE(manager->MaximumObjects, 20);
   EXPECT_EQ(manager->UnusedCollectables().size(), 10u);
@@ -168,7 +176,7 @@ TEST_F(AuthoredShaft, BarsStopTheLightAndBouncyBodiesThrowItBack) {
     std::size_t definition;
     bool bounces;
   };
-  const Case cases[] = {{0, false}, {4, true}};
+  const Case cases[] = {{0, false}, {3, true}};
   Player& player = *GameManager::Player();
   GameManager::Instance()->SetEnabled(false);  // the camera stays put
   for (const Case& c : cases) {
@@ -247,7 +255,7 @@ TEST_F(AuthoredShaft, BotRunsClimbAnEndlessVariedShaft) {
     GameManager::Restart();
     engine.Step(1.0 / 60);
   }
-  EXPECT_EQ(kindsSeen.size(), 6u);
+  EXPECT_EQ(kindsSeen.size(), 5u);
   EXPECT_GE(powerUpsPlaced.size(), 2u);
   EXPECT_GT(coinsTaken, 0);
 }
