@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/sim/AdObserver.h"
 #include "app/sim/GameTracer.h"
@@ -32,6 +30,7 @@ SimBot::SimBot(HeadlessBackend& backend, GameTracer* tracer)
   // From the decision to the force: the drag's frames, then the release is read in the hooks of
   // its frame and the force acts in the next frame's first physics step.
   _planner.lag = static_cast<float>((kDragFrames + 1.5) * _frame);
+  _planner.cooldown = static_cast<float>(7 * _frame);
 }
 
 void SimBot::AfterFrame() {
@@ -59,15 +58,6 @@ void SimBot::Play(double now) {
 
   PlannedThrow best = _planner.BestThrow(_view);
   const float wait = _planner.CostOfWaiting(_view);
-  if (std::getenv("SIMBOT_DEBUG")) {
-    std::fprintf(stderr, "t=%.3f light(%.2f,%.2f) v(%.2f,%.2f) cam %.2f i=%.2f wait=%.3f best=%.3f dir(%.2f,%.2f) s=%.2f\n",
-                 now, _view.lightPosition.x, _view.lightPosition.y, _view.lightVelocity.x, _view.lightVelocity.y,
-                 _view.cameraY, _view.intensity, wait, best.cost, best.direction.x, best.direction.y, best.swipe);
-    std::fprintf(stderr, "  shapes %zu\n", _view.shapes.size());
-    for (const ShapeView& s : _view.shapes)
-      if (true)
-        std::fprintf(stderr, "    solid %s [%.2f..%.2f]x[%.2f..%.2f]\n", s.circle ? "circle" : "poly", s.lo.x, s.hi.x, s.lo.y, s.hi.y);
-  }
   if (started && best.cost + kThrowMargin >= wait) return;
 
   // The swipe in screen fractions points where the light goes; the finger moves the other way.

@@ -70,54 +70,71 @@ constexpr float kMargin = 0.3f;         // per second, per square unit short of 
 constexpr float kContact = 0.1f;
 constexpr float kCoin = 0.2f;
 constexpr float kPowerUp = 0.3f;
-constexpr float kLowReserve = 0.5f;     // a reserve below this leaves no answer to surprises
-constexpr float kTarget = -0.5f;        // where the light should be relative to the camera
-constexpr float kLane = 0.5f;           // per unit of sideways distance from the way up
+constexpr float kLowReserve = 0.5f;  // a reserve below this leaves no answer to surprises
+constexpr float kReserve = 8;        // per square unit below kLowReserve
+constexpr float kTarget = -0.5f;     // where the light should be relative to the camera
+constexpr float kLane = 0.5f;        // per unit of sideways distance from the way up
+/// Lanes closer than this to an obstacle's end are too tight to aim for.
+constexpr float kLaneMargin = 0.12f;
+}  // namespace
 
-/// How far the light at p is, sideways, from the nearest way past the next obstacles above it,
-/// weighted by how near they are: a light under a bar with the opening beside it has to move
-/// over before it can climb.
-float LaneCost(const ShaftView& v, Vector2 p) {
+Lane ThrowPlanner::FindLane(const ShaftView& v, Vector2 p) {
+  Lane lane;
   const float r = v.lightRadius;
   float bandLo = 1e30f;
   for (const ShapeView& s : v.shapes)
     if (s.kind == ShapeView::Kind::Solid && s.hi.y > p.y && s.lo.y < bandLo) bandLo = s.lo.y;
-  if (bandLo > p.y + 5) return 0;
+  if (bandLo > p.y + 5) return lane;
   // Everything overlapping that band in height blocks part of the row.
-  std::array<std::pair<float, float>, 16> blocked{};
-  std::size_t n = 0;
   float bandHi = bandLo;
   for (const ShapeView& s : v.shapes)
     if (s.kind == ShapeView::Kind::Solid && s.hi.y > p.y && s.lo.y < bandLo + 0.6f) bandHi = std::max(bandHi, s.hi.y);
+  std::array<std::pair<float, float>, 16> blocked{};
+  std::size_t n = 0;
   for (const ShapeView& s : v.shapes)
     if (s.kind == ShapeView::Kind::Solid && s.hi.y > bandLo - 0.3f && s.lo.y < bandHi + 0.3f && n < blocked.size())
-      blocked[n++] = {s.lo.x - r - 0.08f, s.hi.x + r + 0.08f};
+      blocked[n++] = {s.lo.x - r - kLaneMargin, s.hi.x + r + kLaneMargin};
   std::sort(blocked.begin(), blocked.begin() + static_cast<long>(n));
-  // Walk the free gaps between the blocked spans and find the nearest to p.x.
-  float best = 1e30f;
+  // The free gaps between the blocked spans; the nearest to p.x wins.
+  float best = 1e30f, bestX = p.x;
   float from = v.leftEdge + r;
   auto consider = [&](float a, float b) {
     if (b <= a) return;
-    best = std::min(best, p.x < a ? a - p.x : p.x > b ? p.x - b : 0.0f);
+    const float x = std::clamp(p.x, a, b);
+    if (std::abs(x - p.x) < best) {
+      best = std::abs(x - p.x);
+      // Aim a little inside the gap rather than at its very edge.
+      bestX = x == p.x ? x : std::clamp(x + (x < p.x ? -0.25f : 0.25f), a, b);
+    }
   };
   for (std::size_t i = 0; i < n; ++i) {
     consider(from, blocked[i].first);
     from = std::max(from, blocked[i].second);
   }
   consider(from, v.rightEdge - r);
-  if (best > 1e29f) best = v.halfWidth;  // no way past: as bad as the far side
-  const float nearness = 1.0f / (1.0f + std::max(0.0f, bandLo - p.y) * 0.5f);
-  return kLane * best * nearness;
+  lane.ahead = true;
+  lane.gap = std::max(0.0f, bandLo - p.y);
+  if (best > 1e29f) {  // no way past: nothing to aim for
+    lane.x = p.x;
+    lane.distance = v.halfWidth;
+    return lane;
+  }
+  lane.x = bestX;
+  lane.distance = best;
+  return lane;
 }
-}  // namespace
 
 float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe) const {
   const float dt = v.fixedStep > 0 ? v.fixedStep : 0.02f;
   const int steps = static_cast<int>(horizon / dt);
-  const bool throwing = swipe > 0;
-  const int launchStep = throwing ? std::max(0, static_cast<int>(std::lround(lag / dt))) : steps + 1;
-  // Speed a unit of intensity buys: a full-strength force acts for one step.
-  const float speedPerIntensity = dt * TouchInput::ForceMultiplier / (v.mass * 1.35f);
+  const int lagSteps = std::max(1, static_cast<int>(std::lround(lag / dt)));
+  const int cooldownSteps = std::max(1, static_cast<int>(std::lround(cooldown / dt)));
+  // The first throw: now (after the finger's lag) when there is one; the habit takes over
+  // from the next decision on.
+  int throwStep = swipe > 0 ? lagSteps : -1;
+  int habitFrom = swipe > 0 ? lagSteps + cooldownSteps : lagSteps + 1;
+  const float speedPerSwipe = dt * TouchInput::ForceMultiplier / v.mass;  // at full intensity
+  const float speedPerIntensity = speedPerSwipe / 1.35f;
 
   Vector2 pos = v.lightPosition, vel = v.lightVelocity;
   bool dynamic = v.lightDynamic;
@@ -139,8 +156,31 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
       camera += v.cameraSpeed * dt;
       if (v.hasStamina) intensity = std::min(intensity + 0.5f * dt, 1.5f);
     }
+
+    // The habit: keep up with the camera, and steer under the way past the next obstacle.
+    if (k >= habitFrom && climbing) {
+      const float rel = pos.y - camera;
+      const float wantVy = std::clamp(v.cameraSpeed + 0.9f * (kTarget - rel), v.cameraSpeed - 1.5f, v.cameraSpeed + 3.5f);
+      const Lane lane = FindLane(v, pos);
+      const float wantVx = lane.ahead ? std::clamp(2.0f * (lane.x - pos.x), -2.5f, 2.5f) : vel.x;
+      const float dvy = std::max(0.0f, wantVy - vel.y);  // never brakes
+      const float dvx = wantVx - vel.x;
+      if (dvy > 0.8f) {
+        const Vector2 dv{dvx, dvy};
+        const float i = std::min(intensity, 1.0f);
+        const float perSwipe = speedPerSwipe * std::max(i, 0.05f) * v.boost;
+        const float s = std::min(dv.Magnitude() / perSwipe, v.maxSwipe);
+        if (s > TouchInput::InputDeadZone + 0.01f) {
+          direction = dv.Normalized();
+          swipe = s;
+          throwStep = k;
+          habitFrom = k + cooldownSteps + lagSteps;
+        }
+      }
+    }
+
     Vector2 force{};
-    if (k == launchStep) {
+    if (k == throwStep) {
       const float i = std::min(intensity, 1.0f);
       const float strength = std::min(swipe, v.maxSwipe) * i * v.boost;
       force = direction * (strength * TouchInput::ForceMultiplier);
@@ -214,22 +254,23 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
     if (belowTop < kTopComfort) cost += kMargin * (kTopComfort - belowTop) * (kTopComfort - belowTop) * dt;
   }
   // What the end state will still need: the speed to keep up with the camera and to make up
-  // the distance to the target height within about a second, paid in intensity.
+  // the distance to the target height within about a second, paid in intensity; a thin
+  // reserve; and the way up still to be reached.
   const float rel = pos.y - camera;
   const float speed = climbing ? vel.y : 0.0f;
-  const float need = (v.cameraSpeed - speed) + 0.8f * (kTarget - rel);
+  const float need = (v.cameraSpeed - speed) + 0.4f * (kTarget - rel);
   if (need > 0) cost += need / speedPerIntensity;
-  if (intensity < kLowReserve) cost += 2 * (kLowReserve - intensity) * (kLowReserve - intensity);
-  cost += LaneCost(v, pos);
+  if (intensity < kLowReserve) cost += kReserve * (kLowReserve - intensity) * (kLowReserve - intensity);
+  const Lane lane = FindLane(v, pos);
+  if (lane.ahead) cost += kLane * lane.distance / (1.0f + lane.gap * 0.5f);
   return cost;
 }
 
 float ThrowPlanner::CostOfWaiting(const ShaftView& view) const { return Simulate(view, {0, 1}, 0); }
 
 PlannedThrow ThrowPlanner::BestThrow(const ShaftView& view) const {
-  static constexpr std::array<float, 19> kAngles{-85, -70, -55, -40, -28, -18, -10, -4, 0,  4,
-                                                 10,  18,  28,  40,  55,  70,  85,  160, 200};
-  static constexpr std::array<float, 6> kSwipes{0.12f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  static constexpr std::array<float, 15> kAngles{-85, -65, -48, -34, -22, -12, -5, 0, 5, 12, 22, 34, 48, 65, 85};
+  static constexpr std::array<float, 5> kSwipes{0.12f, 0.22f, 0.34f, 0.47f, 0.6f};
   PlannedThrow best;
   best.cost = 1e30f;
   auto consider = [&](float degrees, float swipe) {
