@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (i > 0 && std::strcmp(argv[i], "--show-panel") == 0) {
       if (i + 1 >= argc || !IsInterfacePanelName(argv[i + 1])) {
         std::fprintf(stderr,
-                     "%s: --show-panel needs one of main, hud, prompt, spawn, ad, settings, customization, "
+                     "%s: --show-panel needs one of main, hud, play, prompt, spawn, ad, settings, customization, "
                      "leaderboards\n",
                      argv[0]);
         return 2;
@@ -27,5 +27,10 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
-  return RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) { BuildGameScene(engine, scene); });
+  const int code =
+      RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) { BuildGameScene(engine, scene); });
+  for (char* a : rest)
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
+      std::fputs("       [--show-panel main|hud|play|prompt|spawn|ad|settings|customization|leaderboards]\n", stdout);
+  return code;
 }

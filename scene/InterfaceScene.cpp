@@ -102,7 +102,7 @@ void Bind(InterfaceManager& m, InterfaceTree& tree) {
 }  // namespace
 
 bool IsInterfacePanelName(const std::string& name) {
-  for (const char* known : {"main", "hud", "prompt", "spawn", "ad", "settings", "customization", "leaderboards"})
+  for (const char* known : {"main", "hud", "play", "prompt", "spawn", "ad", "settings", "customization", "leaderboards"})
     if (name == known) return true;
   return false;
 }

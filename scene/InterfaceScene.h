@@ -15,7 +15,8 @@ struct InterfaceScene {
 };
 
 /// Screens that `showPanel` can open right after the first frame, for looking at them (the
-/// `--show-panel` option of the desktop game): "main" (as authored), "hud", "prompt" (the HUD
+/// `--show-panel` option of the desktop game): "main" (as authored), "hud", "play" (one scripted
+/// run: a swipe throws the light, it dies, the spawn menu comes up and a tap restarts), "prompt" (the HUD
 /// with the new-high-score prompt), "spawn", "ad" (the spawn menu with the ad window),
 /// "settings", "customization", "leaderboards". False for any other name.
 bool IsInterfacePanelName(const std::string& name);

@@ -1,7 +1,12 @@
 #include "scene/PanelPreview.h"
 
+#include "game/GameManager.h"
 #include "online/LeaderboardsUI.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -13,6 +18,10 @@ void SwapMainMenuForHud() {
 }  // namespace
 
 void PanelPreview::OnFrame() {
+  if (Panel == "play") {
+    PlayThrow();
+    return;
+  }
   // In OnFrame, not OnFirstFrame: every first frame (high score, settings) has run by now.
   if (_done) return;
   _done = true;
@@ -32,4 +41,32 @@ void PanelPreview::OnFrame() {
   } else if (Panel == "leaderboards") {
     InterfaceManager::ToLeaderboardsPage();
   }
+}
+
+void PanelPreview::PlayThrow() {
+  // A finger pulls from 60 % of the screen's height down to 30 % over eight frames, then lets
+  // go. Once the light has died and the spawn menu has been up for a second, the same finger
+  // taps the restart button, which brings the main menu back.
+  const float w = static_cast<float>(Screen::width());
+  const float h = static_cast<float>(Screen::height());
+  constexpr int PullFrames = 8;
+  constexpr int SpawnMenuFrames = 60;
+  if (_frame == 0) {
+    Input::FeedDown(0, {w * 0.5f, h * 0.6f});
+  } else if (_frame <= PullFrames) {
+    Input::FeedMove(0, {w * 0.5f, h * (0.6f - 0.3f * _frame / PullFrames)});
+  } else if (_frame == PullFrames + 1) {
+    Input::FeedUp(0);
+  } else if (!_done && GameManager::GameState() == GameState::Dead) {
+    const auto* manager = GetComponent<InterfaceManager>();
+    const Button* restart = manager ? manager->_RestartButton : nullptr;
+    if (++_deadFrames == SpawnMenuFrames && restart) {
+      const Rect r = restart->gameObject().GetComponent<RectTransform>()->screenRect();
+      Input::FeedDown(0, {(r.xMin + r.xMax) * 0.5f, (r.yMin + r.yMax) * 0.5f});
+    } else if (_deadFrames == SpawnMenuFrames + 1) {
+      Input::FeedUp(0);
+      _done = true;
+    }
+  }
+  ++_frame;
 }
