@@ -27,9 +27,10 @@ void ScreenColliders::OnCreated() {
   GameObject& right = *frame[2];
   GameObject& left = *frame[3];
 
-  // Only x and y are compared: the view is flat, depth does not move a converted point.
+  // The frame needs a camera on its object; the measurements come from the scene's main one.
+  if (!GetComponent<Camera>()) gameObject().AddComponent<Camera>();
   Camera* camera = Camera::main();
-  if (!camera) camera = GetComponent<Camera>();
+  // Only x and y are compared: the view is flat, depth does not move a converted point.
   const float w = static_cast<float>(Screen::width());
   const float h = static_cast<float>(Screen::height());
   const Vector2 origin = camera->ScreenToWorldPoint({0, 0, 0}).XY();

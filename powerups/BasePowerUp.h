@@ -45,9 +45,9 @@ class BasePowerUp : public Component {
   /// Switches the kind's effect off.
   virtual void Deactivate() = 0;
   /// Places the power-up at a world position and shows it.
-  void Spawn(Vector3 position);
+  virtual void Spawn(Vector3 position);
   /// Hides the power-up and its indicator and returns it to the pool. Safe when already pooled.
-  void Despawn();
+  virtual void Despawn();
 
   void OnCreated() override;
   void OnLeftView() override;
