@@ -1,10 +1,14 @@
 #include "app/sim/InterfaceTargets.h"
 
 #include <cctype>
+#include <initializer_list>
 
 #include "platform/GameObject.h"
 #include "platform/InterfaceToolkit.h"
 #include "platform/Scene.h"
+#include "game/PaletteRecords.h"
+#include "online/LeaderboardsUI.h"
+#include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
 namespace InterfaceTargets {
@@ -47,33 +51,56 @@ void Configured(const std::string& target, std::vector<GameObject*>& out) {
   else if (target == "low-effects") Add(out, m->_LowEffectsToggle);
 }
 
-/// Names an authored control for the target may carry.
-std::vector<std::string> Aliases(const std::string& target) {
-  std::vector<std::string> names{target};
-  if (target == "close-ad") names.insert(names.end(), {"cancel-ad", "ad-close", "close-ad-window", "cancel-ad-window"});
-  if (target == "close") names.insert(names.end(), {"back", "close-page"});
-  if (target == "watch-ad") names.push_back("watch-ad-button");
-  std::vector<std::string> out;
-  for (const std::string& n : names) {
-    const std::string base = Normalized(n);
-    for (const char* suffix : {"", "button", "toggle", "switch", "tile"}) out.push_back(base + suffix);
-  }
-  return out;
+bool IsUnder(const GameObject& o, const GameObject* ancestor) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (p == ancestor) return true;
+  return false;
 }
 
-/// Controls (buttons, toggles) whose object's name matches the target.
-void Named(const std::string& target, std::vector<GameObject*>& out) {
-  const std::vector<std::string> aliases = Aliases(target);
+/// Controls (buttons, toggles) whose object's name, normalised, is one of `names` (with or
+/// without a "button", "toggle", "switch" or "tile" ending); with `under`, only inside it; with
+/// `notUnder`, never inside that.
+void Named(std::initializer_list<const char*> names, std::vector<GameObject*>& out, const GameObject* under = nullptr,
+           const GameObject* notUnder = nullptr) {
+  std::vector<std::string> aliases;
+  for (const char* n : names)
+    for (const char* suffix : {"", "button", "toggle", "switch", "tile"}) aliases.push_back(Normalized(n) + suffix);
   for (Component* c : Scene::Current().components()) {
     auto* s = dynamic_cast<Selectable*>(c);
     if (!s) continue;
-    const std::string name = Normalized(s->gameObject().name());
+    const GameObject& o = s->gameObject();
+    if (under && !IsUnder(o, under)) continue;
+    if (notUnder && IsUnder(o, notUnder)) continue;
+    const std::string name = Normalized(o.name());
     for (const std::string& a : aliases)
       if (name == a) {
         out.push_back(&s->gameObject());
         break;
       }
   }
+}
+
+const GameObject* ObjectOf(const Component* c) { return c ? &c->gameObject() : nullptr; }
+
+/// Candidates found by name: the ad window's close controls, the pages' close controls, and
+/// any control named after the target (a palette tile carries its palette's name).
+void ByName(const std::string& target, std::vector<GameObject*>& out) {
+  InterfaceManager* m = Manager();
+  const GameObject* adWindow = m ? ObjectOf(m->_AdSpawnMenu) : nullptr;
+  if (target == "close-ad") {
+    if (adWindow) Named({"close", "no-thanks", "cancel"}, out, adWindow);
+    Named({"close-ad", "cancel-ad"}, out);
+    return;
+  }
+  if (target == "close") {
+    if (m)
+      for (const Component* page : {static_cast<const Component*>(m->_Settings), static_cast<const Component*>(m->_Customization),
+                                    static_cast<const Component*>(m->_Leadboards)})
+        if (page) Named({"close", "back"}, out, &page->gameObject());
+    Named({"close", "back"}, out, nullptr, adWindow);
+    return;
+  }
+  Named({target.c_str()}, out);
 }
 
 }  // namespace
@@ -84,10 +111,16 @@ const std::vector<std::string>& Names() {
   return names;
 }
 
+bool IsKnown(const std::string& target) {
+  for (const std::string& n : Names())
+    if (n == target) return true;
+  return PaletteRecords::FindPlayerPalette(target) != nullptr;
+}
+
 GameObject* Find(const std::string& target) {
   std::vector<GameObject*> candidates;
   Configured(target, candidates);
-  Named(target, candidates);
+  ByName(target, candidates);
   for (GameObject* o : candidates)
     if (Reachable(*o)) return o;
   for (GameObject* o : candidates)

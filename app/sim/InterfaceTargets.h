@@ -14,6 +14,9 @@ namespace InterfaceTargets {
 /// The fixed target names (palette names come on top).
 const std::vector<std::string>& Names();
 
+/// A fixed name, or the name of a player palette of the running scene.
+bool IsKnown(const std::string& target);
+
 /// The control the target names in the running scene, or null. Among several candidates (a page
 /// may have its own close control, several buttons open the settings) the one a finger would
 /// reach now wins, then any active one.

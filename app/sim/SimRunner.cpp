@@ -11,6 +11,7 @@
 
 #include "app/sim/AdObserver.h"
 #include "app/sim/GameTracer.h"
+#include "app/sim/InterfaceTargets.h"
 #include "app/sim/OffscreenCamera.h"
 #include "app/sim/SimBench.h"
 #include "app/sim/SimBot.h"
@@ -131,6 +132,16 @@ int RunSimulation(const SimOptions& o) {
   BuildGameScene(engine, scene);
   AdObserver::Apply(o.ads);
   tracer.AfterScene();
+
+  // Tap targets are checked once the palettes (whose names are targets too) are loaded.
+  for (std::size_t i = 0; i < script.events.size(); ++i) {
+    const SimScriptEvent& e = script.events[i];
+    if (e.kind != SimScriptEvent::Kind::Tap || InterfaceTargets::IsKnown(e.target)) continue;
+    std::string names;
+    for (const std::string& n : InterfaceTargets::Names()) names += n + ", ";
+    return fail(fmt::format("{}: script event {}: unknown tap target '{}' ({}or a palette's name)", o.scriptFile, i,
+                            e.target, names));
+  }
 
   std::vector<PendingTap> taps;
   for (const SimScriptEvent& e : script.events) {

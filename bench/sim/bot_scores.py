@@ -3,9 +3,10 @@
 
 usage: bot_scores.py SIM_BINARY [RUNS [SECONDS [JOBS]]]
 
-Each run is `flarewisp-sim --bot --seed N --seconds SECONDS`; its games are the runs of the
-light that ended in a death, plus the one still going when the time was up. Prints the
-distribution of the games' scores, of each run's best, and the deaths per run.
+Each run is `flarewisp-sim --bot --seed N --seconds SECONDS`. Its games end with a restart
+after a death (a death resumed through the rewarded ad goes on as the same game) or with the
+end of the run. Prints the distribution of the games' scores, of each run's best, and of the
+deaths per run.
 """
 import json
 import os
@@ -22,18 +23,21 @@ def one_run(sim, seed, seconds):
     try:
         subprocess.run([sim, "--bot", "--seed", str(seed), "--seconds", str(seconds), "--trace", path],
                        check=True, stdout=subprocess.DEVNULL)
-        games, stages, best_stage, stage = [], [], 1, 1
+        # A game ends with the restart after a death (a rewarded ad resumes the same game) or
+        # with the end of the run.
+        games, stages, best_stage, stage, last_score = [], [], 1, 1, 0.0
         for line in open(path):
             e = json.loads(line)
             if e["ev"] == "stage":
                 stage = e["value"]
                 best_stage = max(best_stage, stage)
             elif e["ev"] == "death":
-                games.append(e["score"])
+                last_score = e["score"]
+            elif e["ev"] == "tap" and e["target"] == "restart" and e.get("reachable"):
+                games.append(last_score)
                 stages.append(stage)
-            elif e["ev"] == "state" and e["value"] == "NotStarted":
                 stage = 1
-            elif e["ev"] == "end" and e["state"] != "Dead" and e["score"] > 0:
+            elif e["ev"] == "end" and e["score"] > 0:
                 games.append(e["score"])
                 stages.append(stage)
         deaths = sum(1 for line in open(path) if '"ev":"death"' in line)
