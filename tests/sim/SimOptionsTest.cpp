@@ -1,0 +1,116 @@
+// The simulator's command line: every bad option and malformed script is one clear line on
+// standard error and a non-zero exit; --help names every option; the outputs land where asked.
+#ifdef FLAREWISP_SIM_BINARY
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "sim/SimProcess.h"
+
+namespace {
+
+struct BadCall {
+  std::vector<std::string> args;
+  /// A word the error must contain.
+  const char* mentions;
+};
+
+int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+class SimBadOptionTest : public ::testing::TestWithParam<BadCall> {};
+
+TEST_P(SimBadOptionTest, OneLineErrorAndNonZeroExit) {
+  SimResult r = RunSim(GetParam().args);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(LineCount(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().mentions), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SimBadOptionTest,
+    ::testing::Values(BadCall{{"--frobnicate"}, "--frobnicate"}, BadCall{{"--seed"}, "--seed"},
+                      BadCall{{"--seed", "0"}, "--seed"}, BadCall{{"--seed", "12abc"}, "--seed"},
+                      BadCall{{"--fps", "0"}, "--fps"}, BadCall{{"--fps", "fast"}, "--fps"},
+                      BadCall{{"--seconds", "-1"}, "--seconds"}, BadCall{{"--frames", "1.5"}, "--frames"},
+                      BadCall{{"--seconds", "2", "--frames", "9"}, "not both"},
+                      BadCall{{"--screen", "1080"}, "--screen"}, BadCall{{"--screen", "0x1920"}, "--screen"},
+                      BadCall{{"--ads", "sometimes"}, "--ads"}, BadCall{{"--sample-every", "-3"}, "--sample-every"},
+                      BadCall{{"--screenshot-every", "5"}, "--out"},
+                      BadCall{{"--script", "/nonexistent/touches.json"}, "/nonexistent/touches.json"},
+                      BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"}));
+
+struct BadScript {
+  const char* name;
+  const char* text;
+  const char* mentions;
+};
+
+class SimBadScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(SimBadScriptTest, IsAClearError) {
+  SimFolder dir;
+  const std::string script = dir.Write("script.json", GetParam().text);
+  SimResult r = RunSim({"--script", script, "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(LineCount(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().mentions), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SimBadScriptTest,
+    ::testing::Values(BadScript{"NotJson", "{\"events\": [", "not valid JSON"},
+                      BadScript{"NoEvents", "{\"touches\": []}", "\"events\""},
+                      BadScript{"EventNotObject", "{\"events\": [3]}", "event 0"},
+                      BadScript{"NoTime", "{\"events\": [{\"type\":\"up\"}]}", "\"t\""},
+                      BadScript{"NegativeTime", "{\"events\": [{\"t\":-1,\"type\":\"up\"}]}", "\"t\""},
+                      BadScript{"UnknownType", "{\"events\": [{\"t\":0,\"type\":\"swipe\"}]}", "swipe"},
+                      BadScript{"DownWithoutY", "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":5}]}", "\"y\""},
+                      BadScript{"PositionAsText", "{\"events\": [{\"t\":0,\"type\":\"move\",\"x\":\"5\",\"y\":1}]}", "\"x\""},
+                      BadScript{"TapWithoutTarget", "{\"events\": [{\"t\":0,\"type\":\"up\"},{\"t\":1,\"type\":\"tap\"}]}",
+                                "event 1"},
+                      BadScript{"UnknownTarget", "{\"events\": [{\"t\":1,\"type\":\"tap\",\"target\":\"restrat\"}]}",
+                                "restrat"}),
+    [](const ::testing::TestParamInfo<BadScript>& info) { return info.param.name; });
+
+TEST(SimHelpTest, ListsEveryOption) {
+  SimResult r = RunSim({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--seed", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs",
+                             "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--bench", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(SimOutputTest, TraceGoesToStandardOutputWithADash) {
+  SimResult r = RunSim({"--frames", "3", "--trace", "-", "--sample-every", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(LineCount(r.out), static_cast<int>(std::count(r.out.begin(), r.out.end(), '{')));
+  EXPECT_NE(r.out.find("\"ev\":\"sample\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"ev\":\"end\""), std::string::npos);
+}
+
+TEST(SimOutputTest, ScreenshotsArePngFilesEveryKFrames) {
+  SimFolder dir;
+  const std::string out = (dir.path() / "shots").string();
+  SimResult r = RunSim({"--frames", "6", "--screen", "90x160", "--screenshot-every", "3", "--out", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* name : {"frame-000003.png", "frame-000006.png"}) {
+    std::ifstream png(std::filesystem::path(out) / name, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(out) / "frame-000004.png"));
+}
+
+TEST(SimOutputTest, BenchReportsEveryFigure) {
+  SimResult r = RunSim({"--bench", "--seconds", "4", "--seed", "3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* figure : {"frame cost", "median", "p99", "physics step alone", "frame / physics", "heap allocations",
+                             "peak memory", "MiB"})
+    EXPECT_NE(r.out.find(figure), std::string::npos) << figure << "\n" << r.out;
+}
+
+}  // namespace
+#endif  // FLAREWISP_SIM_BINARY

@@ -1,0 +1,39 @@
+#pragma once
+// Runs the built flarewisp-sim and reads what it wrote: exit code, standard output and error,
+// and its trace as parsed JSON lines.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct SimResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+/// A folder of its own for one test, removed afterwards.
+class SimFolder {
+ public:
+  SimFolder();
+  ~SimFolder();
+  SimFolder(const SimFolder&) = delete;
+  SimFolder& operator=(const SimFolder&) = delete;
+  std::filesystem::path path() const { return _path; }
+  std::string File(const std::string& name) const { return (_path / name).string(); }
+  /// Writes text to a file in the folder; returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path _path;
+};
+
+/// Runs the simulator with the arguments (no shell involved).
+SimResult RunSim(const std::vector<std::string>& args);
+/// The lines of a trace file, each parsed (a line that is not JSON fails the test).
+std::vector<nlohmann::json> ReadTrace(const std::string& path);
+/// The whole file as text.
+std::string ReadText(const std::string& path);
+/// The trace lines whose "ev" is `ev`.
+std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& trace, const std::string& ev);
