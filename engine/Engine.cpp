@@ -42,7 +42,8 @@ Engine::~Engine() {
   _visibility.reset();
   _physics.reset();
   Input::Reset();
-  g_current = _previous;
+  // Engines nest (a test may make one inside another); the innermost is the current one.
+  if (g_current == this) g_current = _previous;
 }
 
 Engine& Engine::Current() {

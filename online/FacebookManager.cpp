@@ -1,5 +1,12 @@
 #include "online/FacebookManager.h"
 
+#include "platform/AppServices.h"
+#include "platform/Preferences.h"
+#include "platform/Settings.h"
+
+Event<const SocialLoginResult&> FacebookManager::OnLoginResult;
+Event<const std::string&> FacebookManager::OnNameRecieved;
+
 namespace {
 struct State {
   std::string userId;
@@ -11,14 +18,69 @@ State& S() {
 }
 }  // namespace
 
-void FacebookManager::Initialize() {}
+std::string FacebookManager::ProfilePictureURL() {
+  std::string endpoint = Settings::Get(Settings::GraphEndpoint);
+  while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
+  return endpoint + "/{0}/picture?type=square";
+}
+
+void FacebookManager::SetUserID(const std::string& id) {
+  S().userId = id;
+  Preferences::SetString("UserID", id);
+}
+
+void FacebookManager::SetUserName(const std::string& name) {
+  S().userName = name;
+  Preferences::SetString("UserName", name);
+}
+
+void FacebookManager::Initialize() {
+  SetUserID(Preferences::GetString("UserID", ""));
+  SetUserName(Preferences::GetString("UserName", "You"));
+  if (SocialClient::IsInitialized()) {
+    SocialClient::ActivateApp();
+    return;
+  }
+  SocialClient::Init(&FacebookManager::InitCallback);
+}
+
+void FacebookManager::InitCallback() {
+  if (SocialClient::IsInitialized())
+    SocialClient::ActivateApp();
+  else
+    AppServices::Log("Failed to Initialize the Facebook SDK");
+}
+
+void FacebookManager::Login() {
+  SocialClient::LogInWithReadPermissions({"public_profile"}, &FacebookManager::AuthCallback);
+}
+
+void FacebookManager::AuthCallback(const SocialLoginResult& result) {
+  if (SocialClient::IsLoggedIn()) {
+    SetUserID(SocialClient::AccessTokenUserId());
+    SocialClient::GraphRequest("/me?fields=name", "GET", &FacebookManager::ResultsRecieved);
+  }
+  OnLoginResult.Raise(result);
+}
+
+void FacebookManager::ResultsRecieved(const SocialGraphResult& result) {
+  if (result.error.empty()) {
+    auto it = result.result.find("name");
+    SetUserName(it == result.result.end() ? std::string() : it->second);
+    OnNameRecieved.Raise(UserName());
+  } else {
+    OnNameRecieved.Raise(std::string());
+  }
+}
 
 const std::string& FacebookManager::UserID() { return S().userId; }
-
 const std::string& FacebookManager::UserName() { return S().userName; }
-
-std::string FacebookManager::AccessToken() { return {}; }
-
 bool FacebookManager::IsConnected() { return !S().userId.empty() && S().userName != "You"; }
+bool FacebookManager::IsLoggedIn() { return SocialClient::IsLoggedIn(); }
+std::string FacebookManager::AccessToken() { return SocialClient::AccessToken(); }
 
-void FacebookManager::ResetStatics() { S() = State{}; }
+void FacebookManager::ResetStatics() {
+  S() = State{};
+  OnLoginResult.Clear();
+  OnNameRecieved.Clear();
+}

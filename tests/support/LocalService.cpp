@@ -1,7 +1,8 @@
 #include "support/LocalService.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <regex>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 LocalService::LocalService() {
 #ifndef FLAREWISP_SERVER_BINARY
@@ -34,21 +33,26 @@ LocalService::LocalService() {
     _error = "cannot make a pipe";
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
   std::vector<std::string> args{binary, "--listen", "127.0.0.1:0", "--social-sandbox",
                                 "--db", "sqlite:" + _dir + "/leaderboard.sqlite3",
                                 "--token-secret-file", _dir + "/token-secret"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The server must not outlive the test, nor hold the test's output open.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(pipefd[1], STDERR_FILENO);
+    close(pipefd[0]);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
   close(pipefd[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(pipefd[0]);
     _error = "cannot start the server";
     return;
