@@ -48,9 +48,12 @@ TraceLine GameTracer::Line(const char* ev) const { return TraceLine(ev, Now(), F
 
 void GameTracer::Write(const TraceLine& line) { _out.Write(line); }
 
+bool GameTracer::tracing() const { return _out.enabled(); }
+
 void GameTracer::BeforeScene(Engine& engine) {
   _engine = &engine;
   Preferences::SetWriteObserver([this](const std::string& key, const std::string& valueText) {
+    if (!tracing()) return;
     TraceLine line = Line("pref");
     line.Str("key", key);
     if (Preferences::GetString(key, kNotText) == kNotText) line.Int("value", Preferences::GetInt(key, 0));
@@ -59,22 +62,28 @@ void GameTracer::BeforeScene(Engine& engine) {
     if (key == "Coins") Write(Line("coins").Int("value", GameManager::Coins()));
   });
   AdObserver::Observe([this](const std::string& placement, const char* result) {
-    Write(Line("ad").Str("placement", placement).Str("result", result));
+    if (tracing()) Write(Line("ad").Str("placement", placement).Str("result", result));
   });
 }
 
 void GameTracer::AfterScene() {
   _stateSub = GameManager::OnGameStateChanged.Subscribe([this](GameState s) {
+    if (s == GameState::Dead) ++_deaths;
+    if (!tracing()) return;
     Write(Line("state").Str("value", StateName(s)));
     if (s == GameState::Dead) {
-      ++_deaths;
       Write(Line("death").Num("score", GameManager::Score()).Num("highScore", GameManager::HighScore()));
     }
   });
-  _stageSub = GameManager::OnScoreStageChanged.Subscribe([this](int stage) { Write(Line("stage").Int("value", stage)); });
-  _highScoreSub = GameManager::OnNewHighScoreRecorded.Subscribe([this] { Write(Line("highscore_announced")); });
+  _stageSub = GameManager::OnScoreStageChanged.Subscribe([this](int stage) {
+    if (tracing()) Write(Line("stage").Int("value", stage));
+  });
+  _highScoreSub = GameManager::OnNewHighScoreRecorded.Subscribe([this] {
+    if (tracing()) Write(Line("highscore_announced"));
+  });
   _launchSub = TouchInput::OnLaunched.Subscribe([this](Vector2 force, float intensityBefore) {
     ++_launches;
+    if (!tracing()) return;
     TraceLine line = Line("launch");
     line.Pair("force", force.x, force.y).Num("intensityBefore", intensityBefore);
     if (Player* p = GameManager::Player()) line.Num("intensityAfter", p->Intensity());
@@ -93,6 +102,7 @@ void GameTracer::AfterScene() {
 }
 
 void GameTracer::AfterFrame() {
+  if (!tracing()) return;
   for (Panel& p : _panels) {
     FadeState now = p.helper->FadeState();
     if (now == p.state) continue;

@@ -32,6 +32,8 @@ class GameTracer {
   void WriteEnd();
   /// Lines of the script or bot that deserve a trace entry (taps).
   void Write(const TraceLine& line);
+  /// Lines are written somewhere (without a trace nothing is formatted).
+  bool tracing() const;
   /// Seconds of simulated time and the frame number for a line written now.
   double Now() const;
   std::uint64_t Frame() const;
