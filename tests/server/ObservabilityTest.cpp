@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <string>
+#include <vector>
+#include <thread>
 
 namespace flarewisp::server {
 namespace {
@@ -30,23 +34,33 @@ TEST(Observability, MetricsCountRequestsByEndpointAndStatusWithLatencyAndPlayers
     ASSERT_TRUE(service.Api("leaderboards.php", {{"count", "0"}}));
     auto client = service.Client();
     ASSERT_TRUE(client->Get("/nowhere"));
-    const auto res = client->Get("/metrics");
+    const std::vector<std::string> expected = {
+        "flarewisp_http_requests_total{endpoint=\"insert\",status=\"200\"} 2",
+        "flarewisp_http_requests_total{endpoint=\"leaderboards\",status=\"400\"} 1",
+        "flarewisp_http_requests_total{endpoint=\"graph_login\",status=\"200\"} 2",
+        "flarewisp_http_requests_total{endpoint=\"other\",status=\"404\"} 1",
+        "flarewisp_http_request_duration_seconds_bucket{endpoint=\"insert\",le=\"+Inf\"} 2",
+        "flarewisp_http_request_duration_seconds_count{endpoint=\"insert\"} 2",
+        "# TYPE flarewisp_http_request_duration_seconds histogram",
+        "flarewisp_players 2",
+    };
+    auto allThere = [&](const std::string& text) {
+        for (const auto& line : expected)
+            if (text.find(line) == std::string::npos) return false;
+        return true;
+    };
+    // A request is counted once its reply has been written, which can be just after the
+    // client has read it: ask again until the last ones show (bounded).
+    httplib::Result res = client->Get("/metrics");
+    for (int i = 0; i < 100 && res && !allThere(res->body); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        res = client->Get("/metrics");
+    }
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
     EXPECT_NE(res->get_header_value("Content-Type").find("text/plain"), std::string::npos);
     const std::string& text = res->body;
-    for (const char* line : {
-             "flarewisp_http_requests_total{endpoint=\"insert\",status=\"200\"} 2",
-             "flarewisp_http_requests_total{endpoint=\"leaderboards\",status=\"400\"} 1",
-             "flarewisp_http_requests_total{endpoint=\"graph_login\",status=\"200\"} 2",
-             "flarewisp_http_requests_total{endpoint=\"other\",status=\"404\"} 1",
-             "flarewisp_http_request_duration_seconds_bucket{endpoint=\"insert\",le=\"+Inf\"} 2",
-             "flarewisp_http_request_duration_seconds_count{endpoint=\"insert\"} 2",
-             "# TYPE flarewisp_http_request_duration_seconds histogram",
-             "flarewisp_players 2",
-         }) {
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    }
+    for (const auto& line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST(Observability, AccessLogIsJsonLinesWithoutTokensOrFormBodies) {
