@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/services/OverlayWidgets.h"
 #include "platform/Content.h"
 #include "platform/GameObject.h"
 #include "platform/InterfaceToolkit.h"
@@ -11,30 +12,12 @@
 namespace {
 constexpr Color kBackdrop{0.02f, 0.02f, 0.05f, 0.97f};
 constexpr Color kAccent{1, 0.4784f, 0.1765f, 1};
-
-Text& AddLabel(GameObject& parent, const char* name, const std::string& text, float size, Vector2 pos,
-               Vector2 boxSize, Color color, bool bold) {
-  GameObject& o = Ui::CreateElement(name, &parent);
-  auto& rt = *o.GetComponent<RectTransform>();
-  rt.anchoredPosition = pos;
-  rt.sizeDelta = boxSize;
-  Text& t = o.AddComponent<Text>();
-  t.SetText(text);
-  t.SetFontSize(size);
-  t.SetColor(color);
-  t.SetAlignment(TextAnchor::MiddleCenter);
-  t.SetBold(bold);
-  return t;
-}
 }  // namespace
 
 void HouseAdOverlay::Build() {
   GameObject& canvas = Ui::CreateCanvas("HouseAd", 1000);
   _root = &canvas;
-  GameObject& backdrop = Ui::CreateElement("Backdrop", &canvas);
-  backdrop.GetComponent<RectTransform>()->Stretch();
-  Image& bg = backdrop.AddComponent<Image>();
-  bg.SetColor(kBackdrop);  // takes every touch while the ad plays
+  OverlayWidgets::AddBackdrop(canvas, kBackdrop);  // takes every touch while the ad plays
 
   GameObject& orb = Ui::CreateElement("Orb", &canvas);
   orb.GetComponent<RectTransform>()->anchoredPosition = {0, 260};
@@ -44,22 +27,16 @@ void HouseAdOverlay::Build() {
   glow.SetColor({1, 0.85f, 0.55f, 1});
   glow.raycastTarget = false;
 
-  AddLabel(canvas, "Title", "Flare Wisp", 120, {0, -20}, {1000, 160}, kAccent, true);
-  AddLabel(canvas, "Pitch", "Flick the light. Outrun the dark.", 52, {0, -150}, {1000, 90}, Color::White(), false);
-  AddLabel(canvas, "Badge", "Ad", 40, {-440, 880}, {140, 70}, {1, 1, 1, 0.6f}, true);
-  _countdown = &AddLabel(canvas, "Countdown", "", 48, {0, -700}, {1000, 80}, {1, 1, 1, 0.8f}, false);
+  OverlayWidgets::AddLabel(canvas, "Title", "Flare Wisp", 120, {0, -20}, {1000, 160}, kAccent, true);
+  OverlayWidgets::AddLabel(canvas, "Pitch", "Flick the light. Outrun the dark.", 52, {0, -150}, {1000, 90},
+                           Color::White(), false);
+  OverlayWidgets::AddLabel(canvas, "Badge", "Ad", 40, {-440, 880}, {140, 70}, {1, 1, 1, 0.6f}, true);
+  _countdown = &OverlayWidgets::AddLabel(canvas, "Countdown", "", 48, {0, -700}, {1000, 80}, {1, 1, 1, 0.8f}, false);
 
-  GameObject& skip = Ui::CreateElement("Skip", &canvas);
-  _skipObject = &skip;
-  auto& srt = *skip.GetComponent<RectTransform>();
-  srt.anchoredPosition = {0, -820};
-  srt.sizeDelta = {420, 120};
-  Image& skipBg = skip.AddComponent<Image>();
-  skipBg.sprite = ContentLibrary::Sprite("panel");
-  skipBg.SetColor({1, 1, 1, 0.15f});
-  _skip = &skip.AddComponent<Button>();
+  _skip = &OverlayWidgets::AddButton(canvas, "Skip", "Skip", {0, -820}, {420, 120}, {1, 1, 1, 0.15f});
+  _skipObject = &_skip->gameObject();
   _skip->onClick.Subscribe([] { VideoAdService::Skip(); });
-  _skipLabel = &AddLabel(skip, "Label", "Skip", 48, {0, 0}, {420, 120}, Color::White(), true);
+  _skipLabel = _skipObject->GetComponentInChildren<Text>(true);
 }
 
 void HouseAdOverlay::Show(bool skippable, double secondsLeft) {

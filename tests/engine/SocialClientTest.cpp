@@ -7,40 +7,24 @@
 
 #include "engine/Engine.h"
 #include "platform/AppServices.h"
+#include "platform/GameObject.h"
+#include "platform/InterfaceToolkit.h"
 #include "platform/Settings.h"
 #include "platform/SocialClient.h"
-#include "support/LocalService.h"
+#include "support/OnlineTest.h"
 
 namespace {
-class SocialClientTest : public ::testing::Test {
+class SocialClientTest : public OnlineTest {
  protected:
-  static void SetUpTestSuite() { service = new LocalService(); }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
   void SetUp() override {
-    if (!service->running()) GTEST_SKIP() << service->error();
-    dataDir = std::filesystem::temp_directory_path() / ("social-client-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    AppServices::SetDataFolder(dataDir.string());
-    Settings::ResetToDefaults();
-    Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
+    OnlineTest::SetUp();
+    if (IsSkipped()) return;
     SocialClient::LogOut();
-    SocialClient::SetLoginChooser([this](auto answer) { answer(chosen); });
     SocialClient::Init(nullptr);
-  }
-  void TearDown() override {
-    SocialClient::SetLoginChooser(nullptr);
-    std::filesystem::remove_all(dataDir);
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      engine.Step(0.005);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return OnlineTest::RunUntil(done, [this] { engine.Step(0.005); });
   }
   SocialLoginResult LogIn() {
     std::optional<SocialLoginResult> result;
@@ -49,12 +33,8 @@ class SocialClientTest : public ::testing::Test {
     return result.value_or(SocialLoginResult{});
   }
 
-  static LocalService* service;
   Engine engine;
-  std::filesystem::path dataDir;
-  std::optional<std::string> chosen = std::string("Ada");
 };
-LocalService* SocialClientTest::service = nullptr;
 
 TEST_F(SocialClientTest, InitCompletesOnALaterFrame) {
   EXPECT_FALSE(SocialClient::IsInitialized());
@@ -107,6 +87,26 @@ TEST_F(SocialClientTest, SessionSurvivesARestartInAPrivateFile) {
   SocialClient::Init(nullptr);
   EXPECT_TRUE(SocialClient::IsLoggedIn());
   EXPECT_EQ(SocialClient::AccessTokenUserId(), login.userId);
+}
+
+TEST_F(SocialClientTest, DialogOnScreenLogsInTheTappedAccount) {
+  SocialClient::SetLoginChooser(nullptr);  // the engine's own dialog
+  std::optional<SocialLoginResult> result;
+  SocialClient::LogInWithReadPermissions({"public_profile"}, [&](const SocialLoginResult& r) { result = r; });
+  GameObject* dialog = engine.scene().Find("SocialLogin");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->activeSelf());
+  GameObject* cleo = engine.scene().Find("User Cleo");
+  ASSERT_NE(cleo, nullptr);
+  ASSERT_TRUE(Ui::Click(*cleo));
+  EXPECT_FALSE(dialog->activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return result.has_value(); }));
+  EXPECT_TRUE(result->error.empty()) << result->error;
+
+  std::optional<SocialGraphResult> me;
+  SocialClient::GraphRequest("/me?fields=name", "GET", [&](const SocialGraphResult& r) { me = r; });
+  ASSERT_TRUE(RunUntil([&] { return me.has_value(); }));
+  EXPECT_EQ(me->result["name"], "Cleo");
 }
 
 TEST_F(SocialClientTest, UnreachableSandboxReportsAnError) {

@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 #include "platform/FrameScheduler.h"
+#include "platform/GameObject.h"
+#include "platform/InterfaceToolkit.h"
 #include "platform/Settings.h"
 #include "platform/VideoAdService.h"
 
@@ -100,5 +102,30 @@ TEST_F(VideoAdServiceTest, ObserverSeesEveryOutcomeWithItsPlacement) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(std::string("rewardedVideo"), AdResult::Failed));
   EXPECT_EQ(seen[1], std::make_pair(std::string("video"), AdResult::Finished));
+}
+}  // namespace
+
+namespace {
+TEST_F(VideoAdServiceTest, HouseAdSkipButtonWorksOnlyOnceSkippingIsAllowed) {
+  Run(2.1);
+  VideoAdService::Show("video", Record());
+  GameObject* skip = engine.scene().Find("Skip");
+  ASSERT_NE(skip, nullptr);
+  ASSERT_TRUE(skip->activeInHierarchy());
+  EXPECT_FALSE(Ui::Click(*skip)) << "the skip button waits for the first seconds of the ad";
+  Run(VideoAdService::SkipAfter + 0.1);
+  EXPECT_TRUE(Ui::Click(*skip));
+  engine.Step(0.016);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], AdResult::Skipped);
+  EXPECT_FALSE(engine.scene().Find("HouseAd")->activeSelf()) << "the overlay hides after the ad";
+}
+
+TEST_F(VideoAdServiceTest, RewardedHouseAdHasNoSkipButton) {
+  Run(2.1);
+  VideoAdService::Show("rewardedVideo", Record());
+  GameObject* skip = engine.scene().Find("Skip");
+  ASSERT_NE(skip, nullptr);
+  EXPECT_FALSE(skip->activeInHierarchy());
 }
 }  // namespace

@@ -12,43 +12,27 @@
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
 #include "support/GameTestScene.h"
-#include "support/LocalService.h"
+#include "support/OnlineTest.h"
 
 namespace {
 // The social login and the score upload against the real local service.
-class FacebookManagerTest : public ::testing::Test {
+class FacebookManagerTest : public OnlineTest {
  protected:
-  static void SetUpTestSuite() { service = new LocalService(); }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
   void SetUp() override {
-    if (!service->running()) GTEST_SKIP() << service->error();
-    dataDir = std::filesystem::temp_directory_path() / ("facebook-manager-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    AppServices::SetDataFolder(dataDir.string());
-    Settings::ResetToDefaults();
-    Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
-    Settings::Set(Settings::LeaderboardBase, service->base() + "/flare_wisp/api");
-    SocialClient::SetLoginChooser([this](auto answer) { answer(chosen); });
+    OnlineTest::SetUp();
+    if (IsSkipped()) return;
     scene = std::make_unique<GameTestScene>();
     SocialClient::LogOut();
     FacebookManager::OnLoginResult.Subscribe([this](const SocialLoginResult& r) { loginResults.push_back(r); });
     FacebookManager::OnNameRecieved.Subscribe([this](const std::string& n) { names.push_back(n); });
   }
   void TearDown() override {
-    SocialClient::SetLoginChooser(nullptr);
     scene.reset();
-    std::filesystem::remove_all(dataDir);
+    OnlineTest::TearDown();
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      scene->Frame(0.005);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return OnlineTest::RunUntil(done, [this] { scene->Frame(0.005); });
   }
   nlohmann::json Post(const std::string& endpoint, const FormFields& fields) {
     auto r = WebRequest::Post(GameManager::HostLink() + endpoint, fields);
@@ -57,14 +41,10 @@ class FacebookManagerTest : public ::testing::Test {
     return nlohmann::json::parse(r->text(), nullptr, false);
   }
 
-  static LocalService* service;
   std::unique_ptr<GameTestScene> scene;
-  std::filesystem::path dataDir;
-  std::optional<std::string> chosen = std::string("Ada");
   std::vector<SocialLoginResult> loginResults;
   std::vector<std::string> names;
 };
-LocalService* FacebookManagerTest::service = nullptr;
 
 TEST_F(FacebookManagerTest, FirstStartStoresTheAnonymousIdentity) {
   EXPECT_EQ(FacebookManager::UserID(), "");

@@ -1,0 +1,44 @@
+#include "engine/services/OverlayWidgets.h"
+
+#include "platform/Content.h"
+#include "platform/GameObject.h"
+#include "platform/InterfaceToolkit.h"
+
+namespace OverlayWidgets {
+
+Text& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float size,
+               Vector2 position, Vector2 box, Color color, bool bold) {
+  GameObject& o = Ui::CreateElement(name, &parent);
+  auto& rt = *o.GetComponent<RectTransform>();
+  rt.anchoredPosition = position;
+  rt.sizeDelta = box;
+  Text& t = o.AddComponent<Text>();
+  t.SetText(text);
+  t.SetFontSize(size);
+  t.SetColor(color);
+  t.SetAlignment(TextAnchor::MiddleCenter);
+  t.SetBold(bold);
+  return t;
+}
+
+Button& AddButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 position,
+                  Vector2 box, Color color) {
+  GameObject& o = Ui::CreateElement(name, &parent);
+  auto& rt = *o.GetComponent<RectTransform>();
+  rt.anchoredPosition = position;
+  rt.sizeDelta = box;
+  Image& bg = o.AddComponent<Image>();
+  bg.sprite = ContentLibrary::Sprite("panel");
+  bg.SetColor(color);
+  Button& b = o.AddComponent<Button>();
+  AddLabel(o, "Label", caption, 52, {0, 0}, box, Color::White(), true).raycastTarget = false;
+  return b;
+}
+
+void AddBackdrop(GameObject& canvas, Color color) {
+  GameObject& backdrop = Ui::CreateElement("Backdrop", &canvas);
+  backdrop.GetComponent<RectTransform>()->Stretch();
+  backdrop.AddComponent<Image>().SetColor(color);
+}
+
+}  // namespace OverlayWidgets
