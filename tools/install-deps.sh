@@ -9,7 +9,7 @@ PACKAGES=(
   libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libssl-dev openssl libpqxx-dev postgresql
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth wrk locales
+  zlib1g-dev xvfb xauth wrk locales curl python3
 )
 
 missing=()
