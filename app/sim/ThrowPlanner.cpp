@@ -72,7 +72,7 @@ constexpr float kCoin = 0.2f;
 constexpr float kPowerUp = 0.3f;
 constexpr float kLowReserve = 0.5f;  // a reserve below this leaves no answer to surprises
 constexpr float kReserve = 8;        // per square unit below kLowReserve
-constexpr float kTarget = -0.5f;     // where the light should be relative to the camera
+constexpr float kTarget = -0.5f;    // where the light should be relative to the camera
 constexpr float kLane = 0.5f;        // per unit of sideways distance from the way up
 /// Lanes closer than this to an obstacle's end are too tight to aim for.
 constexpr float kLaneMargin = 0.12f;
@@ -81,14 +81,15 @@ constexpr float kLaneMargin = 0.12f;
 Lane ThrowPlanner::FindLane(const ShaftView& v, Vector2 p) {
   Lane lane;
   const float r = v.lightRadius;
+  // The next band not entered yet: the one the light is passing is the physics' business.
   float bandLo = 1e30f;
   for (const ShapeView& s : v.shapes)
-    if (s.kind == ShapeView::Kind::Solid && s.hi.y > p.y && s.lo.y < bandLo) bandLo = s.lo.y;
+    if (s.kind == ShapeView::Kind::Solid && s.lo.y > p.y - 0.1f && s.lo.y < bandLo) bandLo = s.lo.y;
   if (bandLo > p.y + 5) return lane;
   // Everything overlapping that band in height blocks part of the row.
   float bandHi = bandLo;
   for (const ShapeView& s : v.shapes)
-    if (s.kind == ShapeView::Kind::Solid && s.hi.y > p.y && s.lo.y < bandLo + 0.6f) bandHi = std::max(bandHi, s.hi.y);
+    if (s.kind == ShapeView::Kind::Solid && s.lo.y >= bandLo && s.lo.y < bandLo + 0.6f) bandHi = std::max(bandHi, s.hi.y);
   std::array<std::pair<float, float>, 16> blocked{};
   std::size_t n = 0;
   for (const ShapeView& s : v.shapes)
@@ -162,7 +163,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
       const float rel = pos.y - camera;
       const float wantVy = std::clamp(v.cameraSpeed + 0.9f * (kTarget - rel), v.cameraSpeed - 1.5f, v.cameraSpeed + 3.5f);
       const Lane lane = FindLane(v, pos);
-      const float wantVx = lane.ahead ? std::clamp(2.0f * (lane.x - pos.x), -2.5f, 2.5f) : vel.x;
+      const float wantVx = lane.ahead ? std::clamp(1.2f * (lane.x - pos.x), -2.0f, 2.0f) : vel.x;
       const float dvy = std::max(0.0f, wantVy - vel.y);  // never brakes
       const float dvx = wantVx - vel.x;
       if (dvy > 0.8f) {

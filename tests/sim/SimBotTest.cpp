@@ -17,12 +17,13 @@ std::size_t Next(const std::vector<json>& trace, std::size_t from, F match) {
 }
 
 TEST(SimBotTest, DiesThenRestartsThroughATapAndPlaysOn) {
-  // The bot survives long; look through a few seeds for a death early in the run. Thirty frames
-  // a second keep it quick (the bot's finger is slower, the game the same).
+  // The bot survives long at a phone's frame rate. At five frames a second its finger needs
+  // most of a second per drag and it soon falls behind; a few seeds are tried so that the test
+  // does not hang on one layout.
   SimFolder dir;
   for (int seed = 1; seed <= 16; ++seed) {
     const std::string trace = dir.File("bot" + std::to_string(seed) + ".jsonl");
-    SimResult r = RunSim({"--bot", "--seed", std::to_string(seed), "--fps", "30", "--seconds", "60", "--ads", "nofill",
+    SimResult r = RunSim({"--bot", "--seed", std::to_string(seed), "--fps", "5", "--seconds", "40", "--ads", "nofill",
                           "--trace", trace});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = ReadTrace(trace);
@@ -54,7 +55,7 @@ TEST(SimBotTest, DiesThenRestartsThroughATapAndPlaysOn) {
     EXPECT_EQ(lines.back()["gamesPlayed"].get<int>(), static_cast<int>(Events(lines, "death").size()));
     return;
   }
-  FAIL() << "the bot never died in 60 s on 16 seeds";
+  FAIL() << "the bot never died in 40 s on 16 seeds";
 }
 
 }  // namespace
