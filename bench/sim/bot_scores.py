@@ -26,6 +26,7 @@ def one_run(sim, seed, seconds):
         # A game ends with the restart after a death (a rewarded ad resumes the same game) or
         # with the end of the run.
         games, stages, best_stage, stage, last_score = [], [], 1, 1, 0.0
+        ended = []  # whether each game ended in a death (else the time ran out)
         for line in open(path):
             e = json.loads(line)
             if e["ev"] == "stage":
@@ -36,12 +37,15 @@ def one_run(sim, seed, seconds):
             elif e["ev"] == "tap" and e["target"] == "restart" and e.get("reachable"):
                 games.append(last_score)
                 stages.append(stage)
+                ended.append(True)
                 stage = 1
             elif e["ev"] == "end" and e["score"] > 0:
                 games.append(e["score"])
                 stages.append(stage)
+                ended.append(e["state"] == "Dead")
         deaths = sum(1 for line in open(path) if '"ev":"death"' in line)
-        return {"seed": seed, "games": games, "stages": stages, "deaths": deaths, "best_stage": best_stage}
+        return {"seed": seed, "games": games, "stages": stages, "ended": ended, "deaths": deaths,
+                "best_stage": best_stage}
     finally:
         os.unlink(path)
 
@@ -68,6 +72,10 @@ def main():
     games = [g for r in results for g in r["games"]]
     stages = [s for r in results for s in r["stages"]]
     describe("game score", games)
+    describe("  ended by a death", [g for r in results for g, d in zip(r["games"], r["ended"]) if d])
+    cut = [g for r in results for g, d in zip(r["games"], r["ended"]) if not d]
+    if cut:
+        describe("  cut short by time", cut)
     describe("best score per run", [max(r["games"]) if r["games"] else 0 for r in results])
     describe("deaths per run", [r["deaths"] for r in results])
     reached = sum(1 for s in stages if s >= 3)
