@@ -1,21 +1,80 @@
 #pragma once
+#include <array>
+#include <string>
+
+#include "core/Event.h"
 #include "platform/Component.h"
 
+class Button;
 class CanvasGroupHelper;
+class GameObject;
+class PlayerScoreUI;
+class RectTransform;
+struct SocialLoginResult;
 
-/// The leaderboard page: a fading panel (a CanvasGroupHelper on the same object).
+/// The leaderboard page: a fading panel (a CanvasGroupHelper on the same object) with a login
+/// button for players who are not connected, a loading indicator while a login or a reload runs,
+/// the local player's own row and the online top ten in a scrolling list.
+///
+/// A reload asks the service about the player first (its best score and games played win locally
+/// when larger; an unknown player gets the local best uploaded), then for the top list. Network
+/// and HTTP errors are retried every 5 s of real time until the page has faded out.
 class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
  public:
+  /// Rows of the list, and the "count" asked of the service.
+  static constexpr int PlayerScoresToDisplay = 10;
+  /// Height of one row in the list, reference units.
+  static constexpr float RowHeight = 90;
+  /// Wait before a failed request is tried again, seconds of real time.
+  static constexpr double RetryDelay = 5;
+  /// Time given to the upload of an unknown player before the top list is asked, seconds of
+  /// real time.
+  static constexpr double InsertGrace = 2;
+
   LeaderboardsUI() = default;
-  LeaderboardsUI(const LeaderboardsUI& o) : ComponentOf(o) {}
+  /// A copy keeps the configuration only; it makes its own rows at creation.
+  LeaderboardsUI(const LeaderboardsUI& o)
+      : ComponentOf(o), _LoadingIndicator(o._LoadingIndicator), _FacebookLoginButton(o._FacebookLoginButton),
+        _LocalPlayerScoreUI(o._LocalPlayerScoreUI), _PlayerScoreUITemplate(o._PlayerScoreUITemplate),
+        _ViewportContent(o._ViewportContent) {}
+  ~LeaderboardsUI() override;
 
   /// The page's own fading component, found at creation.
   ::CanvasGroupHelper* CanvasGroupHelper() const { return _CanvasGroupHelper; }
-  /// Opens the page.
+  /// Opens the page: the login button or a reload, then the fade-in.
   void FadeIn();
 
+  /// Row k (0-based) shows place k + 1; null before creation.
+  PlayerScoreUI* Row(int k) const { return _OtherPlayerScores.at(static_cast<std::size_t>(k)); }
+
   void OnCreated() override;
+  void OnFirstFrame() override;
+  void RemapReferences(const CloneMap& map) override;
+
+  // Configured fields.
+  /// Shown while a login or a reload is under way.
+  GameObject* _LoadingIndicator = nullptr;
+  Button* _FacebookLoginButton = nullptr;
+  PlayerScoreUI* _LocalPlayerScoreUI = nullptr;
+  /// The rows are copies of this one.
+  PlayerScoreUI* _PlayerScoreUITemplate = nullptr;
+  /// The scrolling content that holds the rows; hidden while loading. Its height is set from
+  /// the number of records (RowHeight each), so it should be anchored to the top of its view.
+  RectTransform* _ViewportContent = nullptr;
 
  private:
+  void CanvasGroupHelper_OnFadeOut();
+  void LoginWithFacebook();
+  void FacebookManager_OnLoginResult(const SocialLoginResult& result);
+  void FacebookManager_OnNameRecieved(const std::string& name);
+  Routine ReloadData(bool skipSelfCheck);
+
+  void SetLoadingIndicatorShown(bool shown);
+  void SetLoginButtonShown(bool shown);
+  void SetContentShown(bool shown);
+
   ::CanvasGroupHelper* _CanvasGroupHelper = nullptr;
+  std::array<PlayerScoreUI*, PlayerScoresToDisplay> _OtherPlayerScores{};
+  SubscriptionId _loginSubscription = 0;
+  SubscriptionId _nameSubscription = 0;
 };

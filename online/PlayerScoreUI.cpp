@@ -1,0 +1,93 @@
+#include "online/PlayerScoreUI.h"
+
+#include <memory>
+
+#include "core/NumberText.h"
+#include "online/FacebookManager.h"
+#include "platform/AppServices.h"
+#include "platform/WebRequests.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
+
+namespace {
+/// The id as one path segment: anything but letters, digits, '-', '_' and '~' is percent-encoded
+/// (dots too), so an id from a reply cannot reach another path or query of the graph endpoint.
+std::string PathSegment(const std::string& id) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : id) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void PlayerScoreUI::SetPlace(int place) {
+  if (_Place) _Place->SetText(FormatN0(place));
+}
+
+void PlayerScoreUI::SetUserID(const std::string& id) {
+  if (id == _UserID) return;
+  _UserID = id;
+  _ImageLink = FormatComposite(FacebookManager::ProfilePictureURL(), {PathSegment(id)});
+  _TextureAwaiting = true;
+}
+
+void PlayerScoreUI::SetName(const std::string& name) {
+  if (_Name) _Name->SetText(name);
+}
+
+void PlayerScoreUI::SetScore(int score) {
+  if (_Score) _Score->SetText(FormatN0(score));
+}
+
+SpriteRef PlayerScoreUI::ProfilePicture() const { return _Picture ? _Picture->texture : nullptr; }
+
+void PlayerScoreUI::SetProfilePicture(SpriteRef picture) {
+  if (_Picture) _Picture->texture = std::move(picture);
+}
+
+void PlayerScoreUI::OnPhysicsStep() {
+  // Physics steps run only while the row is shown, so hidden rows fetch nothing.
+  if (!_TextureAwaiting) return;
+  StartRoutine(GetTexture());
+  _TextureAwaiting = false;
+}
+
+void PlayerScoreUI::OnEnabled() {
+  // Hiding the row (a reload hides the list) ended its downloads unfinished: fetch again.
+  if (_downloadsRunning == 0) return;
+  _downloadsRunning = 0;
+  _TextureAwaiting = true;
+}
+
+Routine PlayerScoreUI::GetTexture() {
+  std::shared_ptr<WebRequest> request = WebRequest::Get(_ImageLink);
+  request->Send();
+  ++_downloadsRunning;
+  co_await WaitUntilDone{*request};
+  --_downloadsRunning;
+  if (request->isNetworkError() || request->isHttpError()) {
+    AppServices::Log(request->error());
+  } else if (SpriteRef picture = DecodePicture(request->text().data(), request->text().size())) {
+    SetProfilePicture(std::move(picture));
+  } else {
+    // Not a picture: the previous one stays.
+    AppServices::Log("Profile picture is not a PNG or JPEG: " + request->url());
+  }
+  request->Release();
+}
+
+void PlayerScoreUI::RemapReferences(const CloneMap& map) {
+  _Place = map.Remap(_Place);
+  _Picture = map.Remap(_Picture);
+  _Name = map.Remap(_Name);
+  _Score = map.Remap(_Score);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Drawing2D.h"
+
+class RawImage;
+class Text;
+
+/// One row of the leaderboard: place, name, score and the player's profile picture, which the
+/// row downloads itself whenever its user id changes.
+class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
+ public:
+  PlayerScoreUI() = default;
+  /// A copy keeps the configured labels and picture display (remapped into a copied hierarchy)
+  /// and the current player; a download still due is due for the copy as well.
+  PlayerScoreUI(const PlayerScoreUI&) = default;
+
+  /// Shows n in the "n0" number format.
+  void SetPlace(int place);
+  const std::string& UserID() const { return _UserID; }
+  /// A different id (ordinal comparison) makes the row fetch that player's picture at its next
+  /// physics step; the same id does nothing, so a reload fetches nothing again.
+  void SetUserID(const std::string& id);
+  void SetName(const std::string& name);
+  /// Shows n in the "n0" number format, points.
+  void SetScore(int score);
+  /// The picture the picture display shows (null before the first download).
+  SpriteRef ProfilePicture() const;
+  void SetProfilePicture(SpriteRef picture);
+
+  /// The address of the picture of UserID().
+  const std::string& ImageLink() const { return _ImageLink; }
+  /// A picture download is due at the next physics step.
+  bool TextureAwaiting() const { return _TextureAwaiting; }
+
+  void OnPhysicsStep() override;
+  void OnEnabled() override;
+  void RemapReferences(const CloneMap& map) override;
+
+  // Configured fields.
+  Text* _Place = nullptr;
+  RawImage* _Picture = nullptr;
+  Text* _Name = nullptr;
+  Text* _Score = nullptr;
+
+ private:
+  Routine GetTexture();
+
+  bool _TextureAwaiting = false;
+  /// Downloads started and not finished; hiding the row ends them unfinished.
+  int _downloadsRunning = 0;
+  std::string _ImageLink;
+  std::string _UserID;
+};
