@@ -1,13 +1,18 @@
 #include "scene/InterfaceScene.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
+#include "game/PaletteRecords.h"
+#include "game/PlayerPalette.h"
 #include "online/LeaderboardsUI.h"
 #include "platform/Content.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/Ui.h"
@@ -16,8 +21,10 @@
 #include "scene/PanelPreview.h"
 #include "scene/ShaftScene.h"
 #include "ui/CanvasGroupHelper.h"
+#include "ui/CustomizationUI.h"
 #include "ui/InterfaceManager.h"
 #include "ui/PhoneSpecificUI.h"
+#include "ui/PlayerPaletteUI.h"
 #include "ui/Screenshot.h"
 #include "ui/TimedProgress.h"
 
@@ -34,6 +41,12 @@ constexpr const char* SettingsPath = "Settings";
 constexpr const char* CustomizationPath = "Customization";
 constexpr const char* LeaderboardsPath = "Leaderboards";
 constexpr const char* IndicatorsPath = "HUD/Power-Up Indicators";
+
+const json& Member(const json& j, const char* key) {
+  static const json none;
+  auto it = j.find(key);  // end() unless j is an object with the key
+  return it == j.end() ? none : *it;
+}
 
 /// Binds a close control: a tap runs `close`.
 void OnTap(Button* button, std::function<void()> close) {
@@ -85,6 +98,70 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   if (Button* b = tree.Get<Button>("Main Menu/Settings Button")) m._SettingsButton.push_back(b);
 }
 
+/// One tile per player palette, in authored order, in rows of `columns` across the player tab's
+/// view; the view grows to hold every row (the scroll view scrolls when they do not fit).
+void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view, const std::string& viewPath) {
+  const int columns = std::max(1, ContentJson::Integer(layout, "columns", 3));
+  const Vector3 tile = ContentJson::Vector(layout, "tileSize", {270, 320, 0});
+  const Vector3 gap = ContentJson::Vector(layout, "spacing", {35, 35, 0});
+  const Vector3 padding = ContentJson::Vector(layout, "padding", {20, 20, 0});  // top, bottom
+  const auto& palettes = PaletteRecords::PlayerPalettes();
+  for (std::size_t i = 0; i < palettes.size(); ++i) {
+    const PlayerPalette& palette = *palettes[i];
+    const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+    const float x = (static_cast<float>(column) - (columns - 1) * 0.5f) * (tile.x + gap.x);
+    const float y = -(padding.x + row * (tile.y + gap.y) + tile.y * 0.5f);
+    // Named after its palette, so scripted taps can find it by that name.
+    const json element = {{"style", "paletteTile"}, {"name", palette.name()}, {"anchor", {0.5, 1}},
+                          {"pos", {x, y}}, {"size", {tile.x, tile.y}}};
+    GameObject& o = tree.Build(element, view, viewPath);
+    const std::string path = viewPath + "/" + palette.name();
+    auto& ui = o.AddComponent<PlayerPaletteUI>();
+    ui._Palette = &palette;
+    ui._Foreground = tree.Get<Image>(path + "/Foreground");
+    ui._Price = tree.Get<Text>(path + "/Price Tag/Price");
+    ui._UnboughtMark = tree.Find(path + "/Lock");
+  }
+  const int rows = (static_cast<int>(palettes.size()) + columns - 1) / columns;
+  if (auto* rect = view.GetComponent<RectTransform>())
+    rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
+                                    padding.x + padding.y + rows * tile.y + std::max(0, rows - 1) * gap.y);
+}
+
+/// The customization page: its tab switcher, the scroll view shared by the two tabs, and the
+/// palette tiles of the player tab.
+void ConfigureCustomization(InterfaceTree& tree, const json& doc) {
+  GameObject* page = tree.Find(CustomizationPath);
+  if (!page) return;
+  const json& layout = ContentJson::Section(doc, "customization");
+  const std::string content = std::string(CustomizationPath) + "/Card/Content";
+
+  // The tab strip is authored in coarser units (a third of the canvas's by default), the units
+  // in which the tabs' heights are given.
+  if (GameObject* tabs = tree.Find(content + "/Tabs")) {
+    const float scale = std::max(0.1f, ContentJson::Number(layout, "tabScale", 3));
+    tabs->transform().SetLocalScale({scale, scale, 1});
+  }
+
+  auto& ui = page->AddComponent<CustomizationUI>();
+  if (GameObject* scroll = tree.Find(content + "/Scroll View")) {
+    ui._ScrollView = &scroll->AddComponent<ScrollRect>();
+    ui._ScrollView->movementType = ScrollRect::MovementType::Elastic;
+  }
+  ui._ActiveTabColor = tree.ColorOf(Member(layout, "activeTabColor"), ui._ActiveTabColor);
+  ui._InactiveTabColor = tree.ColorOf(Member(layout, "inactiveTabColor"), ui._InactiveTabColor);
+  ui._PlayerTabButton = tree.Get<Button>(content + "/Tabs/Player Tab");
+  ui._PlayerTabText = tree.Get<Text>(content + "/Tabs/Player Tab/Label");
+  ui._EnvironmentTabButton = tree.Get<Button>(content + "/Tabs/Environment Tab");
+  ui._EnvironmentTabText = tree.Get<Text>(content + "/Tabs/Environment Tab/Label");
+  ui._EnvironmentTabView = tree.Get<RectTransform>(content + "/Scroll View/Environment Tab View");
+  const std::string playerView = content + "/Scroll View/Player Tab View";
+  if (GameObject* view = tree.Find(playerView)) {
+    ui._PlayerTabView = view->GetComponent<RectTransform>();
+    BuildPaletteTiles(tree, layout, *view, playerView);
+  }
+}
+
 /// What the authored data binds: the countdown's end and the ad window's close controls cancel
 /// the window; each page's close control fades its page out.
 void Bind(InterfaceManager& m, InterfaceTree& tree) {
@@ -121,6 +198,7 @@ InterfaceScene BuildInterfaceScene(const std::string& contentFolder, const std::
   auto& manager = canvas.AddComponent<InterfaceManager>();
   made.manager = &manager;
   Configure(manager, tree, doc);
+  ConfigureCustomization(tree, doc);
   Bind(manager, tree);
 
   // The HUD's top corners sit where phones put notches and status bars.

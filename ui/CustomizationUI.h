@@ -1,0 +1,66 @@
+#pragma once
+#include "core/Color.h"
+#include "platform/Component.h"
+
+class Button;
+class Image;
+class RectTransform;
+class ScrollRect;
+class Text;
+
+/// The customization page's tab switcher: the player tab (the palette tiles) and the
+/// environment tab share one scroll view, whose content is the shown tab's view. The shown
+/// tab's button stands taller, takes the active colour and ignores taps.
+class CustomizationUI : public ComponentOf<CustomizationUI> {
+ public:
+  /// Label colour of the tab that is not shown.
+  static constexpr Color DisabledTextColor{1, 1, 1, 0.3f};
+  /// Heights of the shown and the other tab's button, layout units of the tabs' parent.
+  static constexpr float ActiveTabHeight = 50;
+  static constexpr float InactiveTabHeight = 40;
+
+  CustomizationUI() = default;
+  /// A copy keeps the configuration; the tab buttons' parts are found at its first frame.
+  CustomizationUI(const CustomizationUI& o)
+      : ComponentOf(o), _ScrollView(o._ScrollView), _ActiveTabColor(o._ActiveTabColor),
+        _InactiveTabColor(o._InactiveTabColor), _PlayerTabButton(o._PlayerTabButton),
+        _PlayerTabText(o._PlayerTabText), _PlayerTabView(o._PlayerTabView),
+        _EnvironmentTabButton(o._EnvironmentTabButton), _EnvironmentTabText(o._EnvironmentTabText),
+        _EnvironmentTabView(o._EnvironmentTabView) {}
+
+  void OnFirstFrame() override;
+  void RemapReferences(const CloneMap& map) override;
+
+  // Configured fields.
+  ScrollRect* _ScrollView = nullptr;
+  Color _ActiveTabColor = Color::White();
+  Color _InactiveTabColor{0, 0, 0, 1};
+  Button* _PlayerTabButton = nullptr;
+  Text* _PlayerTabText = nullptr;
+  RectTransform* _PlayerTabView = nullptr;
+  Button* _EnvironmentTabButton = nullptr;
+  Text* _EnvironmentTabText = nullptr;
+  RectTransform* _EnvironmentTabView = nullptr;
+
+ private:
+  friend class CustomizationUITestAccess;
+  struct Tab {
+    Button* button;
+    Image* image;
+    Text* text;
+    RectTransform* rect;
+    RectTransform* view;
+  };
+  void ToPlayerTab();
+  void ToEnvironmentTab();
+  void Show(const Tab& shown, const Tab& other);
+  Tab PlayerTab() const { return {_PlayerTabButton, _PlayerTabImage, _PlayerTabText, _PlayerTabRect, _PlayerTabView}; }
+  Tab EnvironmentTab() const {
+    return {_EnvironmentTabButton, _EnvironmentTabImage, _EnvironmentTabText, _EnvironmentTabRect, _EnvironmentTabView};
+  }
+
+  RectTransform* _PlayerTabRect = nullptr;
+  RectTransform* _EnvironmentTabRect = nullptr;
+  Image* _PlayerTabImage = nullptr;
+  Image* _EnvironmentTabImage = nullptr;
+};

@@ -1,0 +1,73 @@
+#pragma once
+#include "platform/Component.h"
+
+class Button;
+class GameObject;
+class Image;
+class PlayerPalette;
+class Text;
+
+/// One tile of the customization page's player tab: sells its palette for coins and, once
+/// bought, makes it the worn one. The tile of the worn palette shows its highlight (the image on
+/// its own object) and pulses its picture. The object also carries an Image and a Button.
+class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
+ public:
+  /// Pulses per second of the activated tile's picture (one swing up or down each 1/rate s).
+  static constexpr float DollyAnimationRate = 2.0f;
+  /// Smallest scale of the pulse; the largest is 1.
+  static constexpr float DollyMinimumScale = 0.85f;
+
+  PlayerPaletteUI() = default;
+  /// A copy keeps the configuration; it is neither bought nor activated until its first frame.
+  PlayerPaletteUI(const PlayerPaletteUI& o)
+      : ComponentOf(o), _Palette(o._Palette), _Foreground(o._Foreground), _Price(o._Price),
+        _UnboughtMark(o._UnboughtMark) {}
+  ~PlayerPaletteUI() override;
+
+  /// The tile of the worn palette, or null.
+  static PlayerPaletteUI* Selected();
+  /// No tile chosen (a new scene).
+  static void ResetStatics();
+
+  bool IsBought() const { return _IsBought; }
+  bool IsActivated() const { return _IsActivated; }
+  /// True: highlight, wear the palette, store the choice, pulse. False: highlight off, pulse
+  /// stopped and the picture back to full size.
+  void SetIsActivated(bool activated);
+  const PlayerPalette* Palette() const { return _Palette; }
+  /// Found at the first frame.
+  Image* TileImage() const { return _TileImage; }
+  Button* TileButton() const { return _TileButton; }
+
+  /// Makes this tile the chosen one, as clicking a bought tile does; it does not check that the
+  /// palette is bought.
+  void Activate();
+  /// The purchase rule: wear a bought palette, buy an affordable one, ignore the rest.
+  void OnClicked();
+
+  void OnFirstFrame() override;
+  void OnEnabled() override;
+  void RemapReferences(const CloneMap& map) override;
+
+  // Configured fields.
+  const PlayerPalette* _Palette = nullptr;
+  /// The picture area; shows the palette's tile picture once bought, and pulses.
+  Image* _Foreground = nullptr;
+  /// The price; its parent object is hidden once the palette is bought.
+  Text* _Price = nullptr;
+  /// Shown while the palette is not bought.
+  GameObject* _UnboughtMark = nullptr;
+
+ private:
+  friend class PlayerPaletteUITestAccess;
+  static void SetSelected(PlayerPaletteUI* tile);
+  void SetIsBought(bool bought);
+  void Buy();
+  Routine DollyAnimation();
+  void SetForegroundScale(float s);
+
+  Image* _TileImage = nullptr;
+  Button* _TileButton = nullptr;
+  bool _IsBought = false;
+  bool _IsActivated = false;
+};
