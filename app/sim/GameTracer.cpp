@@ -4,6 +4,7 @@
 #include "app/sim/TraceWriter.h"
 #include "engine/Engine.h"
 #include "game/GameManager.h"
+#include "game/PlayerPalette.h"
 #include "level/ObstacleManager.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
@@ -81,6 +82,9 @@ void GameTracer::AfterScene() {
   _highScoreSub = GameManager::OnNewHighScoreRecorded.Subscribe([this] {
     if (tracing()) Write(Line("highscore_announced"));
   });
+  _paletteSub = GameManager::OnPlayerPaletteChanged.Subscribe([this](const PlayerPalette* palette) {
+    if (tracing()) Write(Line("palette").Str("name", palette ? palette->name() : std::string()));
+  });
   _launchSub = TouchInput::OnLaunched.Subscribe([this](Vector2 force, float intensityBefore) {
     ++_launches;
     if (!tracing()) return;
@@ -152,6 +156,7 @@ void GameTracer::Detach() {
     GameManager::OnGameStateChanged.Unsubscribe(_stateSub);
     GameManager::OnScoreStageChanged.Unsubscribe(_stageSub);
     GameManager::OnNewHighScoreRecorded.Unsubscribe(_highScoreSub);
+    GameManager::OnPlayerPaletteChanged.Unsubscribe(_paletteSub);
     TouchInput::OnLaunched.Unsubscribe(_launchSub);
     _subscribed = false;
   }

@@ -60,7 +60,7 @@ class GameTracer {
   Engine* _engine = nullptr;
   std::vector<Panel> _panels;
   std::vector<PowerUp> _powerUps;
-  SubscriptionId _stateSub = 0, _stageSub = 0, _highScoreSub = 0, _launchSub = 0;
+  SubscriptionId _stateSub = 0, _stageSub = 0, _highScoreSub = 0, _paletteSub = 0, _launchSub = 0;
   bool _subscribed = false;
   std::uint64_t _launches = 0;
   std::uint64_t _deaths = 0;

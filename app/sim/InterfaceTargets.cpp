@@ -10,6 +10,10 @@
 #include "online/LeaderboardsUI.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
+#if __has_include("ui/PlayerPaletteUI.h")
+#include "game/PlayerPalette.h"
+#include "ui/PlayerPaletteUI.h"
+#endif
 
 namespace InterfaceTargets {
 namespace {
@@ -103,6 +107,18 @@ void ByName(const std::string& target, std::vector<GameObject*>& out) {
   Named({target.c_str()}, out);
 }
 
+/// The customization page's tile of the player palette with this name.
+void PaletteTiles(const std::string& target, std::vector<GameObject*>& out) {
+#if __has_include("ui/PlayerPaletteUI.h")
+  for (Component* c : Scene::Current().components())
+    if (auto* tile = dynamic_cast<PlayerPaletteUI*>(c); tile && tile->Palette() && tile->Palette()->name() == target)
+      out.push_back(&tile->gameObject());
+#else
+  (void)target;
+  (void)out;
+#endif
+}
+
 }  // namespace
 
 const std::vector<std::string>& Names() {
@@ -120,6 +136,7 @@ bool IsKnown(const std::string& target) {
 GameObject* Find(const std::string& target) {
   std::vector<GameObject*> candidates;
   Configured(target, candidates);
+  if (PaletteRecords::FindPlayerPalette(target)) PaletteTiles(target, candidates);
   ByName(target, candidates);
   for (GameObject* o : candidates)
     if (Reachable(*o)) return o;
