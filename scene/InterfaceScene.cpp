@@ -7,10 +7,13 @@
 #include "game/PaletteRecords.h"
 #include "game/PlayerPalette.h"
 #include "online/LeaderboardsUI.h"
+#include "online/LoadingSpinner.h"
+#include "online/PlayerScoreUI.h"
 #include "platform/Content.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
@@ -53,6 +56,55 @@ void OnTap(Button* button, std::function<void()> close) {
   if (button) button->onClick.Subscribe(std::move(close));
 }
 
+/// The row at `path`: its labels and picture display. The picture shows nothing (the frame
+/// behind it) until a download arrives.
+PlayerScoreUI* BuildScoreRow(InterfaceTree& tree, const std::string& path) {
+  GameObject* o = tree.Find(path);
+  if (!o) return nullptr;
+  auto& row = o->AddComponent<PlayerScoreUI>();
+  row._Place = tree.Get<Text>(path + "/Place");
+  row._Name = tree.Get<Text>(path + "/Name");
+  row._Score = tree.Get<Text>(path + "/Score");
+  if (GameObject* picture = tree.Find(path + "/Picture")) {
+    auto& display = picture->AddComponent<RawImage>();
+    display.raycastTarget = false;
+    static const SpriteRef none = [] {
+      auto clear = std::make_shared<Sprite>();
+      clear->name = "clear";
+      clear->pixelWidth = clear->pixelHeight = 1;
+      clear->pixels.assign(4, 0);
+      return clear;
+    }();
+    display.texture = none;
+    row._Picture = &display;
+  }
+  return &row;
+}
+
+/// The leaderboard page on its panel: login button, loading spinner, the local row, and the
+/// list's scroll view whose content holds the row template.
+LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
+  GameObject* page = tree.Find(LeaderboardsPath);
+  if (!page) return nullptr;
+  auto& ui = page->AddComponent<LeaderboardsUI>();
+  const std::string card = std::string(LeaderboardsPath) + "/Card";
+  ui._FacebookLoginButton = tree.Get<Button>(card + "/Login Button");
+  ui._LoadingIndicator = tree.Find(card + "/Loading");
+  if (GameObject* arc = tree.Find(card + "/Loading/Arc")) {
+    if (auto* img = arc->GetComponent<Image>()) img->SetFillAmount(0.28f);
+    arc->AddComponent<LoadingSpinner>();
+  }
+  ui._LocalPlayerScoreUI = BuildScoreRow(tree, card + "/Local Player");
+  ui._PlayerScoreUITemplate = BuildScoreRow(tree, card + "/List/Content/Row Template");
+  ui._ViewportContent = tree.Get<RectTransform>(card + "/List/Content");
+  if (GameObject* list = tree.Find(card + "/List")) {
+    auto& scroll = list->AddComponent<ScrollRect>();
+    scroll.movementType = ScrollRect::MovementType::Elastic;
+    scroll.SetContent(ui._ViewportContent);
+  }
+  return &ui;
+}
+
 void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   m.ClickAudio = ContentLibrary::Clip(ContentJson::Text(doc, "clickAudio", "click"));
 
@@ -87,7 +139,7 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   for (const char* path : {"Main Menu/Customization Button", "Spawn Menu/Card/Customize Offer"})
     if (Button* b = tree.Get<Button>(path)) m._CustomizationButtons.push_back(b);
 
-  if (GameObject* page = tree.Find(LeaderboardsPath)) m._Leadboards = &page->AddComponent<LeaderboardsUI>();
+  m._Leadboards = BuildLeaderboards(tree);
   for (const char* path : {"Main Menu/Leaderboards Button", "Spawn Menu/Card/Leaderboards Offer"})
     if (Button* b = tree.Get<Button>(path)) m._LeaderboardsButtons.push_back(b);
 
