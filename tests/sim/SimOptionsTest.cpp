@@ -104,6 +104,27 @@ TEST(SimOutputTest, ScreenshotsArePngFilesEveryKFrames) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(out) / "frame-000004.png"));
 }
 
+TEST(SimOutputTest, LookingDoesNotChangeTheGame) {
+  // Samples and screenshots only read the scene: the rest of the trace stays the same.
+  SimFolder dir;
+  const std::vector<std::string> run{"--bot", "--seed", "4", "--seconds", "4", "--screen", "90x160"};
+  auto trace = [&](const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"--trace", dir.File(name)});
+    SimResult r = RunSim(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string kept;
+    for (const auto& line : ReadTrace(dir.File(name)))
+      if (line["ev"] != "sample") kept += line.dump() + "\n";
+    return kept;
+  };
+  const std::string plain = trace("plain.jsonl", {});
+  EXPECT_EQ(plain, trace("looked.jsonl", {"--sample-every", "3", "--screenshot-every", "40", "--out",
+                                          (dir.path() / "shots").string()}));
+  EXPECT_NE(plain.find("\"launch\""), std::string::npos);
+}
+
 TEST(SimOutputTest, BenchReportsEveryFigure) {
   SimResult r = RunSim({"--bench", "--seconds", "4", "--seed", "3"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
