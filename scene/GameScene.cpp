@@ -205,9 +205,11 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
 
   scene.FinishLoading();
 
-  // Wear the stored look from the start; the customization page confirms the same record.
-  const PlayerPalette* worn = PaletteRecords::FindPlayerPalette(
+  // The customization tile of the stored choice wears it at its first frame. A stored name that
+  // is no bought palette (one dropped from the content, say) selects no tile, and the light has
+  // no look of its own until a palette is applied (it would stay transparent): wear the default.
+  const PlayerPalette* stored = PaletteRecords::FindPlayerPalette(
       Preferences::GetString("PlayerPalette", PaletteRecords::DefaultPlayerPaletteName));
-  if (!worn) worn = PaletteRecords::FindPlayerPalette(PaletteRecords::DefaultPlayerPaletteName);
-  GameManager::SetPlayerPalette(worn);
+  if (!stored || Preferences::GetInt(stored->name(), 0) != 1)
+    GameManager::SetPlayerPalette(PaletteRecords::FindPlayerPalette(PaletteRecords::DefaultPlayerPaletteName));
 }
