@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Score distribution of seeded bot runs of flarewisp-sim.
 
-usage: bot_scores.py SIM_BINARY [RUNS [SECONDS [JOBS]]]
+usage: bot_scores.py SIM_BINARY [RUNS [SECONDS [JOBS [EXTRA_OPTION...]]]]
 
 Each run is `flarewisp-sim --bot --seed N --seconds SECONDS`. Its games end with a restart
 after a death (a death resumed through the rewarded ad goes on as the same game) or with the
@@ -17,11 +17,11 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 
-def one_run(sim, seed, seconds):
+def one_run(sim, seed, seconds, extra):
     with tempfile.NamedTemporaryFile(suffix=".jsonl", delete=False) as f:
         path = f.name
     try:
-        subprocess.run([sim, "--bot", "--seed", str(seed), "--seconds", str(seconds), "--trace", path],
+        subprocess.run([sim, "--bot", "--seed", str(seed), "--seconds", str(seconds), "--trace", path] + extra,
                        check=True, stdout=subprocess.DEVNULL)
         # A game ends with the restart after a death (a rewarded ad resumes the same game) or
         # with the end of the run.
@@ -67,8 +67,9 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 100
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 120
     jobs = int(sys.argv[4]) if len(sys.argv) > 4 else os.cpu_count() or 4
+    extra = sys.argv[5:]
     with ThreadPoolExecutor(jobs) as pool:
-        results = list(pool.map(lambda s: one_run(sim, s, seconds), range(1, runs + 1)))
+        results = list(pool.map(lambda s: one_run(sim, s, seconds, extra), range(1, runs + 1)))
     games = [g for r in results for g in r["games"]]
     stages = [s for r in results for s in r["stages"]]
     describe("game score", games)
