@@ -96,8 +96,9 @@ int RunSimulation(const SimOptions& o) {
   SetCurrentCulture(InvariantCulture());
   GlobalRandom::Seed(static_cast<std::uint64_t>(o.seed));
 
-  ProcessState restore;
+  // The store closes (ProcessState) before its temporary folder goes.
   TemporaryFolder temporary;
+  ProcessState restore;
   std::string prefsFolder = o.prefsFolder;
   if (prefsFolder.empty()) {
     if (!temporary.Make(error)) return fail(error);
