@@ -68,8 +68,22 @@ void GameObject::SetActive(bool active) {
   RefreshActiveInHierarchy(_parent ? _parent->_activeInHierarchy : true);
 }
 
+namespace {
+// Objects whose active-in-hierarchy flag changed, for every (possibly nested) activation under
+// way: each call works on its own range at the end, so steady-state play allocates nothing.
+std::vector<GameObject*>& ChangedScratch() {
+  static std::vector<GameObject*> scratch = [] {
+    std::vector<GameObject*> v;
+    v.reserve(1024);
+    return v;
+  }();
+  return scratch;
+}
+}  // namespace
+
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
-  std::vector<GameObject*> changed;
+  std::vector<GameObject*>& changed = ChangedScratch();
+  const std::size_t begin = changed.size();
   // Flags first for the whole subtree, so every notification sees the final state.
   struct Walk {
     static void Run(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
@@ -82,9 +96,12 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     }
   };
   Walk::Run(*this, parentActive, changed);
-  if (changed.empty()) return;
+  const std::size_t end = changed.size();
+  if (end == begin) return;
+  // Hooks may activate other objects (appending past `end`), so this range is read by index.
   Engine* engine = Engine::HasCurrent() ? &Engine::Current() : nullptr;
-  for (GameObject* o : changed) {
+  for (std::size_t k = begin; k < end; ++k) {
+    GameObject* o = changed[k];
     bool now = o->_activeInHierarchy;
     for (std::size_t i = 0; i < o->_components.size(); ++i) {
       Component& c = *o->_components[i];
@@ -93,7 +110,8 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
       c.OnActiveInHierarchyChanged(now);
     }
   }
-  for (GameObject* o : changed) {
+  for (std::size_t k = begin; k < end; ++k) {
+    GameObject* o = changed[k];
     if (o->_activeInHierarchy) {
       for (std::size_t i = 0; i < o->_components.size(); ++i) {
         Component& c = *o->_components[i];
@@ -114,6 +132,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
       }
     }
   }
+  changed.resize(begin);
 }
 
 GameObject* GameObject::FindChild(const std::string& name) const {

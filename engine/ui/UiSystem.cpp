@@ -64,8 +64,11 @@ void UiSystem::SortRoots() {
   _sortedRoots.clear();
   for (Canvas* c : _canvases)
     if (c->isRootCanvas()) _sortedRoots.push_back(c);
-  std::stable_sort(_sortedRoots.begin(), _sortedRoots.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // Insertion sort: stable (creation order breaks ties), and unlike std::stable_sort it needs
+  // no buffer, so a frame with touches allocates nothing. There are only a few canvases.
+  for (std::size_t i = 1; i < _sortedRoots.size(); ++i)
+    for (std::size_t j = i; j > 0 && _sortedRoots[j]->sortingOrder < _sortedRoots[j - 1]->sortingOrder; --j)
+      std::swap(_sortedRoots[j], _sortedRoots[j - 1]);
 }
 
 bool UiSystem::IsViewport(const GameObject& o) const {
