@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/NumberText.h"
+#include "game/GameManager.h"
+#include "online/FacebookManager.h"
+#include "online/LeaderboardsUI.h"
+#include "online/PlayerScoreUI.h"
+#include "platform/AppServices.h"
+#include "platform/GameObject.h"
+#include "platform/InterfaceToolkit.h"
+#include "platform/Preferences.h"
+#include "platform/Settings.h"
+#include "platform/SocialClient.h"
+#include "platform/WebRequests.h"
+#include "support/GameManagerTestAccess.h"
+#include "support/GameTestScene.h"
+#include "support/LocalService.h"
+#include "ui/CanvasGroupHelper.h"
+#include "ui/InterfaceManager.h"
+
+namespace {
+
+/// The leaderboard page against a fresh real service per test (so each board holds exactly what
+/// the test put there), on a manual clock: real-time waits pass only as the test's frames pass.
+class LeaderboardsUITest : public ::testing::Test {
+ protected:
+  static constexpr double FrameTime = 0.005;
+
+  void SetUp() override {
+    service = std::make_unique<LocalService>();
+    if (!service->running()) GTEST_SKIP() << service->error();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dataDir = std::filesystem::temp_directory_path() /
+              (std::string("flarewisp-board-") + info->name() + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    AppServices::SetDataFolder(dataDir.string());
+    Settings::ResetToDefaults();
+    Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
+    Settings::Set(Settings::LeaderboardBase, Api());
+    SocialClient::SetLoginChooser([this](auto answer) { answer(chosen); });
+    SetCurrentCulture(InvariantCulture());
+    game = std::make_unique<GameTestScene>();
+    SocialClient::LogOut();
+    game->Frame(FrameTime);  // the game manager's first frame loads the stored values
+  }
+  void TearDown() override {
+    game.reset();
+    SocialClient::SetLoginChooser(nullptr);
+    AppServices::SetLogSink(nullptr);
+    Settings::ResetToDefaults();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+  }
+
+  std::string Api() const { return service->base() + "/flare_wisp/api"; }
+
+  void Frame(double dt = FrameTime) {
+    game->Frame(dt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  template <typename Pred>
+  bool RunUntil(Pred done) {
+    for (int i = 0; i < 4000 && !done(); ++i) Frame();
+    return done();
+  }
+  /// Frames until `seconds` of (manual) real time have passed.
+  void RunFor(double seconds) {
+    const double end = Time::realtimeSinceStartup() + seconds;
+    while (Time::realtimeSinceStartup() < end) Frame(0.05);
+  }
+
+  /// Logs the local player in through the sandbox dialog.
+  void LogIn(const std::string& name) {
+    chosen = name;
+    FacebookManager::Login();
+    ASSERT_TRUE(RunUntil([] { return FacebookManager::IsConnected(); }));
+  }
+
+  nlohmann::json Post(const std::string& url, const FormFields& fields) {
+    auto r = WebRequest::Post(url, fields);
+    r->Send();
+    EXPECT_TRUE(RunUntil([&] { return r->isDone(); }));
+    return nlohmann::json::parse(r->text(), nullptr, false);
+  }
+  /// A record on the service for a sandbox user `name`; returns its user id.
+  std::string Seed(const std::string& name, int bestScore, int gamesPlayed) {
+    nlohmann::json login = Post(service->base() + "/graph/sandbox/login", {{"name", name}});
+    const std::string id = login.value("userID", "");
+    const std::string token = login.value("accessToken", "");
+    Insert(id, name, bestScore, gamesPlayed, token);
+    return id;
+  }
+  void Insert(const std::string& id, const std::string& name, int bestScore, int gamesPlayed,
+              const std::string& token) {
+    nlohmann::json reply = Post(Api() + "/insert.php", {{"userID", id},
+                                                        {"userName", name},
+                                                        {"bestScore", std::to_string(bestScore)},
+                                                        {"gamesPlayed", std::to_string(gamesPlayed)},
+                                                        {"accessToken", token}});
+    ASSERT_TRUE(reply.is_object() && reply["data"].is_object()) << reply.dump();
+  }
+  /// Requests the service has answered on `endpoint`, over all statuses.
+  int Answered(const std::string& endpoint) {
+    auto r = WebRequest::Get(service->base() + "/metrics");
+    r->Send();
+    EXPECT_TRUE(RunUntil([&] { return r->isDone(); }));
+    const std::regex line("flarewisp_http_requests_total\\{endpoint=\"" + endpoint + "\",status=\"\\d+\"\\} (\\d+)");
+    int n = 0;
+    const std::string text = r->text();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+      n += std::stoi((*it)[1]);
+    return n;
+  }
+
+  Text& Label(const std::string& name, GameObject& parent) {
+    return Ui::CreateElement(name, &parent).AddComponent<Text>();
+  }
+  PlayerScoreUI& MakeRow(const std::string& name, GameObject& parent) {
+    GameObject& o = Ui::CreateElement(name, &parent);
+    auto& row = o.AddComponent<PlayerScoreUI>();
+    row._Place = &Label("Place", o);
+    row._Picture = &Ui::CreateElement("Picture", &o).AddComponent<RawImage>();
+    row._Name = &Label("Name", o);
+    row._Score = &Label("Score", o);
+    row._Place->SetText("authored place");
+    row._Score->SetText("authored score");
+    return row;
+  }
+  /// The page as the authored scene makes it: a hidden panel with the login button, the loading
+  /// indicator, the local row and the list content holding an inactive row template.
+  void BuildPage() {
+    Scene& scene = game->engine->scene();
+    scene.BeginLoading();
+    GameObject& canvas = Ui::CreateCanvas("Test Interface");
+    GameObject& panel = Ui::CreateElement("Leaderboards", &canvas);
+    panel.AddComponent<CanvasGroup>().SetAlpha(0);
+    helper = &panel.AddComponent<CanvasGroupHelper>();
+    helper->fadeDuration = 0.1f;
+    loginButton = &Ui::CreateElement("Login Button", &panel).AddComponent<Button>();
+    loading = &Ui::CreateElement("Loading", &panel);
+    loading->SetActive(false);
+    localRow = &MakeRow("Local Player", panel);
+    GameObject& content = Ui::CreateElement("Content", &panel);
+    PlayerScoreUI& rowTemplate = MakeRow("Row Template", content);
+    rowTemplate.gameObject().SetActive(false);
+    highScoreText = &Label("Best", canvas);
+    game->ui->_HighScoreText.push_back(highScoreText);
+
+    page = &panel.AddComponent<LeaderboardsUI>();
+    page->_FacebookLoginButton = loginButton;
+    page->_LoadingIndicator = loading;
+    page->_LocalPlayerScoreUI = localRow;
+    page->_PlayerScoreUITemplate = &rowTemplate;
+    page->_ViewportContent = content.GetComponent<RectTransform>();
+    scene.FinishLoading();
+    Frame();  // the page's first frame
+  }
+  GameObject& Content() const { return page->_ViewportContent->gameObject(); }
+  bool Loaded() const { return Content().activeSelf() && !loading->activeSelf(); }
+  void FadeOutCompletely() {
+    helper->FadeOut();
+    ASSERT_TRUE(RunUntil([&] { return helper->FadeState() == FadeState::FadedOut; }));
+  }
+  int ShownRows() const {
+    int n = 0;
+    for (int k = 0; k < LeaderboardsUI::PlayerScoresToDisplay; ++k) n += page->Row(k)->gameObject().activeSelf();
+    return n;
+  }
+
+  std::unique_ptr<LocalService> service;
+  std::filesystem::path dataDir;
+  std::optional<std::string> chosen = std::string("Ada");
+  std::unique_ptr<GameTestScene> game;
+  LeaderboardsUI* page = nullptr;
+  CanvasGroupHelper* helper = nullptr;
+  Button* loginButton = nullptr;
+  GameObject* loading = nullptr;
+  PlayerScoreUI* localRow = nullptr;
+  Text* highScoreText = nullptr;
+};
+
+TEST_F(LeaderboardsUITest, CreationMakesTenRowsNinetyUnitsApartWithTheirPlaces) {
+  BuildPage();
+  for (int k = 0; k < LeaderboardsUI::PlayerScoresToDisplay; ++k) {
+    PlayerScoreUI* row = page->Row(k);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->gameObject().parent(), &Content());
+    EXPECT_EQ(row->gameObject().GetComponent<RectTransform>()->anchoredPosition, Vector2(0, -90.0f * k));
+    EXPECT_EQ(row->_Place->text(), std::to_string(k + 1));
+    // Each row has its own labels, not the template's.
+    EXPECT_EQ(row->_Place->gameObject().parent(), &row->gameObject());
+  }
+}
+
+TEST_F(LeaderboardsUITest, NotConnectedShowsTheLoginButtonAndAsksNothing) {
+  BuildPage();
+  page->FadeIn();
+  EXPECT_TRUE(loginButton->gameObject().activeSelf());
+  EXPECT_FALSE(Content().activeSelf());
+  EXPECT_FALSE(loading->activeSelf());
+  EXPECT_EQ(localRow->_Name->text(), "You");
+  RunFor(1);
+  EXPECT_EQ(Answered("getUserInfo") + Answered("leaderboards"), 0);
+}
+
+TEST_F(LeaderboardsUITest, LoginFromThePageShowsTheLoadingIndicatorThenTheBoard) {
+  BuildPage();
+  Seed("Grace", 900, 3);
+  page->FadeIn();
+  loginButton->onClick.Raise();
+  EXPECT_FALSE(loginButton->gameObject().activeSelf());
+  EXPECT_TRUE(loading->activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  EXPECT_FALSE(loginButton->gameObject().activeSelf());
+  EXPECT_EQ(localRow->_Name->text(), "Ada");
+  EXPECT_EQ(localRow->UserID(), FacebookManager::UserID());
+  // The local row keeps its authored place and score.
+  EXPECT_EQ(localRow->_Place->text(), "authored place");
+  EXPECT_EQ(localRow->_Score->text(), "authored score");
+  // The new player was uploaded (best score 0) and is on the board after Grace.
+  ASSERT_EQ(ShownRows(), 2);
+  EXPECT_EQ(page->Row(0)->_Name->text(), "Grace");
+  EXPECT_EQ(page->Row(1)->_Name->text(), "Ada");
+  EXPECT_EQ(page->Row(1)->_Score->text(), "0");
+}
+
+TEST_F(LeaderboardsUITest, CancelledLoginBringsTheLoginButtonBack) {
+  BuildPage();
+  page->FadeIn();
+  chosen.reset();
+  loginButton->onClick.Raise();
+  ASSERT_TRUE(RunUntil([&] { return loginButton->gameObject().activeSelf(); }));
+  EXPECT_FALSE(loading->activeSelf());
+  EXPECT_FALSE(FacebookManager::IsConnected());
+}
+
+struct BoardCase {
+  int others;  ///< players besides the local one
+  int rows;
+  float height;
+};
+class LeaderboardsBoardTest : public LeaderboardsUITest, public ::testing::WithParamInterface<BoardCase> {};
+
+TEST_P(LeaderboardsBoardTest, OneRowPerRecordUpToTenAndNinetyUnitsOfContentPerRecord) {
+  const BoardCase c = GetParam();
+  LogIn("Ada");
+  Insert(FacebookManager::UserID(), "Ada", 1, 1, FacebookManager::AccessToken());
+  for (int i = 0; i < c.others; ++i) Seed("Player" + std::to_string(i), 1000 + 1000 * i, i);
+  BuildPage();
+  page->FadeIn();
+  EXPECT_TRUE(loading->activeSelf());
+  EXPECT_FALSE(Content().activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  for (int k = 0; k < LeaderboardsUI::PlayerScoresToDisplay; ++k)
+    EXPECT_EQ(page->Row(k)->gameObject().activeSelf(), k < c.rows) << "row " << k + 1;
+  EXPECT_EQ(ShownRows(), c.rows);
+  EXPECT_EQ(page->_ViewportContent->sizeDelta, Vector2(0, c.height));
+  // Best first, in "n0".
+  if (c.others > 0) {
+    EXPECT_EQ(page->Row(0)->_Name->text(), "Player" + std::to_string(c.others - 1));
+    EXPECT_EQ(page->Row(0)->_Score->text(), FormatN0(1000 + 1000 * (c.others - 1)));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Records, LeaderboardsBoardTest,
+                         ::testing::Values(BoardCase{0, 1, 90}, BoardCase{2, 3, 270}, BoardCase{9, 10, 900}));
+
+TEST_F(LeaderboardsUITest, AnUnknownPlayerIsUploadedThenTheTopListIsAskedOnceAfterTwoSeconds) {
+  LogIn("Newcomer");
+  GameManager::SetHighScore(250);
+  GameManager::SetGamesPlayed(4);
+  BuildPage();
+  const double opened = Time::realtimeSinceStartup();
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  EXPECT_GE(Time::realtimeSinceStartup() - opened, LeaderboardsUI::InsertGrace);
+  ASSERT_EQ(ShownRows(), 1);
+  EXPECT_EQ(page->Row(0)->_Name->text(), "Newcomer");
+  EXPECT_EQ(page->Row(0)->_Score->text(), "250");
+  EXPECT_EQ(Answered("getUserInfo"), 1);
+  EXPECT_EQ(Answered("leaderboards"), 1);
+  EXPECT_EQ(Answered("insert"), 1);
+}
+
+struct MergeCase {
+  float localHighScore;
+  int localGames;
+  float expectedHighScore;
+  int expectedGames;
+};
+class LeaderboardsMergeTest : public LeaderboardsUITest, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(LeaderboardsMergeTest, TheServiceValuesWinLocallyOnlyWhenLarger) {
+  const MergeCase c = GetParam();
+  LogIn("Ada");
+  Insert(FacebookManager::UserID(), "Ada", 500, 9, FacebookManager::AccessToken());
+  GameManagerTestAccess::SetScore(c.localHighScore);
+  GameManager::SetGamesPlayed(c.localGames);
+  Preferences::SetInt("HighScore", static_cast<int>(c.localHighScore));
+  BuildPage();
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  EXPECT_FLOAT_EQ(GameManager::HighScore(), c.expectedHighScore);
+  EXPECT_EQ(Preferences::GetInt("HighScore", -1), static_cast<int>(c.expectedHighScore));
+  EXPECT_EQ(GameManager::GamesPlayed(), c.expectedGames);
+  EXPECT_EQ(Preferences::GetInt("GamesPlayed", -1), c.expectedGames);
+  // Shown where the high score is shown.
+  if (c.expectedHighScore == 500) {
+    EXPECT_EQ(highScoreText->text(), "500");
+  }
+  // A known player is not uploaded again.
+  EXPECT_EQ(Answered("insert"), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Values, LeaderboardsMergeTest,
+                         ::testing::Values(MergeCase{320.7f, 4, 500, 9}, MergeCase{600, 12, 600, 12}));
+
+struct FailureCase {
+  const char* name;
+  bool network;  ///< else an HTTP error
+};
+class LeaderboardsRetryTest : public LeaderboardsUITest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  void Break() {
+    // Nothing listens on port 1; the service answers 404 below an unknown path.
+    Settings::Set(Settings::LeaderboardBase,
+                  GetParam().network ? "http://127.0.0.1:1/flare_wisp/api" : service->base() + "/nowhere/flare_wisp/api");
+  }
+  void Mend() { Settings::Set(Settings::LeaderboardBase, Api()); }
+};
+
+TEST_P(LeaderboardsRetryTest, AFailedRequestIsTriedAgainAfterFiveSecondsOfRealTime) {
+  LogIn("Ada");
+  Seed("Grace", 900, 3);
+  BuildPage();
+  Break();
+  const double opened = Time::realtimeSinceStartup();
+  page->FadeIn();
+  Mend();  // the first attempt went to the broken address all the same
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  EXPECT_GE(Time::realtimeSinceStartup() - opened, LeaderboardsUI::RetryDelay);
+  EXPECT_EQ(page->Row(0)->_Name->text(), "Grace");
+}
+
+TEST_P(LeaderboardsRetryTest, RetriesGoOnWhileOpenAndStopOnceThePageHasFadedOut) {
+  LogIn("Ada");
+  BuildPage();
+  Break();
+  page->FadeIn();
+  RunFor(3 * LeaderboardsUI::RetryDelay + 1);  // several failed attempts
+  EXPECT_TRUE(loading->activeSelf());
+  EXPECT_FALSE(Content().activeSelf());
+  FadeOutCompletely();
+  Mend();
+  RunFor(2 * LeaderboardsUI::RetryDelay);
+  EXPECT_FALSE(Content().activeSelf());
+  EXPECT_EQ(Answered("getUserInfo") + Answered("leaderboards"), 0);
+  // The next opening reloads.
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+}
+INSTANTIATE_TEST_SUITE_P(Failures, LeaderboardsRetryTest,
+                         ::testing::Values(FailureCase{"NetworkError", true}, FailureCase{"HttpError", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LeaderboardsUITest, TheSelfCheckCarriesTheAccessToken) {
+  // Without the token the service refuses to tell the player's record (403), which the page
+  // treats as a failure to retry.
+  LogIn("Ada");
+  BuildPage();
+  SocialClient::LogOut();
+  page->FadeIn();
+  RunFor(LeaderboardsUI::RetryDelay + 1);
+  EXPECT_FALSE(Loaded());
+  LogIn("Ada");
+  RunUntil([&] { return Loaded(); });
+  EXPECT_TRUE(Loaded());
+}
+
+TEST_F(LeaderboardsUITest, PicturesAreFetchedOncePerUserIdAndShown) {
+  LogIn("Ada");
+  Insert(FacebookManager::UserID(), "Ada", 10, 1, FacebookManager::AccessToken());
+  Seed("Grace", 900, 3);
+  BuildPage();
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded() && page->Row(1)->ProfilePicture() && localRow->ProfilePicture(); }));
+  const SpriteRef picture = page->Row(0)->ProfilePicture();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth, 200);
+  EXPECT_NE(page->Row(0)->ImageLink().find("/graph/" + page->Row(0)->UserID() + "/picture?type=square"),
+            std::string::npos);
+  const int fetched = Answered("graph_picture");
+  EXPECT_EQ(fetched, 3);  // two rows and the local row
+
+  // A reload with the same players fetches nothing again.
+  FadeOutCompletely();
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  RunFor(0.5);
+  EXPECT_EQ(page->Row(0)->ProfilePicture(), picture);
+  EXPECT_EQ(Answered("graph_picture"), fetched);
+}
+
+TEST_F(LeaderboardsUITest, AFailedPictureLogsItsErrorAndKeepsThePreviousPicture) {
+  LogIn("Ada");
+  std::vector<std::string> log;
+  AppServices::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  Settings::Set(Settings::GraphEndpoint, service->base() + "/nowhere");
+  BuildPage();
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  auto logged = [&] { return std::find(log.begin(), log.end(), "HTTP/404") != log.end(); };
+  ASSERT_TRUE(RunUntil(logged));
+  EXPECT_FALSE(page->Row(0)->ProfilePicture());
+}
+
+TEST_F(LeaderboardsUITest, AReloadWhileAPictureIsDownloadingFetchesItWhenTheRowIsShownAgain) {
+  LogIn("Ada");
+  BuildPage();
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  Frame(0.03);  // a physics step: the row starts its download
+  page->FadeIn();  // hides the list, which ends the download unfinished
+  ASSERT_TRUE(RunUntil([&] { return Loaded() && page->Row(0)->ProfilePicture(); }));
+}
+
+/// A stand-in for the service that answers every post to a path ending in a key of `bodies`
+/// with that body (status 200), and anything else with 404.
+class StandInService {
+ public:
+  explicit StandInService(std::map<std::string, std::string> bodies) : _bodies(std::move(bodies)) {
+    server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      ++answered;
+      for (const auto& [suffix, body] : _bodies)
+        if (req.path.size() >= suffix.size() && req.path.ends_with(suffix)) {
+          res.set_content(body, "application/json");
+          return;
+        }
+      res.status = 404;
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StandInService() {
+    server.stop();
+    thread.join();
+  }
+  std::string Api() const { return "http://127.0.0.1:" + std::to_string(port) + "/flare_wisp/api"; }
+
+  httplib::Server server;
+  std::atomic<int> answered{0};
+  int port = 0;
+  std::thread thread;
+
+ private:
+  std::map<std::string, std::string> _bodies;
+};
+
+TEST_F(LeaderboardsUITest, RepliesBeyondTheRowsOrWithoutRecordsSizeTheListByTheirRecords) {
+  // The real service answers at most "count" records and always knows a logged-in player after
+  // the self check; a lenient one may send more, or none.
+  LogIn("Ada");
+  BuildPage();
+  struct Case {
+    int records;
+    int rows;
+    float height;
+  };
+  for (const Case c : {Case{12, 10, 1080}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(c.records);
+    nlohmann::json top = {{"data", nlohmann::json::array()}, {"message", ""}, {"error", ""}};
+    for (int i = 0; i < c.records; ++i)
+      top["data"].push_back({{"userID", "id" + std::to_string(i)}, {"userName", "P" + std::to_string(i)},
+                             {"bestScore", 120000 - i * 1000}, {"gamesPlayed", 1}});
+    StandInService lenient(std::map<std::string, std::string>{
+        {"/getUserInfo.php", R"({"data":{"userID":"x","userName":"Ada","bestScore":1,"gamesPlayed":1}})"},
+         {"/leaderboards.php", top.dump()}});
+    Settings::Set(Settings::LeaderboardBase, lenient.Api());
+    page->FadeIn();
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    EXPECT_EQ(ShownRows(), c.rows);
+    EXPECT_EQ(page->_ViewportContent->sizeDelta, Vector2(0, c.height));
+    if (c.records >= 10) {
+      EXPECT_EQ(page->Row(9)->_Name->text(), "P9");
+      EXPECT_EQ(page->Row(9)->_Place->text(), "10");
+      EXPECT_EQ(page->Row(0)->_Score->text(), "120,000");
+    }
+  }
+}
+
+TEST_F(LeaderboardsUITest, AnUnreadableReplyEndsTheReloadWithoutRetryAndKeepsTheIndicator) {
+  LogIn("Ada");
+  StandInService fake(std::map<std::string, std::string>{{".php", "<html>busy</html>"}});
+  Settings::Set(Settings::LeaderboardBase, fake.Api());
+  BuildPage();
+  page->FadeIn();
+  RunFor(2 * LeaderboardsUI::RetryDelay);
+  Settings::Set(Settings::LeaderboardBase, Api());
+  RunFor(2 * LeaderboardsUI::RetryDelay);
+  EXPECT_TRUE(loading->activeSelf());
+  EXPECT_FALSE(Content().activeSelf());
+  EXPECT_EQ(fake.answered, 1);
+  EXPECT_EQ(Answered("getUserInfo"), 0);
+}
+
+}  // namespace
