@@ -34,7 +34,8 @@ void PlayerScoreUI::SetPlace(int place) {
 }
 
 void PlayerScoreUI::SetUserID(const std::string& id) {
-  if (id == _UserID) return;
+  if (_hasUserID && id == _UserID) return;
+  _hasUserID = true;
   _UserID = id;
   _ImageLink = FormatComposite(FacebookManager::ProfilePictureURL(), {PathSegment(id)});
   _TextureAwaiting = true;

@@ -19,7 +19,7 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   /// Shows n in the "n0" number format.
   void SetPlace(int place);
   const std::string& UserID() const { return _UserID; }
-  /// A different id (ordinal comparison) makes the row fetch that player's picture at its next
+  /// A different id (ordinal comparison; a fresh row has no id, which differs from empty text) makes the row fetch that player's picture at its next
   /// physics step; the same id does nothing, so a reload fetches nothing again.
   void SetUserID(const std::string& id);
   void SetName(const std::string& name);
@@ -52,4 +52,6 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   int _downloadsRunning = 0;
   std::string _ImageLink;
   std::string _UserID;
+  /// False until the first id is set: no id yet is not the same as an empty one.
+  bool _hasUserID = false;
 };
