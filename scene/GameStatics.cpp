@@ -6,6 +6,7 @@
 #include "level/ScreenColliders.h"
 #include "online/FacebookManager.h"
 #include "ui/InterfaceManager.h"
+#include "ui/PlayerPaletteUI.h"
 
 void ResetGameStatics() {
   GameManager::ResetStatics();
@@ -13,6 +14,7 @@ void ResetGameStatics() {
   ObstacleManager::ResetStatics();
   ScreenColliders::ResetStatics();
   FacebookManager::ResetStatics();
+  PlayerPaletteUI::ResetStatics();
   // Last: the records may still be referred to by the state reset above.
   PaletteRecords::ResetStatics();
 }
