@@ -292,6 +292,8 @@ TEST_F(LeaderboardsUITest, AnUnknownPlayerIsUploadedThenTheTopListIsAskedOnceAft
   ASSERT_EQ(ShownRows(), 1);
   EXPECT_EQ(page->Row(0)->_Name->text(), "Newcomer");
   EXPECT_EQ(page->Row(0)->_Score->text(), "250");
+  // The service counts a request just after answering it.
+  ASSERT_TRUE(RunUntil([&] { return Answered("leaderboards") >= 1; }));
   EXPECT_EQ(Answered("getUserInfo"), 1);
   EXPECT_EQ(Answered("leaderboards"), 1);
   EXPECT_EQ(Answered("insert"), 1);
@@ -397,12 +399,15 @@ TEST_F(LeaderboardsUITest, PicturesAreFetchedOncePerUserIdAndShown) {
   Seed("Grace", 900, 3);
   BuildPage();
   page->FadeIn();
-  ASSERT_TRUE(RunUntil([&] { return Loaded() && page->Row(1)->ProfilePicture() && localRow->ProfilePicture(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    return Loaded() && page->Row(0)->ProfilePicture() && page->Row(1)->ProfilePicture() && localRow->ProfilePicture();
+  }));
   const SpriteRef picture = page->Row(0)->ProfilePicture();
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->pixelWidth, 200);
   EXPECT_NE(page->Row(0)->ImageLink().find("/graph/" + page->Row(0)->UserID() + "/picture?type=square"),
             std::string::npos);
+  ASSERT_TRUE(RunUntil([&] { return Answered("graph_picture") >= 3; }));
   const int fetched = Answered("graph_picture");
   EXPECT_EQ(fetched, 3);  // two rows and the local row
 
