@@ -35,7 +35,9 @@ LocalService::LocalService() {
   }
   std::vector<std::string> args{binary, "--listen", "127.0.0.1:0", "--social-sandbox",
                                 "--db", "sqlite:" + _dir + "/leaderboard.sqlite3",
-                                "--token-secret-file", _dir + "/token-secret"};
+                                "--token-secret-file", _dir + "/token-secret",
+                                // one request per connection, so stopping waits for no idle client
+                                "--keep-alive-requests", "1"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
