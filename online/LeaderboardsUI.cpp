@@ -89,17 +89,33 @@ void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
   StartRoutine(ReloadData(false));
 }
 
+void LeaderboardsUI::AskForLogin() {
+  SetLoadingIndicatorShown(false);
+  SetLoginButtonShown(true);
+}
+
 Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   SetLoadingIndicatorShown(true);
   SetContentShown(false);
 
   if (!skipSelfCheck) {
     // The access token proves the user id: the service tells a player's record only to them.
+    // Without a session (it ended, or the stored identity outlived it) no retry can succeed:
+    // the player has to log in again.
+    if (FacebookManager::AccessToken().empty()) {
+      AskForLogin();
+      co_return;
+    }
     std::shared_ptr<WebRequest> check = WebRequest::Post(
         GameManager::GetUserInfoLink(),
         {{"userID", FacebookManager::UserID()}, {"accessToken", FacebookManager::AccessToken()}});
     check->Send();
     co_await WaitUntilDone{*check};
+    if (check->responseCode() == IdentityRefused) {
+      check->Release();
+      AskForLogin();
+      co_return;
+    }
     if (Failed(*check)) {
       check->Release();
       co_await WaitRealSeconds{RetryDelay};

@@ -27,6 +27,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   static constexpr float RowHeight = 90;
   /// Wait before a failed request is tried again, seconds of real time.
   static constexpr double RetryDelay = 5;
+  /// The service's answer when the access token does not prove the user id.
+  static constexpr long IdentityRefused = 403;
   /// Time given to the upload of an unknown player before the top list is asked, seconds of
   /// real time.
   static constexpr double InsertGrace = 2;
@@ -68,6 +70,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   void FacebookManager_OnLoginResult(const SocialLoginResult& result);
   void FacebookManager_OnNameRecieved(const std::string& name);
   Routine ReloadData(bool skipSelfCheck);
+  /// Shows the login button in place of the loading indicator.
+  void AskForLogin();
 
   void SetLoadingIndicatorShown(bool shown);
   void SetLoginButtonShown(bool shown);

@@ -379,18 +379,21 @@ INSTANTIATE_TEST_SUITE_P(Failures, LeaderboardsRetryTest,
                          ::testing::Values(FailureCase{"NetworkError", true}, FailureCase{"HttpError", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LeaderboardsUITest, TheSelfCheckCarriesTheAccessToken) {
-  // Without the token the service refuses to tell the player's record (403), which the page
-  // treats as a failure to retry.
+TEST_F(LeaderboardsUITest, AnEndedSessionAsksForANewLoginInsteadOfRetrying) {
+  // The stored identity still counts as connected, but the session that proved it is gone: the
+  // service would refuse every self check, so the page offers the login again.
   LogIn("Ada");
   BuildPage();
   SocialClient::LogOut();
   page->FadeIn();
   RunFor(LeaderboardsUI::RetryDelay + 1);
   EXPECT_FALSE(Loaded());
+  EXPECT_TRUE(loginButton->gameObject().activeSelf());
+  EXPECT_FALSE(loading->activeSelf());
+  EXPECT_EQ(Answered("getUserInfo"), 0) << "nothing is sent that cannot succeed";
   LogIn("Ada");
-  RunUntil([&] { return Loaded(); });
-  EXPECT_TRUE(Loaded());
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
 }
 
 TEST_F(LeaderboardsUITest, PicturesAreFetchedOncePerUserIdAndShown) {
