@@ -26,6 +26,7 @@
 #include "powerups/PowerUpUI.h"
 #include "powerups/ScoreModPowerUp.h"
 #include "powerups/StaminaModPowerUp.h"
+#include "scene/ContentJson.h"
 
 using nlohmann::json;
 
@@ -47,21 +48,11 @@ json ReadContent(const std::string& path) {
 }
 
 // Missing or mistyped fields keep the class default passed in.
-float Number(const json& j, const char* key, float fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : fallback;
-}
-int Integer(const json& j, const char* key, int fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
-}
-bool Flag(const json& j, const char* key, bool fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
+using ContentJson::Flag;
+using ContentJson::Integer;
+using ContentJson::Number;
 std::string Word(const json& j, const char* key, const std::string& fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+  return ContentJson::Text(j, key, fallback);
 }
 bool NumbersAt(const json& j, const char* key, std::size_t count) {
   auto it = j.find(key);
