@@ -5,34 +5,26 @@
 
 #include "engine/Engine.h"
 #include "platform/WebRequests.h"
+#include "support/LoopbackHttpServer.h"
 
 namespace {
 // A real HTTP server on a loopback port for the duration of a test.
 class LoopbackServer {
  public:
   LoopbackServer() {
-    server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    http.server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       std::string reply = req.get_header_value("Content-Type") + "\n";
       for (auto& [k, v] : req.params) reply += k + "=" + v + "\n";
       res.set_content(reply, "text/plain");
     });
-    server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    http.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("{\"error\":\"no such thing\"}", "application/json");
     });
-    server.set_keep_alive_max_count(1);  // no idle connection holds up stop()
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http.Start();
   }
-  ~LoopbackServer() {
-    server.stop();
-    thread.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-  httplib::Server server;
-  int port = 0;
-  std::thread thread;
+  std::string Url(const std::string& path) const { return http.Url(path); }
+  LoopbackHttpServer http;
 };
 
 // Runs frames until the request is done (bounded, real time passes between frames).
@@ -80,7 +72,7 @@ TEST(WebRequest, RefusedConnectionIsANetworkError) {
   int port;
   {
     LoopbackServer gone;  // a port that was just free and is closed again
-    port = gone.port;
+    port = gone.http.port();
   }
   Engine engine;
   auto r = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/");

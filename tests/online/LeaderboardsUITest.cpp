@@ -31,6 +31,7 @@
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 #include "support/LocalService.h"
+#include "support/LoopbackHttpServer.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -451,7 +452,7 @@ TEST_F(LeaderboardsUITest, AReloadWhileAPictureIsDownloadingFetchesItWhenTheRowI
 class StandInService {
  public:
   explicit StandInService(std::map<std::string, std::string> bodies) : _bodies(std::move(bodies)) {
-    server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    http.server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
       ++answered;
       for (const auto& [suffix, body] : _bodies)
         if (req.path.size() >= suffix.size() && req.path.ends_with(suffix)) {
@@ -460,24 +461,15 @@ class StandInService {
         }
       res.status = 404;
     });
-    server.set_keep_alive_max_count(1);  // no idle connection holds up stop()
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http.Start();
   }
-  ~StandInService() {
-    server.stop();
-    thread.join();
-  }
-  std::string Api() const { return "http://127.0.0.1:" + std::to_string(port) + "/flare_wisp/api"; }
+  std::string Api() const { return http.Url("/flare_wisp/api"); }
 
-  httplib::Server server;
   std::atomic<int> answered{0};
-  int port = 0;
-  std::thread thread;
 
  private:
   std::map<std::string, std::string> _bodies;
+  LoopbackHttpServer http;  // last: stopped first, before the routes' state goes
 };
 
 TEST_F(LeaderboardsUITest, RepliesBeyondTheRowsOrWithoutRecordsSizeTheListByTheirRecords) {
