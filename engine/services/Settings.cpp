@@ -80,7 +80,11 @@ bool Settings::Load(const std::string& file, const std::vector<std::string>& set
     auto eq = arg.find('=');
     std::string key = arg.substr(0, eq);
     if (eq == std::string::npos || !Defaults().count(key)) {
-      if (error) *error = "unknown setting '" + key + "' (known: leaderboard.base, graph.endpoint, store.host, ads.gameId, ads.fillDelay, ads.failureRate, tls.caBundle)";
+      if (error) {
+        std::string known;
+        for (const std::string& k : Keys()) known += (known.empty() ? "" : ", ") + k;
+        *error = "unknown setting '" + key + "' (known: " + known + ")";
+      }
       return false;
     }
     Set(key, arg.substr(eq + 1));
