@@ -98,14 +98,17 @@ void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
 void VisibilitySystem::Update() {
-  if (_leaving.capacity() < 256) _leaving.reserve(256);
   _leaving.clear();
+  // Every view once per frame, not once per drawing.
+  _views.clear();
+  for (Camera* c : _cameras)
+    if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
   for (Renderer* r : _renderers) {
     bool visible = false;
     if (r->enabled() && r->gameObject().activeInHierarchy()) {
       Rect b = r->WorldBounds();
-      for (Camera* c : _cameras)
-        if (c->isActiveAndEnabled() && c->ViewRect().Overlaps(b)) {
+      for (const Rect& view : _views)
+        if (view.Overlaps(b)) {
           visible = true;
           break;
         }

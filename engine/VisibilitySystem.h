@@ -1,15 +1,18 @@
 #pragma once
 #include <vector>
 
-class Renderer;
-class Camera;
+#include "platform/Drawing2D.h"
 
 /// Tracks every drawing and the cameras; at the end of each frame compares each drawing's
 /// bounds with the cameras' views and raises OnLeftView on drawings that stopped being visible.
 /// Drawings that were never seen raise nothing.
 class VisibilitySystem {
  public:
-  VisibilitySystem() { _renderers.reserve(2048); }
+  VisibilitySystem() {
+    _renderers.reserve(2048);
+    _leaving.reserve(256);
+    _views.reserve(8);
+  }
   void Add(Renderer& r) { _renderers.push_back(&r); }
   void Remove(Renderer& r);
   void AddCamera(Camera& c) { _cameras.push_back(&c); }
@@ -23,4 +26,5 @@ class VisibilitySystem {
   std::vector<Renderer*> _renderers;
   std::vector<Camera*> _cameras;
   std::vector<Renderer*> _leaving;
+  std::vector<Rect> _views;
 };
