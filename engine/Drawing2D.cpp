@@ -22,7 +22,7 @@ void Camera::OnAttached() { Engine::Current().visibility().AddCamera(*this); }
 void Camera::OnDetaching() { Engine::Current().visibility().RemoveCamera(*this); }
 
 Rect Camera::ViewRect() const {
-  Vector3 c = const_cast<Camera*>(this)->transform().position();
+  Vector3 c = transform().position();
   float halfH = orthographicSize;
   float aspect = Screen::height() > 0 ? static_cast<float>(Screen::width()) / Screen::height() : 1.0f;
   float halfW = halfH * aspect;

@@ -71,8 +71,9 @@ class Engine {
   enum class Phase { BeforeFrame, AfterFrame, Transfers, BeforeDraw };
   void AddSystem(Phase phase, std::function<void()> fn);
 
-  /// Sets every class-wide clock value from this engine; used by Time.
+  /// The clock values of the current frame, read through Time.
   const FrameTimes& times() const { return _times; }
+  FrameTimes& times() { return _times; }
 
   /// Benchmarks: while on, the wall-clock time of every physics world step (bodies synced, Box2D
   /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.

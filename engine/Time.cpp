@@ -3,7 +3,7 @@
 
 namespace {
 const FrameTimes& T() { return Engine::Current().times(); }
-FrameTimes& W() { return const_cast<FrameTimes&>(Engine::Current().times()); }
+FrameTimes& W() { return Engine::Current().times(); }
 }  // namespace
 
 // Inside a fixed step the frame time is the step length, as physics code expects.
