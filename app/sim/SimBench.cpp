@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/sim/HeapCounter.h"
+#include "CountingAllocator.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -31,13 +31,13 @@ double Mean(const std::vector<double>& v) {
 
 void SimBench::BeginFrame(Engine& engine) {
   _physicsStart = engine.physicsStepSeconds();
-  _allocationsStart = HeapAllocations();
+  _allocationsStart = HeapAllocationCount();
   _frameStart = Seconds();
 }
 
 void SimBench::EndFrame(Engine& engine) {
   const double end = Seconds();
-  const std::uint64_t allocations = HeapAllocations() - _allocationsStart;
+  const std::uint64_t allocations = HeapAllocationCount() - _allocationsStart;
   if (_frames++ < _warmup) return;
   _frameSeconds.push_back(end - _frameStart);
   _physicsSeconds.push_back(engine.physicsStepSeconds() - _physicsStart);

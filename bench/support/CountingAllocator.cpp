@@ -1,4 +1,5 @@
-// Counting replacements of the global operator new/delete, for the allocations-per-frame figure.
+// Counting replacements of the global operator new/delete, for the allocations-per-frame figures
+// of the engine benchmark and flarewisp-sim --bench.
 #include "CountingAllocator.h"
 
 #include <atomic>
