@@ -4,7 +4,7 @@
 #include <cassert>
 #include <chrono>
 
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/VisibilitySystem.h"
 #include "platform/Input.h"
 #include "platform/Screen.h"

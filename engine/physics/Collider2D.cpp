@@ -1,7 +1,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/BodySync.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"

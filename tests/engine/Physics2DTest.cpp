@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 
