@@ -12,7 +12,6 @@
 
 #include "engine/Engine.h"
 #include "engine/sdl/MixerAudioOutput.h"
-#include "engine/sdl/SampleScene.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
 #include "platform/Settings.h"
@@ -46,7 +45,7 @@ struct SdlSession {
 std::string DesktopUsage(const char* program) {
   return std::string("usage: ") + program +
          " [--frames N] [--screenshot out.png] [--width W] [--height H] [--no-vsync]\n"
-         "       [--settings FILE] [--set key=value]... [--sample-scene]\n";
+         "       [--settings FILE] [--set key=value]...\n";
 }
 
 bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error) {
@@ -62,8 +61,6 @@ bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& 
     const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if (a == "--sample-scene") {
-      o.sampleScene = true;
     } else if (a == "--no-vsync") {
       o.vsync = false;
     } else if (a == "--frames") {
@@ -183,10 +180,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     SDL_GetRendererOutputSize(sdl.renderer, &config.screenWidth, &config.screenHeight);
     Engine engine(config, std::make_unique<SteadyClock>(), std::move(backend));
     desktop.UpdateSize();
-    if (options.sampleScene)
-      BuildSampleScene(engine);
-    else if (buildScene)
-      buildScene(engine);
+    if (buildScene) buildScene(engine);
 
     const auto frameBudget = std::chrono::microseconds(16667);
     bool wroteScreenshot = false;
