@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/LeaderboardProtocol.h"
 #include "server/AccessLog.h"
 #include "server/LeaderboardApi.h"
 #include "server/Metrics.h"
@@ -68,7 +69,7 @@ public:
     bool UsesTls() const { return !def_.tlsCertPath.empty(); }
 
     /// The API's base path, as the game's settings name it.
-    static constexpr std::string_view kApiBase = "/flare_wisp/api";
+    static constexpr std::string_view kApiBase = LeaderboardProtocol::ApiBase;
 
 private:
     void Dispatch(const httplib::Request& req, std::string_view body, httplib::Response& res);
