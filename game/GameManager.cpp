@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "game/PreferenceKeys.h"
 #include "level/ObstacleManager.h"
 #include "online/FacebookManager.h"
 #include "online/VideoAds.h"
@@ -13,6 +14,7 @@
 #include "platform/Physics2D.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
+#include "protocol/LeaderboardProtocol.h"
 #include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
@@ -62,9 +64,9 @@ constexpr const char* ResurrectMessage = "You have been given a second chance";
 // --- constants --------------------------------------------------------------------------------
 
 std::string GameManager::HostLink() { return Settings::Get(Settings::LeaderboardBase); }
-std::string GameManager::GetUserInfoLink() { return HostLink() + "/getUserInfo.php"; }
-std::string GameManager::InsertLink() { return HostLink() + "/insert.php"; }
-std::string GameManager::GetTopPlayersLink() { return HostLink() + "/leaderboards.php"; }
+std::string GameManager::GetUserInfoLink() { return HostLink() + LeaderboardProtocol::UserInfoPath; }
+std::string GameManager::InsertLink() { return HostLink() + LeaderboardProtocol::InsertPath; }
+std::string GameManager::GetTopPlayersLink() { return HostLink() + LeaderboardProtocol::TopPlayersPath; }
 std::string GameManager::GameID() { return Settings::Get(Settings::AdGameId); }
 std::string GameManager::RatingURL() {
   return "http://" + Settings::Get(Settings::StoreHost) + "/store/apps/details?id=com.quillforge.FlareWisp";
@@ -184,13 +186,13 @@ void GameManager::SetCoins(int coins) {
   S().coins = coins;
   if (auto* player = Player()) player->SetIntensity(player->Intensity() + 0.1f);
   InterfaceManager::SetCoins(coins);
-  Preferences::SetInt("Coins", coins);
+  Preferences::SetInt(PreferenceKeys::Coins, coins);
 }
 
 void GameManager::SetGamesPlayed(int gamesPlayed) {
   if (gamesPlayed == S().gamesPlayed) return;
   S().gamesPlayed = gamesPlayed;
-  Preferences::SetInt("GamesPlayed", gamesPlayed);
+  Preferences::SetInt(PreferenceKeys::GamesPlayed, gamesPlayed);
 }
 
 void GameManager::SetEnvironmentPalette(const ::EnvironmentPalette* palette) {
@@ -228,8 +230,8 @@ void GameManager::OnCreated() {
   S().soundSource = GetComponent<AudioSource>();
 
   // The default palettes are always owned.
-  Preferences::SetInt("DefaultPlayerPalette", 1);
-  Preferences::SetInt("DefaultEnvironmentPalette", 1);
+  Preferences::SetInt(PreferenceKeys::DefaultPlayerPalette, 1);
+  Preferences::SetInt(PreferenceKeys::DefaultEnvironmentPalette, 1);
 
   VideoAds::InitializeService(GameID(), false);
   if (_RewardedVideoAds) _RewardedVideoAds->OnAdFinished.Subscribe(&GameManager::RewardedVideoAds_OnAdFinished);
@@ -237,9 +239,9 @@ void GameManager::OnCreated() {
 }
 
 void GameManager::OnFirstFrame() {
-  S().highScore = static_cast<float>(Preferences::GetInt("HighScore", 0));
-  SetCoins(Preferences::GetInt("Coins", 0));
-  S().gamesPlayed = Preferences::GetInt("GamesPlayed", 0);
+  S().highScore = static_cast<float>(Preferences::GetInt(PreferenceKeys::HighScore, 0));
+  SetCoins(Preferences::GetInt(PreferenceKeys::Coins, 0));
+  S().gamesPlayed = Preferences::GetInt(PreferenceKeys::GamesPlayed, 0);
   InterfaceManager::SetHighScore(S().highScore);
 
   if (_Player) S().playerStartingPosition = _Player->transform().position();
@@ -304,7 +306,7 @@ void GameManager::Die() {
       skippable->Show();
   }
 
-  Preferences::SetInt("HighScore", static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, static_cast<int>(S().highScore));
   InsertScoreIntoLeadboards();
 }
 
@@ -357,7 +359,7 @@ void GameManager::Restart() {
 void GameManager::SetHighScore(int highScore) {
   InterfaceManager::SetHighScore(static_cast<float>(highScore));
   S().highScore = static_cast<float>(highScore);
-  Preferences::SetInt("HighScore", static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, static_cast<int>(S().highScore));
 }
 
 void GameManager::WatchRewardedAd() {
