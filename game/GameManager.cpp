@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "game/PreferenceKeys.h"
+#include "game/Tuning.h"
 #include "level/ObstacleManager.h"
 #include "online/FacebookManager.h"
 #include "online/VideoAds.h"
@@ -176,7 +177,7 @@ void GameManager::SetScore(float value) {
   } else {
     ::VideoAds* rewarded = RewardedVideoAds();
     if (!S().usedResurrect && rewarded && rewarded->State() != AdState::Ready &&
-        (v >= S().highScore * 0.5f || v >= 600))
+        Tuning::EarnsRewardedAd(v, S().highScore))
       rewarded->MakeReady();
   }
 }
@@ -184,7 +185,7 @@ void GameManager::SetScore(float value) {
 void GameManager::SetCoins(int coins) {
   if (coins == S().coins) return;
   S().coins = coins;
-  if (auto* player = Player()) player->SetIntensity(player->Intensity() + 0.1f);
+  if (auto* player = Player()) player->SetIntensity(player->Intensity() + Tuning::IntensityPerCoin);
   InterfaceManager::SetCoins(coins);
   Preferences::SetInt(PreferenceKeys::Coins, coins);
 }
@@ -253,7 +254,7 @@ void GameManager::OnFirstFrame() {
 
 void GameManager::OnFrame() {
   if (S().gameState != ::GameState::Playing) return;
-  SetCameraMovementSpeed(_BaseMoveSpeed + std::min(S().score / 750.0f, MaximumCameraSpeed));
+  SetCameraMovementSpeed(Tuning::ClimbSpeed(_BaseMoveSpeed, S().score, MaximumCameraSpeed));
   Vector3 p = transform().position();
   p.y += S().cameraMovementSpeed * Time::deltaTime();
   transform().SetPosition(p);
@@ -261,11 +262,11 @@ void GameManager::OnFrame() {
 
 void GameManager::OnPhysicsStep() {
   if (S().gameState != ::GameState::Playing || !_Player) return;
-  _Player->SetIntensity(_Player->Intensity() + Time::fixedDeltaTime() * 0.5f);
+  _Player->SetIntensity(_Player->Intensity() + Time::fixedDeltaTime() * Tuning::IntensityRecoveryPerSecond);
   float vy = _Player->Body() ? _Player->Body()->velocity().y : 0.0f;
   // A light at rest counts as rising.
   float m = vy < 0 ? S().downwardScoreMultiplier : S().upwardScoreMultiplier;
-  SetScore(S().score + (vy / 10.0f) * m);
+  SetScore(S().score + (vy / Tuning::VelocityPerPoint) * m);
 }
 
 void GameManager::RemapReferences(const CloneMap& map) {
@@ -285,7 +286,7 @@ bool GameManager::ShouldShowAd() {
 }
 
 bool GameManager::ShouldShowRewardedAd() {
-  return !S().usedResurrect && (S().score >= S().highScore * 0.5f || S().score >= 600);
+  return !S().usedResurrect && Tuning::EarnsRewardedAd(S().score, S().highScore);
 }
 
 void GameManager::Die() {

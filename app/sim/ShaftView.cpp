@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/GameManager.h"
+#include "game/Tuning.h"
 #include "level/Collectable.h"
 #include "level/InstantDeath.h"
 #include "level/ScreenColliders.h"
@@ -97,7 +98,7 @@ bool ShaftViewReader::Read(ShaftView& v) {
   v.fixedStep = Time::fixedDeltaTime();
   v.cameraY = gm->transform().position().y;
   v.score = GameManager::Score();
-  const float climb = GameManager::BaseMovementSpeed() + std::min(v.score / 750.0f, GameManager::MaximumCameraSpeed);
+  const float climb = Tuning::ClimbSpeed(GameManager::BaseMovementSpeed(), v.score, GameManager::MaximumCameraSpeed);
   v.cameraSpeed = climb;
   const Vector2 size = ScreenColliders::Size();
   v.halfWidth = size.x * 0.5f;
