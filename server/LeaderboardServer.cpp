@@ -1,4 +1,5 @@
 #include "server/LeaderboardServer.h"
+#include "core/Version.h"
 
 #include "server/JsonReply.h"
 #include "server/FormRequest.h"
@@ -245,7 +246,7 @@ void LeaderboardServer::Dispatch(const httplib::Request& req, std::string_view b
 
 void LeaderboardServer::Healthz(const httplib::Request&, httplib::Response& res) {
     store_.TopPlayers(1); // throws StoreError when the database cannot answer
-    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}});
+    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}, {"version", FLAREWISP_VERSION}});
 }
 
 void LeaderboardServer::ServeMetrics(const httplib::Request&, httplib::Response& res) {
