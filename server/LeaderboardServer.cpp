@@ -1,4 +1,5 @@
 #include "server/LeaderboardServer.h"
+#include "core/Version.h"
 
 #include "server/JsonReply.h"
 #include "server/FormRequest.h"
@@ -269,7 +270,7 @@ void LeaderboardServer::ServeStatic(const httplib::Request& req, httplib::Respon
 
 void LeaderboardServer::Healthz(const httplib::Request&, httplib::Response& res) {
     store_.TopPlayers(1); // throws StoreError when the database cannot answer
-    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}});
+    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}, {"version", FLAREWISP_VERSION}});
 }
 
 void LeaderboardServer::ServeMetrics(const httplib::Request&, httplib::Response& res) {

@@ -57,6 +57,7 @@ std::string ServerUsage() {
   --keep-alive-requests N    requests one connection may carry (default 1000)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --help                     this text
+  --version                  the version
 The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
 )";
 }
@@ -95,6 +96,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         };
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--listen") {
             const auto text = value();
             if (!text) return std::nullopt;
