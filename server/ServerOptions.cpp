@@ -43,6 +43,7 @@ std::string ServerUsage() {
                              without both, plain HTTP is allowed on loopback addresses only
   --db URL                   sqlite:PATH or postgres://user:password@host:port/db
                              (default sqlite:<data folder>/leaderboard.sqlite3)
+  --web-root DIR             serve the files of DIR (the web build) at / beside the API
   --social-sandbox           serve the local social-network stand-in under /graph
   --token-secret-file PATH   secret that signs access tokens; created (mode 0600) when missing
                              (default <data folder>/token-secret)
@@ -56,6 +57,7 @@ std::string ServerUsage() {
   --keep-alive-requests N    requests one connection may carry (default 1000)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --help                     this text
+  --version                  the version
 The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
 )";
 }
@@ -94,6 +96,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         };
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--listen") {
             const auto text = value();
             if (!text) return std::nullopt;
@@ -104,7 +108,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             }
             options.server.host = address->host;
             options.server.port = address->port;
-        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file") {
+        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
+                   option == "--web-root") {
             const auto text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
@@ -114,6 +119,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             if (option == "--tls-cert") options.server.tlsCertPath = *text;
             else if (option == "--tls-key") options.server.tlsKeyPath = *text;
             else if (option == "--db") options.storeUrl = *text;
+            else if (option == "--web-root") options.server.webRoot = *text;
             else options.tokenSecretFile = *text;
         } else if (option == "--social-sandbox") {
             options.server.socialSandbox = true;

@@ -18,6 +18,7 @@ struct ServerOptions {
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     std::int64_t seedPlayers = 0;      ///< When positive: bulk-load this many synthetic players and exit.
     bool help = false;
+    bool version = false;              ///< --version: print the version and exit.
 };
 
 /// Parses the arguments after the program name. Returns nothing and sets `error` on a bad

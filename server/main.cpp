@@ -1,5 +1,6 @@
 // flarewisp-server: the leaderboard service (and, with --social-sandbox, the local social network).
 
+#include "core/Version.h"
 #include "server/LeaderboardServer.h"
 #include "server/SandboxTokens.h"
 #include "server/ServerOptions.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << ServerUsage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "flarewisp-server " << FLAREWISP_VERSION << "\n";
         return 0;
     }
 
