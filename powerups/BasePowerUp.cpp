@@ -15,8 +15,6 @@ void BasePowerUp::OnCreated() {
   GameManager::OnGameStateChanged.Subscribe([this](GameState s) { GameManager_OnGameStateChanged(s); });
 }
 
-void BasePowerUp::RemapReferences(const CloneMap& map) { _UI = map.Remap(_UI); }
-
 std::string BasePowerUp::Info() const { return FormatComposite(_Info, {FormatGeneral(_Duration)}); }
 
 void BasePowerUp::GameManager_OnGameStateChanged(GameState gameState) {
