@@ -5,69 +5,10 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/services/WebTransfers.h"
 #include "platform/AppServices.h"
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
-
-/// The curl multi handle behind every request of the running engine, polled once per frame.
-class WebTransfers {
- public:
-  static WebTransfers& Get() {
-    static WebTransfers t;
-    Engine& e = Engine::Current();
-    if (t._engine != e.instanceId()) {
-      t._engine = e.instanceId();
-      e.AddSystem(Engine::Phase::Transfers, [] { WebTransfers::Get().Poll(); });
-    }
-    return t;
-  }
-  void Add(std::shared_ptr<WebRequest> r) {
-    _active.push_back(r);
-    curl_multi_add_handle(_multi, static_cast<CURL*>(r->_easy));
-  }
-  void Remove(WebRequest& r) {
-    if (r._easy) curl_multi_remove_handle(_multi, static_cast<CURL*>(r._easy));
-    std::erase_if(_active, [&](const std::shared_ptr<WebRequest>& p) { return p.get() == &r; });
-  }
-  void Poll() {
-    if (_active.empty()) return;
-    int running = 0;
-    curl_multi_perform(_multi, &running);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      CURL* easy = msg->easy_handle;
-      auto it = std::find_if(_active.begin(), _active.end(),
-                             [&](const std::shared_ptr<WebRequest>& p) { return p->_easy == easy; });
-      if (it == _active.end()) continue;
-      std::shared_ptr<WebRequest> r = *it;
-      _active.erase(it);
-      curl_multi_remove_handle(_multi, easy);
-      if (msg->data.result == CURLE_OK) {
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r->_status);
-        if (r->_status >= 400) r->_error = "HTTP/" + std::to_string(r->_status);
-      } else {
-        r->_networkError = true;
-        r->_error = r->_errorBuffer[0] ? r->_errorBuffer : curl_easy_strerror(msg->data.result);
-      }
-      r->_done = true;
-    }
-  }
-
- private:
-  WebTransfers() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    _multi = curl_multi_init();
-  }
-  ~WebTransfers() {
-    for (auto& r : _active) curl_multi_remove_handle(_multi, static_cast<CURL*>(r->_easy));
-    _active.clear();
-    curl_multi_cleanup(_multi);
-  }
-  CURLM* _multi = nullptr;
-  std::vector<std::shared_ptr<WebRequest>> _active;
-  std::uint64_t _engine = 0;
-};
 
 namespace {
 size_t Append(char* data, size_t size, size_t count, void* user) {
@@ -146,11 +87,11 @@ void WebRequest::Send() {
   for (auto& h : _headers) list = curl_slist_append(list, h.c_str());
   _headerList = list;
   if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-  WebTransfers::Get().Add(shared_from_this());
+  Engine::Current().web().Add(shared_from_this());
 }
 
 void WebRequest::Release() {
-  if (_easy && !_done && Engine::HasCurrent()) WebTransfers::Get().Remove(*this);
+  if (_easy && !_done && Engine::HasCurrent()) Engine::Current().web().Remove(*this);
   if (_easy) curl_easy_cleanup(static_cast<CURL*>(_easy));
   _easy = nullptr;
   if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));
