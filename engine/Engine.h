@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FrameClock.h"
+#include "engine/FrameProbe.h"
 #include "engine/RoutineScheduler.h"
 #include "platform/Scene.h"
 
@@ -79,12 +80,17 @@ class Engine {
   /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.
   void SetPhysicsTiming(bool on);
   double physicsStepSeconds() const { return _physicsSeconds; }
+  /// Benchmarks: told of every step of each frame (nullptr: nobody, the default).
+  void SetFrameProbe(FrameProbe* probe) { _probe = probe; }
 
  private:
   void RunFirstFrames();
   void RunFixedSteps();
   void RunFrameHooks();
   void RunSystems(Phase phase);
+  void Enter(FrameStep step) {
+    if (_probe) _probe->Enter(step);
+  }
 
   EngineConfig _config;
   std::unique_ptr<Clock> _clock;
@@ -101,6 +107,7 @@ class Engine {
   bool _quit = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
+  FrameProbe* _probe = nullptr;
   std::vector<std::pair<Phase, std::function<void()>>> _systems;
   Engine* _previous = nullptr;
   std::uint64_t _instanceId = 0;
