@@ -1,6 +1,7 @@
 #include "game/GameManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "game/PreferenceKeys.h"
@@ -23,6 +24,14 @@
 #include "ui/InterfaceManager.h"
 
 namespace {
+
+/// A score as the store keeps it: truncated toward zero and held to the 32-bit range, since a
+/// float at the top of that range (2147483648) does not fit back into an int.
+int StoredScore(float score) {
+  if (!(score > -2147483648.0f)) return std::numeric_limits<int>::min();
+  if (score >= 2147483648.0f) return std::numeric_limits<int>::max();
+  return static_cast<int>(score);
+}
 
 /// Everything class-wide, so that one assignment resets it.
 struct ClassState {
@@ -307,7 +316,7 @@ void GameManager::Die() {
       skippable->Show();
   }
 
-  Preferences::SetInt(PreferenceKeys::HighScore, static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
   InsertScoreIntoLeadboards();
 }
 
@@ -360,7 +369,7 @@ void GameManager::Restart() {
 void GameManager::SetHighScore(int highScore) {
   InterfaceManager::SetHighScore(static_cast<float>(highScore));
   S().highScore = static_cast<float>(highScore);
-  Preferences::SetInt(PreferenceKeys::HighScore, static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
 }
 
 void GameManager::WatchRewardedAd() {
