@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include "engine/Engine.h"
+#include "engine/content/AppIcon.h"
 #include "engine/sdl/MixerAudioOutput.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
@@ -147,6 +148,15 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     return 1;
   }
   SDL_SetWindowMinimumSize(sdl.window, 90, 160);
+  {
+    // The icon is drawn in code like every picture; 64 pixels is what window managers ask for.
+    SpriteRef icon = MakeAppIcon(64);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->pixels.data()), 64, 64, 32,
+                                                           64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(sdl.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   // Headless there is no GPU to ask for: the software renderer straight away.
   if (!headless) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
