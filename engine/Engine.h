@@ -79,6 +79,9 @@ class Engine {
   /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.
   void SetPhysicsTiming(bool on);
   double physicsStepSeconds() const { return _physicsSeconds; }
+  /// How far this frame has run into the next fixed step, 0 to 1 (the accumulator over the step),
+  /// for drawing bodies between their last two physics poses.
+  float interpolationAlpha() const { return _alpha; }
 
  private:
   void RunFirstFrames();
@@ -98,6 +101,7 @@ class Engine {
   FrameTimes _times;
   double _lastClock = 0;
   double _accumulator = 0;
+  float _alpha = 1;
   bool _quit = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
