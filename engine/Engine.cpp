@@ -158,6 +158,7 @@ void Engine::RunFixedSteps() {
     _times.inFixedStep = false;
   }
   if (_accumulator < 0) _accumulator = 0;
+  _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
 }
 
 void Engine::RunFrameHooks() {
