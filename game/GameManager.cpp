@@ -117,12 +117,12 @@ void GameManager::SetEnableSounds(bool on) {
 }
 
 bool GameManager::EnableMusic() {
-  auto* music = S().instance ? S().instance->_MusicSource : nullptr;
+  auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr;
   return music && music->enabled();
 }
 
 void GameManager::SetEnableMusic(bool on) {
-  if (auto* music = S().instance ? S().instance->_MusicSource : nullptr) music->SetEnabled(on);
+  if (auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr) music->SetEnabled(on);
 }
 
 // --- plain state ------------------------------------------------------------------------------
@@ -278,12 +278,6 @@ void GameManager::OnPhysicsStep() {
   SetScore(S().score + (vy / Tuning::VelocityPerPoint) * m);
 }
 
-void GameManager::RemapReferences(const CloneMap& map) {
-  _Player = map.Remap(_Player);
-  _MusicSource = map.Remap(_MusicSource);
-  _RewardedVideoAds = map.Remap(_RewardedVideoAds);
-  _VideoAds = map.Remap(_VideoAds);
-}
 
 // --- run flow ---------------------------------------------------------------------------------
 

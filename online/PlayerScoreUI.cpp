@@ -85,9 +85,3 @@ Routine PlayerScoreUI::GetTexture() {
   request->Release();
 }
 
-void PlayerScoreUI::RemapReferences(const CloneMap& map) {
-  _Place = map.Remap(_Place);
-  _Picture = map.Remap(_Picture);
-  _Name = map.Remap(_Name);
-  _Score = map.Remap(_Score);
-}

@@ -38,7 +38,6 @@ struct Rect {
 class Camera : public ComponentOf<Camera> {
  public:
   Camera() = default;
-  Camera(const Camera& o) : ComponentOf(o), orthographicSize(o.orthographicSize), backgroundColor(o.backgroundColor) {}
   ~Camera() override;
   static Camera* main();
 

@@ -15,8 +15,6 @@ void BasePowerUp::OnCreated() {
   GameManager::OnGameStateChanged.Subscribe([this](GameState s) { GameManager_OnGameStateChanged(s); });
 }
 
-void BasePowerUp::RemapReferences(const CloneMap& map) { _UI = map.Remap(_UI); }
-
 const std::string& BasePowerUp::Info() const {
   if (_infoText.empty() || _infoFormat != _Info || _infoDuration != _Duration) {
     _infoText = FormatComposite(_Info, {FormatGeneral(_Duration)});

@@ -34,7 +34,7 @@ class BasePowerUp : public Component {
   float _Volume = 0.6f;
   AudioClipRef _Audio;
   /// This power-up's own HUD indicator.
-  PowerUpUI* _UI = nullptr;
+  RefSlot<PowerUpUI> _UI;
   /// Composite format text describing the power-up; {0} is the duration.
   std::string _Info;
 
@@ -52,7 +52,6 @@ class BasePowerUp : public Component {
 
   void OnCreated() override;
   void OnLeftView() override;
-  void RemapReferences(const CloneMap& map) override;
 
   /// The blink warns this long before the effect ends. Milliseconds.
   static constexpr int BlinkMilliseconds = 3000;
