@@ -4,7 +4,7 @@
 #include <cassert>
 #include <chrono>
 
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/VisibilitySystem.h"
 #include "platform/Input.h"
 #include "platform/Screen.h"
@@ -158,6 +158,7 @@ void Engine::RunFixedSteps() {
     _times.inFixedStep = false;
   }
   if (_accumulator < 0) _accumulator = 0;
+  _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
 }
 
 void Engine::RunFrameHooks() {

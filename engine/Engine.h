@@ -82,6 +82,9 @@ class Engine {
   double physicsStepSeconds() const { return _physicsSeconds; }
   /// Benchmarks: told of every step of each frame (nullptr: nobody, the default).
   void SetFrameProbe(FrameProbe* probe) { _probe = probe; }
+  /// How far this frame has run into the next fixed step, 0 to 1 (the accumulator over the step),
+  /// for drawing bodies between their last two physics poses.
+  float interpolationAlpha() const { return _alpha; }
 
  private:
   void RunFirstFrames();
@@ -104,6 +107,7 @@ class Engine {
   FrameTimes _times;
   double _lastClock = 0;
   double _accumulator = 0;
+  float _alpha = 1;
   bool _quit = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
