@@ -89,8 +89,11 @@ Rect TrailRenderer::WorldBounds() const {
   return r;
 }
 
+// The room for a trail's points is made at load, so a trail first drawn in play allocates nothing.
+void TrailRenderer::OnCreated() { _points.reserve(kMaxPoints); }
+
 void TrailRenderer::OnFrame() {
-  if (_points.capacity() < 256) _points.reserve(256);
+  if (_points.capacity() < kMaxPoints) _points.reserve(kMaxPoints);
   double now = Time::time();
   std::size_t dead = 0;
   while (dead < _points.size() && now - _points[dead].born > time) ++dead;

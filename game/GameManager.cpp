@@ -68,6 +68,8 @@ ClassState& S() {
 }
 
 constexpr const char* ResurrectMessage = "You have been given a second chance";
+// Made at start-up, so that offering the second chance builds no text.
+const std::string kResurrectText = ResurrectMessage;
 
 }  // namespace
 
@@ -258,6 +260,7 @@ void GameManager::OnFirstFrame() {
   S().cameraStartingPosition = transform().position();
 
   if (S().obstacleManager) S().obstacleManager->Initialize();
+  InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
 }
 
@@ -305,7 +308,7 @@ void GameManager::Die() {
     ::VideoAds* rewarded = RewardedVideoAds();
     ::VideoAds* skippable = VideoAds();
     if (rewarded && rewarded->State() == AdState::Ready && ShouldShowRewardedAd())
-      InterfaceManager::ShowAdSpawnMenu(ResurrectMessage);
+      InterfaceManager::ShowAdSpawnMenu(kResurrectText);
     else if (skippable && skippable->State() == AdState::Ready)
       skippable->Show();
   }

@@ -117,7 +117,10 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
   /// Points from oldest to newest; maintained every frame while enabled.
   const std::vector<Point>& points() const { return _points; }
   void Clear() { _points.clear(); }
+  /// The oldest points give way beyond this many.
+  static constexpr std::size_t kMaxPoints = 256;
   Rect WorldBounds() const override;
+  void OnCreated() override;
   void OnFrame() override;
 
  protected:
