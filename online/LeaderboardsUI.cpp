@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/GameManager.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderboardRecords.h"
 #include "online/PlayerScoreUI.h"
+#include "platform/BackgroundJob.h"
 #include "platform/GameObject.h"
 #include "platform/WebRequests.h"
 #include "platform/ui/Button.h"
@@ -15,6 +17,23 @@
 
 namespace {
 bool Failed(const WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
+
+/// A reply read into its record on a worker thread: a reply may be up to the size cap, and
+/// reading that much JSON would cost a frame several times its budget.
+template <typename Record>
+struct ParsedReply {
+  bool parsed = false;
+  Record record;
+};
+template <typename Record>
+std::shared_ptr<BackgroundJob<ParsedReply<Record>>> ParseLater(WebRequest& request,
+                                                               bool (*parse)(std::string_view, Record&)) {
+  return BackgroundJob<ParsedReply<Record>>::Start([body = request.TakeText(), parse] {
+    ParsedReply<Record> reply;
+    reply.parsed = parse(body, reply.record);
+    return reply;
+  });
+}
 }  // namespace
 
 LeaderboardsUI::~LeaderboardsUI() {
@@ -109,6 +128,8 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     std::shared_ptr<WebRequest> check = WebRequest::Post(
         GameManager::GetUserInfoLink(),
         {{"userID", FacebookManager::UserID()}, {"accessToken", FacebookManager::AccessToken()}});
+    check->CarriesSecret();
+    check->SetMaxReplyBytes(MaxReplyBytes);
     check->Send();
     co_await WaitUntilDone{*check};
     if (check->responseCode() == IdentityRefused) {
@@ -122,10 +143,17 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
       StartRoutine(ReloadData(false));
       co_return;
     }
-    GetUserInfo info;
-    const bool parsed = ParseGetUserInfo(check->text(), info);
+    auto reading = ParseLater<GetUserInfo>(*check, &ParseGetUserInfo);
     check->Release();
-    if (!parsed) co_return;  // the next opening of the page tries again
+    co_await WaitUntilDone{*reading};
+    if (!reading->result().parsed) {
+      // A reply that cannot be read is no better than none (a proxy's error page, a cut-off
+      // body): wait and try again, as after a network error.
+      co_await WaitRealSeconds{RetryDelay};
+      StartRoutine(ReloadData(false));
+      co_return;
+    }
+    const GetUserInfo& info = reading->result().record;
     if (info.data.userName.empty()) {
       // Unknown to the service: upload the local best and give it a moment to land.
       GameManager::InsertScoreIntoLeadboards();
@@ -140,6 +168,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
 
   std::shared_ptr<WebRequest> top =
       WebRequest::Post(GameManager::GetTopPlayersLink(), {{"count", std::to_string(PlayerScoresToDisplay)}});
+  top->SetMaxReplyBytes(MaxReplyBytes);
   top->Send();
   co_await WaitUntilDone{*top};
   if (Failed(*top)) {
@@ -148,10 +177,15 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     StartRoutine(ReloadData(true));  // the self check went through already
     co_return;
   }
-  LeaderboardInfo board;
-  const bool parsed = ParseLeaderboardInfo(top->text(), board);
+  auto reading = ParseLater<LeaderboardInfo>(*top, &ParseLeaderboardInfo);
   top->Release();
-  if (!parsed) co_return;
+  co_await WaitUntilDone{*reading};
+  if (!reading->result().parsed) {
+    co_await WaitRealSeconds{RetryDelay};
+    StartRoutine(ReloadData(true));
+    co_return;
+  }
+  const LeaderboardInfo& board = reading->result().record;
 
   const std::size_t n = board.data.size();
   for (std::size_t k = 0; k < _OtherPlayerScores.size(); ++k) {
