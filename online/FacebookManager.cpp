@@ -11,6 +11,8 @@ namespace {
 struct State {
   std::string userId;
   std::string userName = "You";
+  /// The id of a login whose name has not arrived yet.
+  std::string loggingInId;
 };
 State& S() {
   static State s;
@@ -57,7 +59,9 @@ void FacebookManager::Login() {
 
 void FacebookManager::AuthCallback(const SocialLoginResult& result) {
   if (SocialClient::IsLoggedIn()) {
-    SetUserID(SocialClient::AccessTokenUserId());
+    // The new id is stored only together with its name: storing it alone would send the next
+    // scores under the previous player's name if the name request failed.
+    S().loggingInId = SocialClient::AccessTokenUserId();
     SocialClient::GraphRequest("/me?fields=name", "GET", &FacebookManager::ResultsRecieved);
   }
   OnLoginResult.Raise(result);
@@ -66,6 +70,7 @@ void FacebookManager::AuthCallback(const SocialLoginResult& result) {
 void FacebookManager::ResultsRecieved(const SocialGraphResult& result) {
   if (result.error.empty()) {
     auto it = result.result.find("name");
+    SetUserID(S().loggingInId);
     SetUserName(it == result.result.end() ? std::string() : it->second);
     OnNameRecieved.Raise(UserName());
   } else {

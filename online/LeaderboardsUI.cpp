@@ -95,7 +95,8 @@ void LeaderboardsUI::FacebookManager_OnLoginResult(const SocialLoginResult& /*re
   const bool loggedIn = FacebookManager::IsLoggedIn();
   SetLoginButtonShown(!loggedIn);
   SetLoadingIndicatorShown(loggedIn);
-  if (loggedIn && _LocalPlayerScoreUI) _LocalPlayerScoreUI->SetUserID(FacebookManager::UserID());
+  // The local row takes the new id with its name (FacebookManager_OnNameRecieved): the id is
+  // stored only once the name has come.
 }
 
 void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
@@ -104,7 +105,10 @@ void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
     SetLoadingIndicatorShown(false);
     return;
   }
-  if (_LocalPlayerScoreUI) _LocalPlayerScoreUI->SetName(FacebookManager::UserName());
+  if (_LocalPlayerScoreUI) {
+    _LocalPlayerScoreUI->SetName(FacebookManager::UserName());
+    _LocalPlayerScoreUI->SetUserID(FacebookManager::UserID());
+  }
   StartRoutine(ReloadData(false));
 }
 
