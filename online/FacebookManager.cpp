@@ -1,5 +1,7 @@
 #include "online/FacebookManager.h"
 
+#include "online/ScoreUpload.h"
+
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
@@ -72,6 +74,8 @@ void FacebookManager::ResultsRecieved(const SocialGraphResult& result) {
     auto it = result.result.find("name");
     SetUserID(S().loggingInId);
     SetUserName(it == result.result.end() ? std::string() : it->second);
+    // A best score kept while the session was gone can go now.
+    ScoreUpload::OnLoggedIn();
     OnNameRecieved.Raise(UserName());
   } else {
     OnNameRecieved.Raise(std::string());
