@@ -60,7 +60,13 @@ void TouchInput::OnFrame() {
     StopGuide();
     return;
   }
-  _CurrentTouch = Input::GetTouch(0);
+  // Following one finger from its Began keeps a second resting finger from inheriting the first
+  // one's start point (and throwing on its own lift) when the first finger lifts.
+  if (!FindFollowedTouch(_CurrentTouch)) {
+    StopGuide();
+    return;
+  }
+  if (_CurrentTouch.phase == TouchPhase::Ended || _CurrentTouch.phase == TouchPhase::Canceled) _followedFinger = -1;
   const bool menusFollow = GameManager::GameState() == GameState::NotStarted && !GameManager::UsedResurrect();
 
   switch (_CurrentTouch.phase) {
@@ -89,6 +95,25 @@ void TouchInput::OnFrame() {
     case TouchPhase::Canceled:
       return;
   }
+}
+
+bool TouchInput::FindFollowedTouch(Touch& out) {
+  const int count = Input::touchCount();
+  for (int i = 0; i < count && _followedFinger >= 0; ++i) {
+    const Touch t = Input::GetTouch(i);
+    if (t.fingerId != _followedFinger) continue;
+    out = t;
+    return true;
+  }
+  _followedFinger = -1;
+  for (int i = 0; i < count; ++i) {
+    const Touch t = Input::GetTouch(i);
+    if (t.phase != TouchPhase::Began) continue;
+    _followedFinger = t.fingerId;
+    out = t;
+    return true;
+  }
+  return false;
 }
 
 void TouchInput::Launch() {

@@ -45,6 +45,7 @@ std::string ServerUsage() {
                              (default sqlite:<data folder>/leaderboard.sqlite3)
   --db-password-file PATH    PostgreSQL password (first line; mode 0600); or PGPASSWORD,
                              ~/.pgpass. Never put the password on the command line
+  --web-root DIR             serve the files of DIR (the web build) at / beside the API
   --social-sandbox           serve the local social-network stand-in under /graph
   --token-secret-file PATH   secret that signs access tokens; created (mode 0600) when missing
                              (default <data folder>/token-secret)
@@ -114,7 +115,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             options.server.host = address->host;
             options.server.port = address->port;
         } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
-                   option == "--db-password-file") {
+                   option == "--db-password-file" || option == "--web-root") {
             const auto text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
@@ -125,6 +126,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             else if (option == "--tls-key") options.server.tlsKeyPath = *text;
             else if (option == "--db") options.storeUrl = *text;
             else if (option == "--db-password-file") options.databasePasswordFile = *text;
+            else if (option == "--web-root") options.server.webRoot = *text;
             else options.tokenSecretFile = *text;
         } else if (option == "--social-sandbox") {
             options.server.socialSandbox = true;
