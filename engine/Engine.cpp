@@ -10,6 +10,7 @@
 #include "engine/services/SocialSession.h"
 #include "engine/services/VideoAdStandIn.h"
 #include "engine/services/WebTransfers.h"
+#include "engine/ui/KeyCommands.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/Screen.h"
 
@@ -32,6 +33,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _physics = std::make_unique<PhysicsWorld>();
   _visibility = std::make_unique<VisibilitySystem>();
   _ui = std::make_unique<UiSystem>();
+  _keys = std::make_unique<KeyCommands>();
   _web = std::make_unique<WebTransfers>();
   _ads = std::make_unique<VideoAdStandIn>();
   _social = std::make_unique<SocialSession>();
@@ -48,6 +50,7 @@ Engine::~Engine() {
   _social.reset();
   _ads.reset();
   _web.reset();
+  _keys.reset();
   _ui.reset();
   _visibility.reset();
   _physics.reset();
@@ -75,10 +78,12 @@ bool Engine::Step(double dt) {
 
 bool Engine::RunFrame() {
   // 1. Platform events. While the app is in the background the loop stands still.
+  Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) _quit = true;
   double now = _clock->Now();
   if (_backend && _backend->IsPaused()) {
     _lastClock = now;
+    Enter(FrameStep::Done);
     return !_quit;
   }
   _input->BeginFrame();
@@ -94,24 +99,32 @@ bool Engine::RunFrame() {
   ++_times.frameCount;
 
   // 3. First frames, after every OnCreated of the scene.
+  Enter(FrameStep::FirstFrames);
   RunFirstFrames();
   // 4. Fixed steps.
   RunFixedSteps();
   // 5. Interface touches (presses, drags, releases), the ad stand-in (fills, countdowns,
-  //    outcomes), then the frame hooks.
+  //    outcomes), key commands (as presses of controls), then the frame hooks.
+  Enter(FrameStep::FrameHooks);
   _ui->Dispatch();
   _ads->Update();
+  _keys->Dispatch();
   RunFrameHooks();
   // 6. Web transfers; timed waits that are due.
+  Enter(FrameStep::Transfers);
   _web->Poll();
   _timers.RunDue(_clock->Now());
   // 7. Frame routines.
+  Enter(FrameStep::Routines);
   _routines.ResumeDue(_times.frameCount, _times.time, _clock->Now());
   // 8. Visibility.
+  Enter(FrameStep::Visibility);
   _visibility->Update();
   _scene->CollectRemoved();
   // 9. Draw.
+  Enter(FrameStep::Draw);
   if (_backend) _backend->Draw();
+  Enter(FrameStep::Done);
   return !_quit;
 }
 
@@ -133,11 +146,13 @@ void Engine::RunFixedSteps() {
   while (_accumulator >= step - 1e-6) {
     _accumulator -= step;
     _times.inFixedStep = true;
+    Enter(FrameStep::PhysicsHooks);
     auto& comps = _scene->components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i];
       if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
     }
+    Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
       auto start = std::chrono::steady_clock::now();
       _physics->Step(step);
@@ -145,10 +160,12 @@ void Engine::RunFixedSteps() {
     } else {
       _physics->Step(step);
     }
+    Enter(FrameStep::Triggers);
     _physics->DispatchTriggers();
     _times.inFixedStep = false;
   }
   if (_accumulator < 0) _accumulator = 0;
+  _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
 }
 
 void Engine::RunFrameHooks() {

@@ -1,16 +1,18 @@
 #pragma once
 // The game loop. Engine::RunFrame is one frame, in order:
 //   1. platform events, touches   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep,
-//   physics, triggers)   5. interface touches, ad stand-in, OnFrame   6. web transfers, due
+//   physics, triggers)   5. interface touches, ad stand-in, keys, OnFrame   6. web transfers, due
 //   timed waits   7. frame routines   8. visibility (OnLeftView)   9. draw
 // The Engine owns every engine service; the static facades of platform/ reach the current one.
 #include <memory>
 
 #include "engine/FrameClock.h"
+#include "engine/FrameProbe.h"
 #include "engine/RoutineScheduler.h"
 #include "platform/Scene.h"
 
 class InputQueue;
+class KeyCommands;
 class PhysicsWorld;
 class SocialSession;
 class UiSystem;
@@ -60,6 +62,7 @@ class Engine {
   VisibilitySystem& visibility() { return *_visibility; }
   InputQueue& input() { return *_input; }
   UiSystem& ui() { return *_ui; }
+  KeyCommands& keys() { return *_keys; }
   WebTransfers& web() { return *_web; }
   VideoAdStandIn& ads() { return *_ads; }
   SocialSession& social() { return *_social; }
@@ -81,11 +84,19 @@ class Engine {
   /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.
   void SetPhysicsTiming(bool on);
   double physicsStepSeconds() const { return _physicsSeconds; }
+  /// Benchmarks: told of every step of each frame (nullptr: nobody, the default).
+  void SetFrameProbe(FrameProbe* probe) { _probe = probe; }
+  /// How far this frame has run into the next fixed step, 0 to 1 (the accumulator over the step),
+  /// for drawing bodies between their last two physics poses.
+  float interpolationAlpha() const { return _alpha; }
 
  private:
   void RunFirstFrames();
   void RunFixedSteps();
   void RunFrameHooks();
+  void Enter(FrameStep step) {
+    if (_probe) _probe->Enter(step);
+  }
 
   EngineConfig _config;
   std::unique_ptr<Clock> _clock;
@@ -96,6 +107,7 @@ class Engine {
   std::unique_ptr<PhysicsWorld> _physics;
   std::unique_ptr<VisibilitySystem> _visibility;
   std::unique_ptr<UiSystem> _ui;
+  std::unique_ptr<KeyCommands> _keys;
   std::unique_ptr<WebTransfers> _web;
   std::unique_ptr<VideoAdStandIn> _ads;
   std::unique_ptr<SocialSession> _social;
@@ -105,8 +117,10 @@ class Engine {
   FrameTimes _times;
   double _lastClock = 0;
   double _accumulator = 0;
+  float _alpha = 1;
   bool _quit = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
+  FrameProbe* _probe = nullptr;
   Engine* _previous = nullptr;
 };

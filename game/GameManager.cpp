@@ -1,6 +1,8 @@
 #include "game/GameManager.h"
+#include "online/ScoreUpload.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "game/PreferenceKeys.h"
@@ -23,6 +25,14 @@
 #include "ui/InterfaceManager.h"
 
 namespace {
+
+/// A score as the store keeps it: truncated toward zero and held to the 32-bit range, since a
+/// float at the top of that range (2147483648) does not fit back into an int.
+int StoredScore(float score) {
+  if (!(score > -2147483648.0f)) return std::numeric_limits<int>::min();
+  if (score >= 2147483648.0f) return std::numeric_limits<int>::max();
+  return static_cast<int>(score);
+}
 
 /// Everything class-wide, so that one assignment resets it.
 struct ClassState {
@@ -59,6 +69,8 @@ ClassState& S() {
 }
 
 constexpr const char* ResurrectMessage = "You have been given a second chance";
+// Made at start-up, so that offering the second chance builds no text.
+const std::string kResurrectText = ResurrectMessage;
 
 }  // namespace
 
@@ -249,7 +261,10 @@ void GameManager::OnFirstFrame() {
   S().cameraStartingPosition = transform().position();
 
   if (S().obstacleManager) S().obstacleManager->Initialize();
+  InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
+  // A best score that did not reach the board in an earlier launch goes now, if it can.
+  ScoreUpload::SendPending();
 }
 
 void GameManager::OnFrame() {
@@ -296,12 +311,12 @@ void GameManager::Die() {
     ::VideoAds* rewarded = RewardedVideoAds();
     ::VideoAds* skippable = VideoAds();
     if (rewarded && rewarded->State() == AdState::Ready && ShouldShowRewardedAd())
-      InterfaceManager::ShowAdSpawnMenu(ResurrectMessage);
+      InterfaceManager::ShowAdSpawnMenu(kResurrectText);
     else if (skippable && skippable->State() == AdState::Ready)
       skippable->Show();
   }
 
-  Preferences::SetInt(PreferenceKeys::HighScore, static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
   InsertScoreIntoLeadboards();
 }
 
@@ -354,7 +369,7 @@ void GameManager::Restart() {
 void GameManager::SetHighScore(int highScore) {
   InterfaceManager::SetHighScore(static_cast<float>(highScore));
   S().highScore = static_cast<float>(highScore);
-  Preferences::SetInt(PreferenceKeys::HighScore, static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
 }
 
 void GameManager::WatchRewardedAd() {

@@ -77,6 +77,12 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
   void WakeUp();
   bool IsSleeping() const;
 
+  /// Where drawings of this body go in the current frame: between its poses after the last two
+  /// physics steps, by how far the frame has run into the next step (the engine's
+  /// `interpolationAlpha`). A pose the game set after the last step is drawn as it is. Game logic
+  /// reads the transform, never this.
+  Vector2 interpolatedPosition() const;
+
  protected:
   void OnAttached() override;
   void OnDetaching() override;
@@ -86,6 +92,8 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
   friend class Box2DAccess;
   friend class PhysicsWorld;
   friend class Collider2D;
+  Vector2 _previousPose{};  ///< transform position when the last step began
+  Vector2 _stepPose{};      ///< transform position when the last step ended
   /// Box2D recomputes mass from the fixtures on every shape or type change; this restores ours.
   void ApplyMass();
   void AttachColliders();

@@ -296,6 +296,21 @@ Routine InterfaceManager::DollyAnimation(Transform& dollyTransform) {
   }
 }
 
+void InterfaceManager::ReserveMenuTexts() {
+  InterfaceManager* self = Instance();
+  if (!self) return;
+  constexpr std::size_t kMotivationRoom = 64;
+  S().motivation.reserve(kMotivationRoom);
+  if (self->WatchAdText) self->WatchAdText->ReserveText(kMotivationRoom);
+  std::size_t longest = 0;
+  if (const ObstacleManager* obstacles = GameManager::ObstacleManager())
+    for (const BasePowerUp* p : obstacles->PowerUps())
+      if (p) longest = std::max(longest, p->Info().size());
+  if (self->_PowerUpInfo) self->_PowerUpInfo->ReserveText(longest);
+  if (self->_GameHint)
+    self->_GameHint->ReserveText(std::max(std::string_view(LowIntensityHint).size(), std::string_view(SwipeHint).size()));
+}
+
 void InterfaceManager::ShowAdSpawnMenu(const std::string& motivationText) {
   SetAdMotivationText(motivationText);
   InterfaceManager* self = Instance();

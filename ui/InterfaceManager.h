@@ -65,6 +65,9 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   static void SetAdMotivationText(const std::string& text);
   /// Picks the alternate object and the tips, then fades the spawn menu in.
   static void ShowSpawnMenu();
+  /// Makes the storage of the death menus' texts (power-up tips, the motivation line) once the
+  /// power-ups exist, so that the first death in play allocates nothing.
+  static void ReserveMenuTexts();
   /// Sets the motivation line, restarts the countdown and fades the ad window in.
   static void ShowAdSpawnMenu(const std::string& motivationText);
   /// Click, then open the page.

@@ -67,6 +67,7 @@ void VideoAdStandIn::Initialize(const std::string& gameId) {
   double failureRate = Settings::GetNumber(Settings::AdFailureRate);
   _mode = failureRate >= 1 ? VideoAdService::Mode::Fail : VideoAdService::Mode::Fill;
   _readyAt = Now() + _fillDelay;
+  _overlay.Prepare();
 }
 
 void VideoAdStandIn::SetFillDelay(double seconds) {

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstring>
 #include <vector>
 
@@ -11,10 +13,6 @@
 #include "platform/WebRequests.h"
 
 namespace {
-size_t Append(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
 std::string Escape(const std::string& s) {
   char* e = curl_easy_escape(nullptr, s.c_str(), static_cast<int>(s.size()));
   std::string out = e ? e : "";
@@ -51,7 +49,21 @@ WebRequest::~WebRequest() {
   if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));
 }
 
-void WebRequest::AddHeader(std::string header) { _headers.push_back(std::move(header)); }
+void WebRequest::AddHeader(std::string header) {
+  constexpr std::string_view kAuthorization = "authorization:";
+  if (header.size() >= kAuthorization.size() &&
+      std::equal(kAuthorization.begin(), kAuthorization.end(), header.begin(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+    _carriesSecret = true;
+  _headers.push_back(std::move(header));
+}
+
+std::string WebRequest::responseHeader(const char* name) const {
+  curl_header* h = nullptr;
+  if (!_easy || curl_easy_header(static_cast<CURL*>(_easy), name, 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h)
+    return {};
+  return h->value;
+}
 
 void WebRequest::Send() {
   if (_sent) return;
@@ -65,14 +77,15 @@ void WebRequest::Send() {
   }
   curl_easy_setopt(easy, CURLOPT_URL, _url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransfers::Append);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxReplyBytes));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, _errorBuffer);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, TimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+  // Redirects are followed by hand (WebTransfers::FollowRedirect), to the same origin only.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca = Settings::Get(Settings::CaBundle);
