@@ -26,7 +26,6 @@
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 
 namespace {
 
@@ -65,7 +64,6 @@ struct ProcessState {
     Preferences::Close();
     AppServices::SetDataFolder("");
     AppServices::SetOpenURLHandler({});
-    ResetGameStatics();
   }
 };
 
