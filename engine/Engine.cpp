@@ -4,14 +4,17 @@
 #include <cassert>
 #include <chrono>
 
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/InputQueue.h"
 #include "engine/VisibilitySystem.h"
-#include "platform/Input.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/services/SocialSession.h"
+#include "engine/services/VideoAdStandIn.h"
+#include "engine/services/WebTransfers.h"
+#include "engine/ui/UiSystem.h"
 #include "platform/Screen.h"
 
 namespace {
 Engine* g_current = nullptr;
-std::uint64_t g_engines = 0;
 }
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_ptr<Backend> backend)
@@ -23,12 +26,15 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   }
   _previous = g_current;
   g_current = this;
-  _instanceId = ++g_engines;
   _times.fixedDeltaTime = config.fixedStep;
   Screen::SetSize(config.screenWidth, config.screenHeight);
-  Input::Reset();
+  _input = std::make_unique<InputQueue>();
   _physics = std::make_unique<PhysicsWorld>();
   _visibility = std::make_unique<VisibilitySystem>();
+  _ui = std::make_unique<UiSystem>();
+  _web = std::make_unique<WebTransfers>();
+  _ads = std::make_unique<VideoAdStandIn>();
+  _social = std::make_unique<SocialSession>();
   _scene = std::make_unique<Scene>();
   _lastClock = _clock->Now();
   _times.realTime = 0;
@@ -37,11 +43,15 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
 Engine::~Engine() {
   _routines.DestroyAll();
   _timers.DestroyAll();
-  _systems.clear();
+  // The scene goes first: its components leave the services they joined.
   _scene.reset();
+  _social.reset();
+  _ads.reset();
+  _web.reset();
+  _ui.reset();
   _visibility.reset();
   _physics.reset();
-  Input::Reset();
+  _input.reset();
   // Engines nest (a test may make one inside another); the innermost is the current one.
   if (g_current == this) g_current = _previous;
 }
@@ -56,13 +66,6 @@ bool Engine::HasCurrent() { return g_current != nullptr; }
 void Engine::SetPhysicsTiming(bool on) {
   _timePhysics = on;
   _physicsSeconds = 0;
-}
-
-void Engine::AddSystem(Phase phase, std::function<void()> fn) { _systems.emplace_back(phase, std::move(fn)); }
-
-void Engine::RunSystems(Phase phase) {
-  for (std::size_t i = 0; i < _systems.size(); ++i)
-    if (_systems[i].first == phase) _systems[i].second();
 }
 
 bool Engine::Step(double dt) {
@@ -80,7 +83,7 @@ bool Engine::RunFrame() {
     Enter(FrameStep::Done);
     return !_quit;
   }
-  Input::BeginFrame();
+  _input->BeginFrame();
 
   // 2. Clocks.
   double real = std::max(0.0, now - _lastClock);
@@ -97,14 +100,15 @@ bool Engine::RunFrame() {
   RunFirstFrames();
   // 4. Fixed steps.
   RunFixedSteps();
-  // 5. Frame hooks.
+  // 5. Interface touches (presses, drags, releases), the ad stand-in (fills, countdowns,
+  //    outcomes), then the frame hooks.
   Enter(FrameStep::FrameHooks);
-  RunSystems(Phase::BeforeFrame);
+  _ui->Dispatch();
+  _ads->Update();
   RunFrameHooks();
-  RunSystems(Phase::AfterFrame);
   // 6. Web transfers; timed waits that are due.
   Enter(FrameStep::Transfers);
-  RunSystems(Phase::Transfers);
+  _web->Poll();
   _timers.RunDue(_clock->Now());
   // 7. Frame routines.
   Enter(FrameStep::Routines);
@@ -115,7 +119,6 @@ bool Engine::RunFrame() {
   _scene->CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
-  RunSystems(Phase::BeforeDraw);
   if (_backend) _backend->Draw();
   Enter(FrameStep::Done);
   return !_quit;
