@@ -10,6 +10,7 @@
 #include "engine/services/SocialSession.h"
 #include "engine/services/VideoAdStandIn.h"
 #include "engine/services/WebTransfers.h"
+#include "engine/ui/KeyCommands.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/Screen.h"
 
@@ -32,6 +33,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _physics = std::make_unique<PhysicsWorld>();
   _visibility = std::make_unique<VisibilitySystem>();
   _ui = std::make_unique<UiSystem>();
+  _keys = std::make_unique<KeyCommands>();
   _web = std::make_unique<WebTransfers>();
   _ads = std::make_unique<VideoAdStandIn>();
   _social = std::make_unique<SocialSession>();
@@ -48,6 +50,7 @@ Engine::~Engine() {
   _social.reset();
   _ads.reset();
   _web.reset();
+  _keys.reset();
   _ui.reset();
   _visibility.reset();
   _physics.reset();
@@ -100,10 +103,11 @@ bool Engine::RunFrame() {
   RunFirstFrames();
   // 4. Fixed steps.
   RunFixedSteps();
-  // 5. Interface touches (presses, drags, releases), the ad stand-in (fills, countdowns,
-  //    outcomes), then the frame hooks.
+  // 5. Interface touches (presses, drags, releases), keys (presses of the controls a finger
+  //    would tap), the ad stand-in (fills, countdowns, outcomes), then the frame hooks.
   Enter(FrameStep::FrameHooks);
   _ui->Dispatch();
+  _keys->Dispatch();
   _ads->Update();
   RunFrameHooks();
   // 6. Web transfers; timed waits that are due.

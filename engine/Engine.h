@@ -1,7 +1,7 @@
 #pragma once
 // The game loop. Engine::RunFrame is one frame, in order:
 //   1. platform events, touches   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep,
-//   physics, triggers)   5. interface touches, ad stand-in, OnFrame   6. web transfers, due
+//   physics, triggers)   5. interface touches, keys, ad stand-in, OnFrame   6. web transfers, due
 //   timed waits   7. frame routines   8. visibility (OnLeftView)   9. draw
 // The Engine owns every engine service; the static facades of platform/ reach the current one.
 #include <memory>
@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 
 class InputQueue;
+class KeyCommands;
 class PhysicsWorld;
 class SocialSession;
 class UiSystem;
@@ -61,6 +62,7 @@ class Engine {
   VisibilitySystem& visibility() { return *_visibility; }
   InputQueue& input() { return *_input; }
   UiSystem& ui() { return *_ui; }
+  KeyCommands& keys() { return *_keys; }
   WebTransfers& web() { return *_web; }
   VideoAdStandIn& ads() { return *_ads; }
   SocialSession& social() { return *_social; }
@@ -105,6 +107,7 @@ class Engine {
   std::unique_ptr<PhysicsWorld> _physics;
   std::unique_ptr<VisibilitySystem> _visibility;
   std::unique_ptr<UiSystem> _ui;
+  std::unique_ptr<KeyCommands> _keys;
   std::unique_ptr<WebTransfers> _web;
   std::unique_ptr<VideoAdStandIn> _ads;
   std::unique_ptr<SocialSession> _social;
