@@ -159,7 +159,9 @@ std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? S().sessio
 std::string SocialClient::AccessToken() { return IsLoggedIn() ? S().session.token : std::string(); }
 
 void SocialClient::LogOut() {
-  S().session = Session{};
+  // Also before any engine runs (a test or tool clearing the stored session): the file is the
+  // session that lasts.
+  if (Engine::HasCurrent()) S().session = Session{};
   std::remove(SessionPath().c_str());
 }
 
