@@ -88,6 +88,8 @@ class Engine {
 
  private:
   void RunFirstFrames();
+  void TakeNewComponents();
+  void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
   void RunSystems(Phase phase);
@@ -112,6 +114,8 @@ class Engine {
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
+  std::vector<Component*> _waitingFirstFrame;
+  std::size_t _componentsSeen = 0;
   std::vector<std::pair<Phase, std::function<void()>>> _systems;
   Engine* _previous = nullptr;
   std::uint64_t _instanceId = 0;
