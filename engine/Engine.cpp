@@ -120,7 +120,7 @@ bool Engine::RunFrame() {
   // 8. Visibility.
   Enter(FrameStep::Visibility);
   _visibility->Update();
-  _scene->CollectRemoved();
+  CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
   if (_backend) _backend->Draw();
@@ -128,14 +128,39 @@ bool Engine::RunFrame() {
   return !_quit;
 }
 
-void Engine::RunFirstFrames() {
+// Components still waiting for OnFirstFrame (inactive ones wait until they are active) are kept
+// in a list in scene order, so a frame visits only those, not the whole scene.
+void Engine::TakeNewComponents() {
   auto& comps = _scene->components();
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (!c || c->_hadFirstFrame || !c->_created || !c->isActiveAndEnabled()) continue;
+  for (std::size_t i = _componentsSeen; i < comps.size(); ++i)
+    if (comps[i] && !comps[i]->_hadFirstFrame) _waitingFirstFrame.push_back(comps[i]);
+  _componentsSeen = comps.size();
+}
+
+void Engine::RunFirstFrames() {
+  TakeNewComponents();
+  std::size_t kept = 0;
+  // Components made by a first-frame hook join the end of the list and are seen in this pass.
+  for (std::size_t i = 0; i < _waitingFirstFrame.size(); ++i) {
+    Component* c = _waitingFirstFrame[i];
+    if (c->_removed || c->_hadFirstFrame) continue;
+    if (!c->_created || !c->isActiveAndEnabled()) {
+      _waitingFirstFrame[kept++] = c;
+      continue;
+    }
     c->_hadFirstFrame = true;
     c->OnFirstFrame();
+    TakeNewComponents();
   }
+  _waitingFirstFrame.resize(kept);
+}
+
+void Engine::CollectRemoved() {
+  // Removed components leave the waiting list before they are destroyed.
+  TakeNewComponents();
+  std::erase_if(_waitingFirstFrame, [](const Component* c) { return c->_removed; });
+  _scene->CollectRemoved();
+  _componentsSeen = _scene->components().size();
 }
 
 void Engine::RunFixedSteps() {
@@ -150,7 +175,7 @@ void Engine::RunFixedSteps() {
     auto& comps = _scene->components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i];
-      if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
+      if (c && !c->_noPhysicsHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
     }
     Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
@@ -172,6 +197,6 @@ void Engine::RunFrameHooks() {
   auto& comps = _scene->components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
+    if (c && !c->_noFrameHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
   }
 }

@@ -4,7 +4,9 @@
 //   physics, triggers)   5. interface touches, keys, ad stand-in, OnFrame   6. web transfers, due
 //   timed waits   7. frame routines   8. visibility (OnLeftView)   9. draw
 // The Engine owns every engine service; the static facades of platform/ reach the current one.
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "engine/FrameClock.h"
 #include "engine/FrameProbe.h"
@@ -92,6 +94,8 @@ class Engine {
 
  private:
   void RunFirstFrames();
+  void TakeNewComponents();
+  void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
   void Enter(FrameStep step) {
@@ -122,5 +126,7 @@ class Engine {
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
+  std::vector<Component*> _waitingFirstFrame;
+  std::size_t _componentsSeen = 0;
   Engine* _previous = nullptr;
 };

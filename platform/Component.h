@@ -40,8 +40,9 @@ class Component {
 
   virtual void OnCreated() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnPhysicsStep() {}
+  /// The empty defaults note that the class has no such hook, so the engine stops calling it.
+  virtual void OnFrame() { _noFrameHook = true; }
+  virtual void OnPhysicsStep() { _noPhysicsHook = true; }
   virtual void OnEnabled() {}
   virtual void OnLeftView() {}
   virtual void OnTriggerEntered(Collider2D& /*other*/) {}
@@ -72,6 +73,8 @@ class Component {
   bool _created = false;
   bool _hadFirstFrame = false;
   bool _removed = false;
+  bool _noFrameHook = false;
+  bool _noPhysicsHook = false;
 };
 
 /// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.
