@@ -109,6 +109,31 @@ void FillHead(const http::request<http::string_body>& message, HttpRequest& requ
   }
 }
 
+/// Method and path from the start of a head that never completed, for the log line of its drop.
+void FillPartialHead(std::string_view raw, HttpRequest& request) {
+  const std::size_t methodEnd = raw.find(' ');
+  if (methodEnd == std::string_view::npos || methodEnd == 0 || methodEnd > 16) return;
+  const std::string_view method = raw.substr(0, methodEnd);
+  if (!std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return;
+  std::string_view target = raw.substr(methodEnd + 1);
+  target = target.substr(0, std::min({target.find(' '), target.find('\r'), target.find('?'), std::size_t{256}}));
+  if (target.empty() || target.front() != '/') return;
+  request.method = std::string(method);
+  request.path = std::string(target);
+}
+
+/// True when the head gives its body length twice or in two ways: a request that front ends
+/// and this server might split differently (request smuggling).
+bool AmbiguousLength(const http::request<http::string_body>& message) {
+  const std::size_t lengths = message.count(http::field::content_length);
+  if (lengths == 1) {
+    const auto value = message[http::field::content_length];
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  }
+  return lengths > 1 || (lengths == 1 && message.count(http::field::transfer_encoding) != 0) ||
+         message.count(http::field::transfer_encoding) > 1;
+}
+
 double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
@@ -199,8 +224,23 @@ struct HttpServer::Impl {
       parser.header_limit(static_cast<std::uint32_t>(def.maxHeaderBytes));
       parser.body_limit(def.maxBodyBytes);
       co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-      if (parser.is_header_done()) FillHead(parser.get(), request);
+      if (parser.is_header_done()) {
+        FillHead(parser.get(), request);
+      } else if (!parser.get().target().empty()) {
+        // The start line was parsed, the fields never finished.
+        const auto target = parser.get().target();
+        request.method = std::string(parser.get().method_string());
+        request.path = std::string(target.substr(0, std::min<std::size_t>(target.find('?'), 256)));
+      } else {
+        FillPartialHead(std::string_view(static_cast<const char*>(buffer.data().data()), buffer.size()), request);
+      }
       HttpReply reply;
+      if (!ec && AmbiguousLength(parser.get())) {
+        CoreError(reply, 400, "ambiguous message length");
+        co_await SendAndClose(stream, layer, request, reply);
+        co_await LingeringClose(stream, layer);
+        co_return;
+      }
       if (!ec) {
         if (service.RefuseHead(request, reply) != 0) {
           reply.close = true;
@@ -366,7 +406,9 @@ void HttpServer::Run() {
 void HttpServer::Stop() {
   _impl->stopping = true;
   for (auto& guard : _impl->guards) guard.reset();
-  for (auto& loop : _impl->loops) loop->stop();
+  // Queued behind what each loop already has to do, so a reply whose write has completed
+  // still gets its log line and metrics.
+  for (auto& loop : _impl->loops) asio::post(*loop, [loop = loop.get()] { loop->stop(); });
 }
 
 void HttpServer::ReloadTls() {
