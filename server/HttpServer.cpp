@@ -218,6 +218,16 @@ struct HttpServer::Impl {
       HttpRequest request;
       request.remoteAddress = remote;
       request.arrived = SteadyClock::now();
+      busy.fetch_add(1);
+      struct Done {
+        std::atomic<int>& busy;
+        bool held = true;
+        void Release() {
+          if (held) busy.fetch_sub(1);
+          held = false;
+        }
+        ~Done() { Release(); }
+      } done{busy};
       // One deadline for the whole request, head and body, however the bytes trickle in.
       layer.expires_after(def.readTimeout);
       http::request_parser<http::string_body> parser;
@@ -238,6 +248,7 @@ struct HttpServer::Impl {
       if (!ec && AmbiguousLength(parser.get())) {
         CoreError(reply, 400, "ambiguous message length");
         co_await SendAndClose(stream, layer, request, reply);
+        done.Release();
         co_await LingeringClose(stream, layer);
         co_return;
       }
@@ -245,6 +256,7 @@ struct HttpServer::Impl {
         if (service.RefuseHead(request, reply) != 0) {
           reply.close = true;
           co_await SendAndClose(stream, layer, request, reply);
+          done.Release();
           co_await LingeringClose(stream, layer);
           co_return;
         }
@@ -272,6 +284,7 @@ struct HttpServer::Impl {
         else if (ec == http::error::header_limit) CoreError(reply, 431, "request header too large");
         else CoreError(reply, 400, "malformed request");
         co_await SendAndClose(stream, layer, request, reply);
+        done.Release();
         co_await LingeringClose(stream, layer);
         co_return;
       }
@@ -295,6 +308,7 @@ struct HttpServer::Impl {
                        SecondsSince(request.arrived));
       if (ec) co_return;
       if (!keepAlive) {
+        done.Release();
         if (reply.close) co_await LingeringClose(stream, layer);
         else layer.socket().shutdown(tcp::socket::shutdown_send, ec);
         co_return;
@@ -323,6 +337,20 @@ struct HttpServer::Impl {
     }
   }
 
+  /// Stops taking connections, lets the requests under way finish (their replies, log lines and
+  /// metrics; at most two seconds), then stops every loop.
+  awaitable<void> DrainThenStop() {
+    beast::error_code ec;
+    if (acceptor) acceptor->close(ec);
+    asio::steady_timer pause(*loops.front());
+    for (int i = 0; i < 1000 && busy.load() > 0; ++i) {
+      pause.expires_after(std::chrono::milliseconds(2));
+      co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+    for (auto& guard : guards) guard.reset();
+    for (auto& loop : loops) loop->stop();
+  }
+
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
       auto& loop = *loops[next % loops.size()];
@@ -345,6 +373,7 @@ struct HttpServer::Impl {
   // Coroutine frames still pending when the loops go away refer to these two.
   std::atomic<std::size_t> open{0};
   std::atomic<bool> stopping{false};
+  std::atomic<int> busy{0}; ///< Requests between their first byte and their log line.
   // The loops outlive the pool: a job finishing on the pool posts back to its loop.
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
@@ -404,11 +433,8 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-  _impl->stopping = true;
-  for (auto& guard : _impl->guards) guard.reset();
-  // Queued behind what each loop already has to do, so a reply whose write has completed
-  // still gets its log line and metrics.
-  for (auto& loop : _impl->loops) asio::post(*loop, [loop = loop.get()] { loop->stop(); });
+  if (_impl->stopping.exchange(true)) return;
+  asio::co_spawn(*_impl->loops.front(), _impl->DrainThenStop(), asio::detached);
 }
 
 void HttpServer::ReloadTls() {
