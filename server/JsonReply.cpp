@@ -1,6 +1,8 @@
 #include "server/JsonReply.h"
 
 
+#include "protocol/LeaderboardProtocol.h"
+
 namespace flarewisp::server {
 
 std::string DumpJson(const nlohmann::json& value) {
@@ -13,11 +15,11 @@ void SendJson(HttpReply& res, int status, const nlohmann::json& body) {
 }
 
 void SendData(HttpReply& res, const nlohmann::json& data, const std::string& message) {
-    SendJson(res, 200, {{"data", data}, {"message", message}, {"error", ""}});
+    SendJson(res, 200, {{LeaderboardProtocol::Data, data}, {LeaderboardProtocol::Message, message}, {LeaderboardProtocol::Error, ""}});
 }
 
 void SendError(HttpReply& res, int status, const std::string& error) {
-    SendJson(res, status, {{"data", nullptr}, {"message", ""}, {"error", error}});
+    SendJson(res, status, {{LeaderboardProtocol::Data, nullptr}, {LeaderboardProtocol::Message, ""}, {LeaderboardProtocol::Error, error}});
 }
 
 } // namespace flarewisp::server

@@ -3,6 +3,7 @@
 #include "server/FormRequest.h"
 #include "server/InputRules.h"
 #include "server/JsonReply.h"
+#include "protocol/LeaderboardProtocol.h"
 
 
 namespace flarewisp::server {
@@ -10,10 +11,10 @@ namespace flarewisp::server {
 namespace {
 
 nlohmann::json ToJson(const PlayerRecord& record) {
-    return {{"userID", record.userID},
-            {"userName", record.userName},
-            {"bestScore", record.bestScore},
-            {"gamesPlayed", record.gamesPlayed}};
+    return {{LeaderboardProtocol::UserID, record.userID},
+            {LeaderboardProtocol::UserName, record.userName},
+            {LeaderboardProtocol::BestScore, record.bestScore},
+            {LeaderboardProtocol::GamesPlayed, record.gamesPlayed}};
 }
 
 bool CheckUserID(std::string_view userID, HttpReply& res) {
@@ -34,9 +35,9 @@ bool LeaderboardApi::CheckIdentity(std::string_view userID, std::string_view acc
 void LeaderboardApi::GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res) {
     const auto form = ReadFormBody(req, body, res);
     if (!form) return;
-    const auto userID = RequireField(*form, "userID", res);
+    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
     if (!userID || !CheckUserID(*userID, res)) return;
-    const auto token = RequireField(*form, "accessToken", res);
+    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
     if (!token || !CheckIdentity(*userID, *token, res)) return;
 
     if (const auto record = _store.FindPlayer(*userID)) {
@@ -60,15 +61,15 @@ void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpR
     const auto invalid = [&] { _metrics.RecordRefusal(Metrics::Refusal::Invalid); };
     const auto form = ReadFormBody(req, body, res);
     if (!form) return invalid();
-    const auto userID = RequireField(*form, "userID", res);
+    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
     if (!userID) return invalid();
-    const auto userName = RequireField(*form, "userName", res);
+    const auto userName = RequireField(*form, LeaderboardProtocol::UserName, res);
     if (!userName) return invalid();
-    const auto bestScoreText = RequireField(*form, "bestScore", res);
+    const auto bestScoreText = RequireField(*form, LeaderboardProtocol::BestScore, res);
     if (!bestScoreText) return invalid();
-    const auto gamesPlayedText = RequireField(*form, "gamesPlayed", res);
+    const auto gamesPlayedText = RequireField(*form, LeaderboardProtocol::GamesPlayed, res);
     if (!gamesPlayedText) return invalid();
-    const auto token = RequireField(*form, "accessToken", res);
+    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
     if (!token) return invalid();
     if (!CheckUserID(*userID, res)) return invalid();
     if (!IsValidUserName(*userName)) {
@@ -105,7 +106,7 @@ void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpR
 std::optional<int> LeaderboardApi::LeaderboardCount(const HttpRequest& req, std::string_view body, HttpReply& res) const {
     const auto form = ReadFormBody(req, body, res);
     if (!form) return std::nullopt;
-    const auto countText = RequireField(*form, "count", res);
+    const auto countText = RequireField(*form, LeaderboardProtocol::Count, res);
     if (!countText) return std::nullopt;
     const auto count = ParseCount(*countText, MaxLeaderboardCount);
     if (!count || *count < 1) {

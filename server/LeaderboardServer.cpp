@@ -34,9 +34,9 @@ std::string EndpointName(std::string_view path, bool sandbox, bool webRoot) {
     const std::string_view api = LeaderboardServer::kApiBase;
     if (path.substr(0, api.size()) == api) {
         const std::string_view rest = path.substr(api.size());
-        if (rest == "/getUserInfo.php") return "getUserInfo";
-        if (rest == "/insert.php") return "insert";
-        if (rest == "/leaderboards.php") return "leaderboards";
+        if (rest == LeaderboardProtocol::UserInfoPath) return "getUserInfo";
+        if (rest == LeaderboardProtocol::InsertPath) return "insert";
+        if (rest == LeaderboardProtocol::TopPlayersPath) return "leaderboards";
     }
     if (path == "/healthz") return "healthz";
     if (path == "/metrics") return "metrics";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/LeaderboardProtocol.h"
 #include "server/AccessLog.h"
 #include "server/HttpServer.h"
 #include "server/HttpService.h"
@@ -76,7 +77,7 @@ public:
     std::size_t OpenConnections() const { return _http.OpenConnections(); }
 
     /// The API's base path, as the game's settings name it.
-    static constexpr std::string_view kApiBase = "/flare_wisp/api";
+    static constexpr std::string_view kApiBase = LeaderboardProtocol::ApiBase;
 
 private:
     int RefuseHead(const HttpRequest& head, HttpReply& reply) override;

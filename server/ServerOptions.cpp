@@ -42,9 +42,10 @@ std::string ServerUsage() {
   --tls-key PATH             PEM private key
                              without both, plain HTTP is allowed on loopback addresses only
   --db URL                   sqlite:PATH or postgres://user@host:port/db
-                             (default sqlite:<data folder>/leaderboard.sqlite3); the database
-                             password comes from PGPASSWORD or ~/.pgpass, never the command line
+                             (default sqlite:<data folder>/leaderboard.sqlite3)
   --web-root DIR             serve the files of DIR (the web build) at / beside the API
+  --db-password-file PATH    PostgreSQL password (first line; mode 0600); or PGPASSWORD,
+                             ~/.pgpass. Never put the password on the command line
   --social-sandbox           serve the local social-network stand-in under /graph
   --token-secret-file PATH   secret that signs access tokens; created (mode 0600) when missing
                              (default <data folder>/token-secret)
@@ -61,8 +62,12 @@ std::string ServerUsage() {
   --store-threads N          threads for database work (default: twice the cores, at least 8)
   --keep-alive-requests N    requests one connection may carry (default 1000)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
+  --config PATH              read "name = value" settings (option names without dashes)
+                             from PATH first (or $FLAREWISP_SERVER_CONFIG)
   --help                     this text
   --version                  the version
+Every option can also come from the environment: FLAREWISP_SERVER_LISTEN, FLAREWISP_SERVER_TLS_CERT,
+...; the command line overrides the environment, which overrides the file.
 The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
 )";
 }
@@ -114,7 +119,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             options.server.host = address->host;
             options.server.port = address->port;
         } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
-                   option == "--web-root") {
+                   option == "--web-root" ||
+                   option == "--db-password-file") {
             const auto text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
@@ -125,6 +131,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             else if (option == "--tls-key") options.server.tlsKeyPath = *text;
             else if (option == "--db") options.storeUrl = *text;
             else if (option == "--web-root") options.server.webRoot = *text;
+            else if (option == "--db-password-file") options.databasePasswordFile = *text;
             else options.tokenSecretFile = *text;
         } else if (option == "--social-sandbox") {
             options.server.socialSandbox = true;

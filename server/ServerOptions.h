@@ -15,6 +15,7 @@ struct ServerOptions {
     ServerDef server;                  ///< Listen address, TLS, limits, sandbox switch.
     std::string storeUrl;              ///< "sqlite:PATH" or "postgres://..."; empty: the default file.
     std::string tokenSecretFile;       ///< Empty: "token-secret" in the data folder.
+    std::string databasePasswordFile;  ///< PostgreSQL password, read at start; never logged.
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     std::int64_t seedPlayers = 0;      ///< When positive: bulk-load this many synthetic players and exit.
     bool help = false;

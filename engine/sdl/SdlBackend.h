@@ -31,9 +31,13 @@ class SdlBackend : public Backend {
   TouchTranslator& touches() { return _touches; }
   /// Reads the window and drawable sizes again (Screen, touch scaling).
   void UpdateSize();
+  /// Full screen at the desktop's resolution, or back to the window (F11).
+  void ToggleFullscreen();
 
  private:
   void HandleWindowEvent(const SDL_WindowEvent& e);
+  /// Esc, Enter and M press controls (engine/ui/KeyCommands); F11 toggles full screen.
+  void HandleKey(const SDL_KeyboardEvent& e);
 
   SDL_Window* _window;
   SDL_Renderer* _renderer;
