@@ -13,6 +13,7 @@
 #include "platform/WebRequests.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "protocol/LeaderboardProtocol.h"
 #include "ui/CanvasGroupHelper.h"
 
 namespace {
@@ -131,7 +132,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     }
     std::shared_ptr<WebRequest> check = WebRequest::Post(
         GameManager::GetUserInfoLink(),
-        {{"userID", FacebookManager::UserID()}, {"accessToken", FacebookManager::AccessToken()}});
+        {{LeaderboardProtocol::UserID, FacebookManager::UserID()}, {LeaderboardProtocol::AccessToken, FacebookManager::AccessToken()}});
     check->CarriesSecret();
     check->SetMaxReplyBytes(MaxReplyBytes);
     check->Send();
@@ -171,7 +172,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   }
 
   std::shared_ptr<WebRequest> top =
-      WebRequest::Post(GameManager::GetTopPlayersLink(), {{"count", std::to_string(PlayerScoresToDisplay)}});
+      WebRequest::Post(GameManager::GetTopPlayersLink(), {{LeaderboardProtocol::Count, std::to_string(PlayerScoresToDisplay)}});
   top->SetMaxReplyBytes(MaxReplyBytes);
   top->Send();
   co_await WaitUntilDone{*top};

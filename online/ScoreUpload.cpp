@@ -11,6 +11,7 @@
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
 #include "platform/WebRequests.h"
+#include "protocol/LeaderboardProtocol.h"
 
 namespace {
 
@@ -92,13 +93,13 @@ void ScoreUpload::Send() {
   const std::string token = FacebookManager::AccessToken();
   if (token.empty() || token == RefusedToken()) return;
   FormFields fields = {
-      {"userID", FacebookManager::UserID()},
-      {"userName", FacebookManager::UserName()},
-      {"bestScore", FormatGeneral(GameManager::HighScore())},
-      {"gamesPlayed", std::to_string(GameManager::GamesPlayed())},
+      {LeaderboardProtocol::UserID, FacebookManager::UserID()},
+      {LeaderboardProtocol::UserName, FacebookManager::UserName()},
+      {LeaderboardProtocol::BestScore, FormatGeneral(GameManager::HighScore())},
+      {LeaderboardProtocol::GamesPlayed, std::to_string(GameManager::GamesPlayed())},
   };
   // The service accepts a score only with proof that the user id is the caller's own.
-  fields.emplace_back("accessToken", token);
+  fields.emplace_back(LeaderboardProtocol::AccessToken, token);
   Upload(std::move(fields), points);
 }
 

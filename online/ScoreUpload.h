@@ -4,10 +4,12 @@
 // can prove the player's identity and the service has taken it.
 #include <string>
 
+#include "game/PreferenceKeys.h"
+
 class ScoreUpload {
  public:
   /// Preference holding the best score not yet on the board (an int, points); absent when none.
-  static constexpr const char* PendingKey = "PendingBestScore";
+  static constexpr const char* PendingKey = PreferenceKeys::PendingBestScore;
   /// Attempts per upload: the first and the retries after transient failures.
   static constexpr int MaxAttempts = 4;
   /// Wait before the first retry, milliseconds; doubled for each further one.

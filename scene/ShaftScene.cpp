@@ -18,6 +18,7 @@
 #include "platform/Content.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
+#include "platform/InstallLayout.h"
 #include "platform/Physics2D.h"
 #include "platform/Scene.h"
 #include "platform/ui/Image.h"
@@ -232,11 +233,13 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
 }  // namespace
 
 std::string ShaftContentFolder() {
+  // An installed game reads the content installed beside it; a build tree reads its sources.
 #ifdef FLAREWISP_CONTENT_DIR
-  return FLAREWISP_CONTENT_DIR;
+  const std::string built = FLAREWISP_CONTENT_DIR;
 #else
-  return "content";
+  const std::string built = "content";
 #endif
+  return InstallLayout::FindFolder("FLAREWISP_CONTENT_DIR", "content", "interface.json", built);
 }
 
 ShaftScene BuildShaftScene(GameObject& cameraObject, int lightLayer, GameObject& indicatorContainer,

@@ -22,6 +22,8 @@ run_suite() {
 
 echo "== optimised build"
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== packages: build, unpack into a temporary root, start from there"
+bash tools/package-test.sh build/release
 echo "== sanitizer build (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
