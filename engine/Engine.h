@@ -66,7 +66,8 @@ class Engine {
   /// Convenience for tests: advance a manual clock by dt and run one frame.
   bool Step(double dt);
   bool quitRequested() const { return _quit; }
-  void RequestQuit() { _quit = true; }
+  /// Ends the loop after this frame; components hear OnAppSuspending once, now.
+  void RequestQuit();
 
   /// Extra per-frame work run by engine services at fixed points of the frame.
   enum class Phase { BeforeFrame, AfterFrame, Transfers, BeforeDraw };
@@ -90,6 +91,7 @@ class Engine {
   void RunFirstFrames();
   void RunFixedSteps();
   void RunFrameHooks();
+  void NotifySuspending();
   void RunSystems(Phase phase);
   void Enter(FrameStep step) {
     if (_probe) _probe->Enter(step);
@@ -109,6 +111,7 @@ class Engine {
   double _accumulator = 0;
   float _alpha = 1;
   bool _quit = false;
+  bool _wasPaused = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
