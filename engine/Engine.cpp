@@ -79,13 +79,17 @@ bool Engine::Step(double dt) {
 bool Engine::RunFrame() {
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
-  if (_backend && !_backend->PollEvents()) _quit = true;
+  if (_backend && !_backend->PollEvents()) RequestQuit();
   double now = _clock->Now();
   if (_backend && _backend->IsPaused()) {
+    // Going to the background: a phone may end the process there without another word.
+    if (!_wasPaused && !_quit) NotifySuspending();
+    _wasPaused = true;
     _lastClock = now;
     Enter(FrameStep::Done);
     return !_quit;
   }
+  _wasPaused = false;
   _input->BeginFrame();
 
   // 2. Clocks.
@@ -191,6 +195,20 @@ void Engine::RunFixedSteps() {
   }
   if (_accumulator < 0) _accumulator = 0;
   _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
+}
+
+void Engine::RequestQuit() {
+  if (_quit) return;
+  _quit = true;
+  NotifySuspending();
+}
+
+void Engine::NotifySuspending() {
+  auto& comps = _scene->components();
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnAppSuspending();
+  }
 }
 
 void Engine::RunFrameHooks() {

@@ -76,7 +76,8 @@ class Engine {
   /// Convenience for tests: advance a manual clock by dt and run one frame.
   bool Step(double dt);
   bool quitRequested() const { return _quit; }
-  void RequestQuit() { _quit = true; }
+  /// Ends the loop after this frame; components hear OnAppSuspending once, now.
+  void RequestQuit();
 
   /// The clock values of the current frame, read through Time.
   const FrameTimes& times() const { return _times; }
@@ -98,6 +99,7 @@ class Engine {
   void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
+  void NotifySuspending();
   void Enter(FrameStep step) {
     if (_probe) _probe->Enter(step);
   }
@@ -123,6 +125,7 @@ class Engine {
   double _accumulator = 0;
   float _alpha = 1;
   bool _quit = false;
+  bool _wasPaused = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;

@@ -46,6 +46,9 @@ class Component {
   virtual void OnEnabled() {}
   virtual void OnLeftView() {}
   virtual void OnTriggerEntered(Collider2D& /*other*/) {}
+  /// The app is going to the background or is about to quit: the last chance to store what must
+  /// survive the process being ended. Called on every active component that had its first frame.
+  virtual void OnAppSuspending() {}
 
   /// Runs the routine's first step now; the engine resumes it from then on.
   RoutineHandle StartRoutine(Routine routine);
