@@ -79,13 +79,17 @@ bool Engine::Step(double dt) {
 bool Engine::RunFrame() {
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
-  if (_backend && !_backend->PollEvents()) _quit = true;
+  if (_backend && !_backend->PollEvents()) RequestQuit();
   double now = _clock->Now();
   if (_backend && _backend->IsPaused()) {
+    // Going to the background: a phone may end the process there without another word.
+    if (!_wasPaused && !_quit) NotifySuspending();
+    _wasPaused = true;
     _lastClock = now;
     Enter(FrameStep::Done);
     return !_quit;
   }
+  _wasPaused = false;
   _input->BeginFrame();
 
   // 2. Clocks.
@@ -103,12 +107,12 @@ bool Engine::RunFrame() {
   RunFirstFrames();
   // 4. Fixed steps.
   RunFixedSteps();
-  // 5. Interface touches (presses, drags, releases), the ad stand-in (fills, countdowns,
-  //    outcomes), key commands (as presses of controls), then the frame hooks.
+  // 5. Interface touches (presses, drags, releases), keys (presses of the controls a finger
+  //    would tap), the ad stand-in (fills, countdowns, outcomes), then the frame hooks.
   Enter(FrameStep::FrameHooks);
   _ui->Dispatch();
-  _ads->Update();
   _keys->Dispatch();
+  _ads->Update();
   RunFrameHooks();
   // 6. Web transfers; timed waits that are due.
   Enter(FrameStep::Transfers);
@@ -120,7 +124,7 @@ bool Engine::RunFrame() {
   // 8. Visibility.
   Enter(FrameStep::Visibility);
   _visibility->Update();
-  _scene->CollectRemoved();
+  CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
   if (_backend) _backend->Draw();
@@ -128,14 +132,39 @@ bool Engine::RunFrame() {
   return !_quit;
 }
 
-void Engine::RunFirstFrames() {
+// Components still waiting for OnFirstFrame (inactive ones wait until they are active) are kept
+// in a list in scene order, so a frame visits only those, not the whole scene.
+void Engine::TakeNewComponents() {
   auto& comps = _scene->components();
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (!c || c->_hadFirstFrame || !c->_created || !c->isActiveAndEnabled()) continue;
+  for (std::size_t i = _componentsSeen; i < comps.size(); ++i)
+    if (comps[i] && !comps[i]->_hadFirstFrame) _waitingFirstFrame.push_back(comps[i]);
+  _componentsSeen = comps.size();
+}
+
+void Engine::RunFirstFrames() {
+  TakeNewComponents();
+  std::size_t kept = 0;
+  // Components made by a first-frame hook join the end of the list and are seen in this pass.
+  for (std::size_t i = 0; i < _waitingFirstFrame.size(); ++i) {
+    Component* c = _waitingFirstFrame[i];
+    if (c->_removed || c->_hadFirstFrame) continue;
+    if (!c->_created || !c->isActiveAndEnabled()) {
+      _waitingFirstFrame[kept++] = c;
+      continue;
+    }
     c->_hadFirstFrame = true;
     c->OnFirstFrame();
+    TakeNewComponents();
   }
+  _waitingFirstFrame.resize(kept);
+}
+
+void Engine::CollectRemoved() {
+  // Removed components leave the waiting list before they are destroyed.
+  TakeNewComponents();
+  std::erase_if(_waitingFirstFrame, [](const Component* c) { return c->_removed; });
+  _scene->CollectRemoved();
+  _componentsSeen = _scene->components().size();
 }
 
 void Engine::RunFixedSteps() {
@@ -150,7 +179,7 @@ void Engine::RunFixedSteps() {
     auto& comps = _scene->components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i];
-      if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
+      if (c && !c->_noPhysicsHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
     }
     Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
@@ -168,10 +197,24 @@ void Engine::RunFixedSteps() {
   _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
 }
 
+void Engine::RequestQuit() {
+  if (_quit) return;
+  _quit = true;
+  NotifySuspending();
+}
+
+void Engine::NotifySuspending() {
+  auto& comps = _scene->components();
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnAppSuspending();
+  }
+}
+
 void Engine::RunFrameHooks() {
   auto& comps = _scene->components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
+    if (c && !c->_noFrameHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
   }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The game loop. Engine::RunFrame is one frame, in order:
 //   1. platform events, touches   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep,
-//   physics, triggers)   5. interface touches, ad stand-in, keys, OnFrame   6. web transfers, due
+//   physics, triggers)   5. interface touches, keys, ad stand-in, OnFrame   6. web transfers, due
 //   timed waits   7. frame routines   8. visibility (OnLeftView)   9. draw
 // The Engine owns every engine service; the static facades of platform/ reach the current one.
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "engine/FrameClock.h"
 #include "engine/FrameProbe.h"
@@ -74,7 +76,8 @@ class Engine {
   /// Convenience for tests: advance a manual clock by dt and run one frame.
   bool Step(double dt);
   bool quitRequested() const { return _quit; }
-  void RequestQuit() { _quit = true; }
+  /// Ends the loop after this frame; components hear OnAppSuspending once, now.
+  void RequestQuit();
 
   /// The clock values of the current frame, read through Time.
   const FrameTimes& times() const { return _times; }
@@ -92,8 +95,11 @@ class Engine {
 
  private:
   void RunFirstFrames();
+  void TakeNewComponents();
+  void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
+  void NotifySuspending();
   void Enter(FrameStep step) {
     if (_probe) _probe->Enter(step);
   }
@@ -119,8 +125,11 @@ class Engine {
   double _accumulator = 0;
   float _alpha = 1;
   bool _quit = false;
+  bool _wasPaused = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
+  std::vector<Component*> _waitingFirstFrame;
+  std::size_t _componentsSeen = 0;
   Engine* _previous = nullptr;
 };

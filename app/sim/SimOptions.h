@@ -29,6 +29,8 @@ struct SimOptions {
   std::int64_t screenshotEvery = 0;
   std::string screenshotFolder;
   bool bench = false;
+  /// Frames paced to the wall clock, so a run can be watched or stopped from outside.
+  bool realtime = false;
   bool help = false;
 
   /// The number of frames the run lasts.

@@ -159,7 +159,8 @@ std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? S().sessio
 std::string SocialClient::AccessToken() { return IsLoggedIn() ? S().session.token : std::string(); }
 
 void SocialClient::LogOut() {
-  // Also before any engine runs (a test starting logged out): the saved session is the file.
+  // Also before any engine runs (a test or tool clearing the stored session): the file is the
+  // session that lasts.
   if (Engine::HasCurrent()) S().session = Session{};
   std::remove(SessionPath().c_str());
 }

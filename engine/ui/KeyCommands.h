@@ -8,8 +8,8 @@ class GameObject;
 class QuitDialog;
 class Selectable;
 
-/// The key commands of one engine. A backend queues them while it polls its events; the Engine,
-/// which owns the queue, carries them out with the touches, before OnFrame.
+/// Per-engine queue of key commands (the Engine owns it). A backend queues them while it polls
+/// its events; they are carried out after the touches, before OnFrame.
 class KeyCommands {
  public:
   /// The running engine's queue.
