@@ -38,7 +38,6 @@ struct Rect {
 class Camera : public ComponentOf<Camera> {
  public:
   Camera() = default;
-  Camera(const Camera& o) : ComponentOf(o), orthographicSize(o.orthographicSize), backgroundColor(o.backgroundColor) {}
   ~Camera() override;
   static Camera* main();
 
@@ -71,6 +70,9 @@ class Renderer : public Component {
 
   /// World-space bounds used for visibility.
   virtual Rect WorldBounds() const = 0;
+  /// Where the drawing goes this frame: its transform's position, moved with the nearest body on
+  /// the object or above it to that body's interpolated pose (smooth between physics steps).
+  Vector3 DrawnPosition() const;
   /// Seen by the camera at the end of the last frame.
   bool isVisible() const { return _visible; }
 
@@ -115,7 +117,10 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
   /// Points from oldest to newest; maintained every frame while enabled.
   const std::vector<Point>& points() const { return _points; }
   void Clear() { _points.clear(); }
+  /// The oldest points give way beyond this many.
+  static constexpr std::size_t kMaxPoints = 256;
   Rect WorldBounds() const override;
+  void OnCreated() override;
   void OnFrame() override;
 
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/GameManager.h"
+#include "game/Tuning.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
@@ -128,7 +129,7 @@ void TouchInput::Launch() {
       body->SetBodyType(RigidbodyType2D::Dynamic);
       body->AddForce(force);
     }
-    player->SetIntensity(player->Intensity() - 1.35f * strength);
+    player->SetIntensity(player->Intensity() - Tuning::ThrowCost * strength);
   }
   OnLaunched.Raise(force, intensity);
   GameManager::StartPlaying();

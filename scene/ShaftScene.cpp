@@ -1,9 +1,11 @@
 #include "scene/ShaftScene.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "core/Color.h"
+#include "core/MathUtil.h"
 #include "core/Vector.h"
 #include "level/BouncyObstacle.h"
 #include "level/Collectable.h"
@@ -128,8 +130,10 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
 }
 
 void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, const json& doc) {
-  manager.MaximumObjects = Integer(doc, "maximumObjects", manager.MaximumObjects);
-  manager._PowerUpDelay = Number(doc, "powerUpDelay", manager._PowerUpDelay);
+  // The configured ranges hold whatever the file says: below 2 the shaft would place obstacles
+  // inside the view.
+  manager.MaximumObjects = std::clamp(Integer(doc, "maximumObjects", manager.MaximumObjects), 5, 20);
+  manager._PowerUpDelay = Math::Clamp(Number(doc, "powerUpDelay", manager._PowerUpDelay), 2, 30);
 
   const json coinLook = doc.value("coin", json::object());
   GameObject& coin = scene.CreateObject(Word(coinLook, "name", "Coin"));
