@@ -1,4 +1,5 @@
 #include "game/GameManager.h"
+#include "online/ScoreUpload.h"
 
 #include <algorithm>
 #include <limits>
@@ -262,6 +263,8 @@ void GameManager::OnFirstFrame() {
   if (S().obstacleManager) S().obstacleManager->Initialize();
   InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
+  // A best score that did not reach the board in an earlier launch goes now, if it can.
+  ScoreUpload::SendPending();
 }
 
 void GameManager::OnFrame() {

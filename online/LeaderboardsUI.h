@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "core/Event.h"
@@ -32,6 +33,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   /// Time given to the upload of an unknown player before the top list is asked, seconds of
   /// real time.
   static constexpr double InsertGrace = 2;
+  /// The largest reply read from the service: ten records take well under a kilobyte.
+  static constexpr std::size_t MaxReplyBytes = std::size_t{1} << 20;
 
   LeaderboardsUI() = default;
   /// A copy keeps the configuration only; it makes its own rows at creation.

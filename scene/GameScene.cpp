@@ -24,6 +24,7 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "scene/ContentJson.h"
+#include "scene/EffectsScene.h"
 #include "scene/GameStatics.h"
 #include "scene/InterfaceScene.h"
 #include "scene/ShaftScene.h"
@@ -203,6 +204,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   InterfaceScene ui = BuildInterfaceScene(options.contentFolder, options.showPanel);
 
   BuildShaftScene(cameraObject, player.gameObject().layer(), *ui.indicatorContainer, options.contentFolder);
+  BuildEffectsScene(cameraObject, player, ui.canvas, ui.canvas ? ui.canvas->FindChild("HUD") : nullptr, game);
 
   scene.FinishLoading();
 
