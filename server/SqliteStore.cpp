@@ -56,12 +56,19 @@ public:
             throw StoreError("sqlite: " + message);
         }
         sqlite3_busy_timeout(db_, 5000);
-        Exec("PRAGMA foreign_keys = ON");
-        if (writer) {
-            Exec("PRAGMA journal_mode = WAL");
-            SchemaMigrations::MigrateSqlite(db_);
+        try {
+            Exec("PRAGMA foreign_keys = ON");
+            if (writer) {
+                Exec("PRAGMA journal_mode = WAL");
+                SchemaMigrations::MigrateSqlite(db_);
+            }
+            Exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+            // No destructor runs for a constructor that throws (e.g. a refused schema).
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw;
         }
-        Exec("PRAGMA synchronous = FULL");
     }
     ~Connection() {
         for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
