@@ -5,6 +5,7 @@
 #include "engine/VisibilitySystem.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
+#include "platform/Physics2D.h"
 #include "platform/Screen.h"
 
 SortingLayer SortingLayerFromName(const std::string& name) {
@@ -46,6 +47,18 @@ Renderer::~Renderer() = default;
 void Renderer::OnAttached() { Engine::Current().visibility().Add(*this); }
 void Renderer::OnDetaching() { Engine::Current().visibility().Remove(*this); }
 
+Vector3 Renderer::DrawnPosition() const {
+  const Transform& own = transform();
+  Vector3 p = own.position();
+  for (const Transform* t = &own; t; t = t->parent()) {
+    const Rigidbody2D* body = t->gameObject().GetComponent<Rigidbody2D>();
+    if (!body) continue;
+    Vector2 shift = body->interpolatedPosition() - t->position().XY();
+    return {p.x + shift.x, p.y + shift.y, p.z};
+  }
+  return p;
+}
+
 namespace {
 // Axis-aligned bounds of a size×scale box rotated about its centre.
 Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
@@ -64,6 +77,99 @@ Rect SpriteRenderer::WorldBounds() const {
   return RotatedBounds(t.position(), {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, t.rotation());
 }
 
+Rect RingRenderer::WorldBounds() const {
+  Vector3 p = DrawnPosition();
+  float r = radius + thickness;
+  return {p.x - r, p.y - r, p.x + r, p.y + r};
+}
+
+Rect GradientRenderer::WorldBounds() const {
+  Vector3 p = DrawnPosition();
+  return {p.x - size.x / 2, p.y - size.y / 2, p.x + size.x / 2, p.y + size.y / 2};
+}
+
+void ParticleRenderer::Allocate(std::size_t capacity) {
+  _particles.assign(capacity, Particle{});
+  _next = 0;
+  UpdateBounds();
+}
+
+Particle* ParticleRenderer::Emit(const Particle& p) {
+  if (_particles.empty()) return nullptr;
+  // A dead slot from where the last search stopped; otherwise the oldest live particle.
+  const std::size_t n = _particles.size();
+  std::size_t pick = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t i = (_next + k) % n;
+    if (!_particles[i].alive) {
+      pick = i;
+      break;
+    }
+  }
+  if (pick == n) {
+    pick = 0;
+    float oldest = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+      float done = _particles[i].life > 0 ? _particles[i].age / _particles[i].life : 1;
+      if (done > oldest) oldest = done, pick = i;
+    }
+  }
+  Particle& slot = _particles[pick];
+  slot = p;
+  slot.age = 0;
+  slot.alive = true;
+  _next = (pick + 1) % n;
+  Rect& b = _bounds;
+  float r = std::max(p.startSize, p.endSize) / 2;
+  if (aliveCount() == 1) b = {p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
+  b = {std::min(b.xMin, p.position.x - r), std::min(b.yMin, p.position.y - r), std::max(b.xMax, p.position.x + r),
+       std::max(b.yMax, p.position.y + r)};
+  return &slot;
+}
+
+std::size_t ParticleRenderer::aliveCount() const {
+  std::size_t n = 0;
+  for (const Particle& p : _particles) n += p.alive ? 1 : 0;
+  return n;
+}
+
+void ParticleRenderer::Clear() {
+  for (Particle& p : _particles) p.alive = false;
+  UpdateBounds();
+}
+
+void ParticleRenderer::Advance(float dt) {
+  if (simulate) {
+    for (Particle& p : _particles) {
+      if (!p.alive) continue;
+      p.age += dt;
+      if (p.age >= p.life) {
+        p.alive = false;
+        continue;
+      }
+      p.velocity += gravity * dt;
+      if (p.drag > 0) p.velocity = p.velocity * std::max(0.0f, 1 - p.drag * dt);
+      p.position += p.velocity * dt;
+    }
+  }
+  UpdateBounds();
+}
+
+void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
+
+void ParticleRenderer::UpdateBounds() {
+  bool any = false;
+  Rect b = kNowhere;
+  for (const Particle& p : _particles) {
+    if (!p.alive) continue;
+    float r = std::max(p.startSize, p.endSize) / 2;
+    Rect q{p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
+    if (!any) b = q, any = true;
+    b = {std::min(b.xMin, q.xMin), std::min(b.yMin, q.yMin), std::max(b.xMax, q.xMax), std::max(b.yMax, q.yMax)};
+  }
+  _bounds = b;
+}
+
 Rect TrailRenderer::WorldBounds() const {
   Vector3 p = gameObject().transform().position();
   Rect r{p.x, p.y, p.x, p.y};
@@ -76,13 +182,16 @@ Rect TrailRenderer::WorldBounds() const {
   return r;
 }
 
+// The room for a trail's points is made at load, so a trail first drawn in play allocates nothing.
+void TrailRenderer::OnCreated() { _points.reserve(kMaxPoints); }
+
 void TrailRenderer::OnFrame() {
-  if (_points.capacity() < 256) _points.reserve(256);
+  if (_points.capacity() < kMaxPoints) _points.reserve(kMaxPoints);
   double now = Time::time();
   std::size_t dead = 0;
   while (dead < _points.size() && now - _points[dead].born > time) ++dead;
   if (dead) _points.erase(_points.begin(), _points.begin() + static_cast<long>(dead));
-  Vector2 here = gameObject().transform().position().XY();
+  Vector2 here = DrawnPosition().XY();
   if (_points.empty() || Vector2::Distance(_points.back().position, here) > 0.02f) {
     if (_points.size() == _points.capacity()) _points.erase(_points.begin());
     _points.push_back({here, now});
@@ -91,35 +200,4 @@ void TrailRenderer::OnFrame() {
 
 void TrailRenderer::OnEnabledChanged(bool enabled) {
   if (!enabled) _points.clear();
-}
-
-// Visibility -----------------------------------------------------------------------------------
-void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
-void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
-
-void VisibilitySystem::Update() {
-  _leaving.clear();
-  // Every view once per frame, not once per drawing.
-  _views.clear();
-  for (Camera* c : _cameras)
-    if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
-  for (Renderer* r : _renderers) {
-    bool visible = false;
-    if (r->enabled() && r->gameObject().activeInHierarchy()) {
-      Rect b = r->WorldBounds();
-      for (const Rect& view : _views)
-        if (view.Overlaps(b)) {
-          visible = true;
-          break;
-        }
-    }
-    if (r->_visible && !visible) _leaving.push_back(r);
-    r->_visible = visible;
-  }
-  // Hooks run after the pass: a hook may move or hide other drawings.
-  for (std::size_t i = 0; i < _leaving.size(); ++i) {
-    GameObject& o = _leaving[i]->gameObject();
-    auto& comps = o.components();
-    for (std::size_t k = 0; k < comps.size(); ++k) comps[k]->OnLeftView();
-  }
 }

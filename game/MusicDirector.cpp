@@ -20,5 +20,3 @@ void MusicDirector::OnFrame() {
   _Music->SetLayerGain("drums", playing ? DrumsGain(speed, base) : 0);
   _Music->SetLayerGain("arp", playing ? ArpGain(speed, base) : 0);
 }
-
-void MusicDirector::RemapReferences(const CloneMap& map) { _Music = map.Remap(_Music); }

@@ -3,11 +3,12 @@
 // while a run is played and fall away when it ends.
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/RefSlot.h"
 
 class MusicDirector : public ComponentOf<MusicDirector> {
  public:
   /// The music player; nothing happens without one.
-  AudioSource* _Music = nullptr;
+  RefSlot<AudioSource> _Music;
 
   /// Gain of the "drums" layer at a camera speed: 0 at the base speed, 1 two units above it.
   static float DrumsGain(float cameraSpeed, float baseSpeed);
@@ -15,5 +16,4 @@ class MusicDirector : public ComponentOf<MusicDirector> {
   static float ArpGain(float cameraSpeed, float baseSpeed);
 
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 };

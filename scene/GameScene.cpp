@@ -11,6 +11,7 @@
 #include "level/ScreenColliders.h"
 #include "online/VideoAds.h"
 #include "core/MathUtil.h"
+#include "game/PreferenceKeys.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
@@ -25,6 +26,7 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "scene/ContentJson.h"
+#include "scene/EffectsScene.h"
 #include "scene/GameStatics.h"
 #include "scene/InterfaceScene.h"
 #include "scene/ShaftScene.h"
@@ -209,6 +211,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   InterfaceScene ui = BuildInterfaceScene(options.contentFolder, options.showPanel);
 
   BuildShaftScene(cameraObject, player.gameObject().layer(), *ui.indicatorContainer, options.contentFolder);
+  BuildEffectsScene(cameraObject, player, ui.canvas, ui.canvas ? ui.canvas->FindChild("HUD") : nullptr, game);
 
   scene.FinishLoading();
 
@@ -216,7 +219,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   // is no bought palette (one dropped from the content, say) selects no tile, and the light has
   // no look of its own until a palette is applied (it would stay transparent): wear the default.
   const PlayerPalette* stored = PaletteRecords::FindPlayerPalette(
-      Preferences::GetString("PlayerPalette", PaletteRecords::DefaultPlayerPaletteName));
+      Preferences::GetString(PreferenceKeys::PlayerPalette, PaletteRecords::DefaultPlayerPaletteName));
   if (!stored || Preferences::GetInt(stored->name(), 0) != 1)
     GameManager::SetPlayerPalette(PaletteRecords::FindPlayerPalette(PaletteRecords::DefaultPlayerPaletteName));
 }

@@ -1,22 +1,12 @@
 #include "server/PostgresStore.h"
 
+#include "server/SchemaMigrations.h"
+
 #include <pqxx/pqxx>
 
 namespace flarewisp::server {
 
 namespace {
-
-constexpr const char* kSchema = R"sql(
-CREATE SEQUENCE IF NOT EXISTS players_best_seq;
-CREATE TABLE IF NOT EXISTS players (
-  user_id      TEXT PRIMARY KEY,
-  user_name    TEXT NOT NULL,
-  best_score   BIGINT NOT NULL,
-  games_played BIGINT NOT NULL,
-  best_seq     BIGINT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
-)sql";
 
 constexpr const char* kFind =
     "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
@@ -107,14 +97,7 @@ private:
 
 PostgresStore::PostgresStore(const std::string& url, int connections) : url_(url) {
     auto first = Guarded("connect", [&] { return Connect(); });
-    Guarded("schema", [&] {
-        pqxx::work txn(first->db);
-        // Serialise schema creation between service instances starting at the same time.
-        txn.exec("SELECT pg_advisory_xact_lock(7341029)");
-        txn.exec(kSchema);
-        txn.commit();
-        return 0;
-    });
+    Guarded("schema", [&] { return SchemaMigrations::MigratePostgres(first->db); });
     idle_.push_back(std::move(first));
     for (int i = 1; i < connections; ++i) idle_.push_back(Guarded("connect", [&] { return Connect(); }));
 }

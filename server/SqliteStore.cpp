@@ -1,5 +1,7 @@
 #include "server/SqliteStore.h"
 
+#include "server/SchemaMigrations.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -7,17 +9,6 @@
 namespace flarewisp::server {
 
 namespace {
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS players (
-  user_id      TEXT PRIMARY KEY NOT NULL,
-  user_name    TEXT NOT NULL,
-  best_score   INTEGER NOT NULL,
-  games_played INTEGER NOT NULL,
-  best_seq     INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
-)sql";
 
 constexpr const char* kFind =
     "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = ?1";
@@ -68,7 +59,7 @@ public:
         Exec("PRAGMA foreign_keys = ON");
         if (writer) {
             Exec("PRAGMA journal_mode = WAL");
-            Exec(kSchema);
+            SchemaMigrations::MigrateSqlite(db_);
         }
         Exec("PRAGMA synchronous = FULL");
     }

@@ -63,7 +63,7 @@ fi
 CA=""
 [ -s "$CERTS/ca.crt" ] && CA=$CERTS/ca.crt
 set +e
-FLAREWISP_CA_BUNDLE=$CA FLAREWISP_TLS_CABUNDLE=$CA "$GAME" "$@"
+FLAREWISP_TLS_CABUNDLE=$CA "$GAME" "$@"
 status=$?
 set -e
 exit $status

@@ -57,7 +57,8 @@ std::string SimUsage(const char* program) {
          "  --out DIR             folder of the screenshots\n"
          "  --audio-out FILE.wav  render the run's sound mix (effects and music) to a WAV file\n"
          "  --bench               run the bot and print the cost of the simulation\n"
-         "  --help                this text\n";
+         "  --help                this text\n"
+         "  --version             the version\n";
 }
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {

@@ -1,5 +1,6 @@
 #include "engine/sdl/SdlBackend.h"
 
+#include "engine/ui/KeyCommands.h"
 #include "platform/Screen.h"
 
 SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused)
@@ -49,12 +50,35 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
+  // A held key repeats; a finger taps once.
+  if (e.repeat) return;
+  switch (e.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: KeyCommands::Get().Queue("back"); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: KeyCommands::Get().Queue("confirm"); break;
+    case SDLK_m: KeyCommands::Get().Queue("music"); break;
+    case SDLK_F11: ToggleFullscreen(); break;
+    default: break;
+  }
+}
+
+void SdlBackend::ToggleFullscreen() {
+  if (!_window) return;
+  // The desktop's own mode: no mode switch, and the game keeps its 9:16 area with bars.
+  const bool full = (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateSize();
+}
+
 bool SdlBackend::PollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: _quit = true; break;
       case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+      case SDL_KEYDOWN: HandleKey(e.key); break;
       // Phones send these when the app goes to the background and comes back.
       case SDL_APP_WILLENTERBACKGROUND:
         _background = true;

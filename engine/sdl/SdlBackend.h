@@ -37,9 +37,13 @@ class SdlBackend : public Backend {
   int gameWidth() const { return _width; }
   int gameHeight() const { return _height; }
   const Letterbox& gameArea() const { return _area; }
+  /// Full screen at the desktop's resolution, or back to the window (F11).
+  void ToggleFullscreen();
 
  private:
   void HandleWindowEvent(const SDL_WindowEvent& e);
+  /// Esc, Enter and M press controls (engine/ui/KeyCommands); F11 toggles full screen.
+  void HandleKey(const SDL_KeyboardEvent& e);
 
   SDL_Window* _window;
   SDL_Renderer* _renderer;
