@@ -5,6 +5,7 @@
 #include "engine/VisibilitySystem.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
+#include "platform/Physics2D.h"
 #include "platform/Screen.h"
 
 SortingLayer SortingLayerFromName(const std::string& name) {
@@ -46,6 +47,18 @@ Renderer::~Renderer() = default;
 void Renderer::OnAttached() { Engine::Current().visibility().Add(*this); }
 void Renderer::OnDetaching() { Engine::Current().visibility().Remove(*this); }
 
+Vector3 Renderer::DrawnPosition() const {
+  const Transform& own = transform();
+  Vector3 p = own.position();
+  for (const Transform* t = &own; t; t = t->parent()) {
+    const Rigidbody2D* body = t->gameObject().GetComponent<Rigidbody2D>();
+    if (!body) continue;
+    Vector2 shift = body->interpolatedPosition() - t->position().XY();
+    return {p.x + shift.x, p.y + shift.y, p.z};
+  }
+  return p;
+}
+
 namespace {
 // Axis-aligned bounds of a size×scale box rotated about its centre.
 Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
@@ -82,7 +95,7 @@ void TrailRenderer::OnFrame() {
   std::size_t dead = 0;
   while (dead < _points.size() && now - _points[dead].born > time) ++dead;
   if (dead) _points.erase(_points.begin(), _points.begin() + static_cast<long>(dead));
-  Vector2 here = gameObject().transform().position().XY();
+  Vector2 here = DrawnPosition().XY();
   if (_points.empty() || Vector2::Distance(_points.back().position, here) > 0.02f) {
     if (_points.size() == _points.capacity()) _points.erase(_points.begin());
     _points.push_back({here, now});
@@ -91,35 +104,4 @@ void TrailRenderer::OnFrame() {
 
 void TrailRenderer::OnEnabledChanged(bool enabled) {
   if (!enabled) _points.clear();
-}
-
-// Visibility -----------------------------------------------------------------------------------
-void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
-void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
-
-void VisibilitySystem::Update() {
-  _leaving.clear();
-  // Every view once per frame, not once per drawing.
-  _views.clear();
-  for (Camera* c : _cameras)
-    if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
-  for (Renderer* r : _renderers) {
-    bool visible = false;
-    if (r->enabled() && r->gameObject().activeInHierarchy()) {
-      Rect b = r->WorldBounds();
-      for (const Rect& view : _views)
-        if (view.Overlaps(b)) {
-          visible = true;
-          break;
-        }
-    }
-    if (r->_visible && !visible) _leaving.push_back(r);
-    r->_visible = visible;
-  }
-  // Hooks run after the pass: a hook may move or hide other drawings.
-  for (std::size_t i = 0; i < _leaving.size(); ++i) {
-    GameObject& o = _leaving[i]->gameObject();
-    auto& comps = o.components();
-    for (std::size_t k = 0; k < comps.size(); ++k) comps[k]->OnLeftView();
-  }
 }

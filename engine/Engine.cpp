@@ -4,7 +4,7 @@
 #include <cassert>
 #include <chrono>
 
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/VisibilitySystem.h"
 #include "platform/Input.h"
 #include "platform/Screen.h"
@@ -72,10 +72,12 @@ bool Engine::Step(double dt) {
 
 bool Engine::RunFrame() {
   // 1. Platform events. While the app is in the background the loop stands still.
+  Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) _quit = true;
   double now = _clock->Now();
   if (_backend && _backend->IsPaused()) {
     _lastClock = now;
+    Enter(FrameStep::Done);
     return !_quit;
   }
   Input::BeginFrame();
@@ -91,24 +93,31 @@ bool Engine::RunFrame() {
   ++_times.frameCount;
 
   // 3. First frames, after every OnCreated of the scene.
+  Enter(FrameStep::FirstFrames);
   RunFirstFrames();
   // 4. Fixed steps.
   RunFixedSteps();
   // 5. Frame hooks.
+  Enter(FrameStep::FrameHooks);
   RunSystems(Phase::BeforeFrame);
   RunFrameHooks();
   RunSystems(Phase::AfterFrame);
   // 6. Web transfers; timed waits that are due.
+  Enter(FrameStep::Transfers);
   RunSystems(Phase::Transfers);
   _timers.RunDue(_clock->Now());
   // 7. Frame routines.
+  Enter(FrameStep::Routines);
   _routines.ResumeDue(_times.frameCount, _times.time, _clock->Now());
   // 8. Visibility.
+  Enter(FrameStep::Visibility);
   _visibility->Update();
   _scene->CollectRemoved();
   // 9. Draw.
+  Enter(FrameStep::Draw);
   RunSystems(Phase::BeforeDraw);
   if (_backend) _backend->Draw();
+  Enter(FrameStep::Done);
   return !_quit;
 }
 
@@ -130,11 +139,13 @@ void Engine::RunFixedSteps() {
   while (_accumulator >= step - 1e-6) {
     _accumulator -= step;
     _times.inFixedStep = true;
+    Enter(FrameStep::PhysicsHooks);
     auto& comps = _scene->components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i];
       if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
     }
+    Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
       auto start = std::chrono::steady_clock::now();
       _physics->Step(step);
@@ -142,10 +153,12 @@ void Engine::RunFixedSteps() {
     } else {
       _physics->Step(step);
     }
+    Enter(FrameStep::Triggers);
     _physics->DispatchTriggers();
     _times.inFixedStep = false;
   }
   if (_accumulator < 0) _accumulator = 0;
+  _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
 }
 
 void Engine::RunFrameHooks() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FrameClock.h"
+#include "engine/FrameProbe.h"
 #include "engine/RoutineScheduler.h"
 #include "platform/Scene.h"
 
@@ -79,12 +80,20 @@ class Engine {
   /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.
   void SetPhysicsTiming(bool on);
   double physicsStepSeconds() const { return _physicsSeconds; }
+  /// Benchmarks: told of every step of each frame (nullptr: nobody, the default).
+  void SetFrameProbe(FrameProbe* probe) { _probe = probe; }
+  /// How far this frame has run into the next fixed step, 0 to 1 (the accumulator over the step),
+  /// for drawing bodies between their last two physics poses.
+  float interpolationAlpha() const { return _alpha; }
 
  private:
   void RunFirstFrames();
   void RunFixedSteps();
   void RunFrameHooks();
   void RunSystems(Phase phase);
+  void Enter(FrameStep step) {
+    if (_probe) _probe->Enter(step);
+  }
 
   EngineConfig _config;
   std::unique_ptr<Clock> _clock;
@@ -98,9 +107,11 @@ class Engine {
   FrameTimes _times;
   double _lastClock = 0;
   double _accumulator = 0;
+  float _alpha = 1;
   bool _quit = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
+  FrameProbe* _probe = nullptr;
   std::vector<std::pair<Phase, std::function<void()>>> _systems;
   Engine* _previous = nullptr;
   std::uint64_t _instanceId = 0;

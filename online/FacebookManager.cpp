@@ -1,5 +1,6 @@
 #include "online/FacebookManager.h"
 
+#include "game/PreferenceKeys.h"
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
@@ -26,17 +27,17 @@ std::string FacebookManager::ProfilePictureURL() {
 
 void FacebookManager::SetUserID(const std::string& id) {
   S().userId = id;
-  Preferences::SetString("UserID", id);
+  Preferences::SetString(PreferenceKeys::UserID, id);
 }
 
 void FacebookManager::SetUserName(const std::string& name) {
   S().userName = name;
-  Preferences::SetString("UserName", name);
+  Preferences::SetString(PreferenceKeys::UserName, name);
 }
 
 void FacebookManager::Initialize() {
-  SetUserID(Preferences::GetString("UserID", ""));
-  SetUserName(Preferences::GetString("UserName", "You"));
+  SetUserID(Preferences::GetString(PreferenceKeys::UserID, ""));
+  SetUserName(Preferences::GetString(PreferenceKeys::UserName, "You"));
   if (SocialClient::IsInitialized()) {
     SocialClient::ActivateApp();
     return;

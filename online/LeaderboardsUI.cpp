@@ -11,6 +11,7 @@
 #include "platform/WebRequests.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "protocol/LeaderboardProtocol.h"
 #include "ui/CanvasGroupHelper.h"
 
 namespace {
@@ -108,7 +109,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     }
     std::shared_ptr<WebRequest> check = WebRequest::Post(
         GameManager::GetUserInfoLink(),
-        {{"userID", FacebookManager::UserID()}, {"accessToken", FacebookManager::AccessToken()}});
+        {{LeaderboardProtocol::UserID, FacebookManager::UserID()}, {LeaderboardProtocol::AccessToken, FacebookManager::AccessToken()}});
     check->Send();
     co_await WaitUntilDone{*check};
     if (check->responseCode() == IdentityRefused) {
@@ -139,7 +140,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   }
 
   std::shared_ptr<WebRequest> top =
-      WebRequest::Post(GameManager::GetTopPlayersLink(), {{"count", std::to_string(PlayerScoresToDisplay)}});
+      WebRequest::Post(GameManager::GetTopPlayersLink(), {{LeaderboardProtocol::Count, std::to_string(PlayerScoresToDisplay)}});
   top->Send();
   co_await WaitUntilDone{*top};
   if (Failed(*top)) {

@@ -79,10 +79,9 @@ Routine PlayerScoreUI::GetTexture() {
     AppServices::Log(request->error());
   } else if (SpriteRef picture = DecodePicture(request->text().data(), request->text().size())) {
     SetProfilePicture(std::move(picture));
-  } else {
-    // Not a picture: the previous one stays.
-    AppServices::Log("Profile picture is not a PNG or JPEG: " + request->url());
   }
+  // A reply that is not a picture leaves the previous one; nothing is logged, since its address
+  // carries the player's user id.
   request->Release();
 }
 

@@ -71,6 +71,9 @@ class Renderer : public Component {
 
   /// World-space bounds used for visibility.
   virtual Rect WorldBounds() const = 0;
+  /// Where the drawing goes this frame: its transform's position, moved with the nearest body on
+  /// the object or above it to that body's interpolated pose (smooth between physics steps).
+  Vector3 DrawnPosition() const;
   /// Seen by the camera at the end of the last frame.
   bool isVisible() const { return _visible; }
 

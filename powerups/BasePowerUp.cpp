@@ -17,7 +17,14 @@ void BasePowerUp::OnCreated() {
 
 void BasePowerUp::RemapReferences(const CloneMap& map) { _UI = map.Remap(_UI); }
 
-std::string BasePowerUp::Info() const { return FormatComposite(_Info, {FormatGeneral(_Duration)}); }
+const std::string& BasePowerUp::Info() const {
+  if (_infoText.empty() || _infoFormat != _Info || _infoDuration != _Duration) {
+    _infoText = FormatComposite(_Info, {FormatGeneral(_Duration)});
+    _infoFormat = _Info;
+    _infoDuration = _Duration;
+  }
+  return _infoText;
+}
 
 void BasePowerUp::GameManager_OnGameStateChanged(GameState gameState) {
   if (gameState != GameState::NotStarted && gameState != GameState::Dead) return;

@@ -25,7 +25,8 @@ class BasePowerUp : public Component {
   bool IsSpawned() const { return _IsSpawned; }
   PowerUpUI* UI() const { return _UI; }
   /// _Info with the duration (general number format) in place of {0}.
-  std::string Info() const;
+  /// Formatted once and kept while _Info and _Duration stay as they were.
+  const std::string& Info() const;
 
   /// How long the effect lasts after pick-up, seconds; 5 to 20.
   float _Duration = 5;
@@ -68,4 +69,7 @@ class BasePowerUp : public Component {
   bool _IsUsed = false;
   bool _IsSpawned = false;
   float _BaseSize = 1;
+  // The last text Info() formatted, and what it was formatted from.
+  mutable std::string _infoText, _infoFormat;
+  mutable float _infoDuration = 0;
 };

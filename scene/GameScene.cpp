@@ -9,6 +9,7 @@
 #include "level/ScreenColliders.h"
 #include "online/VideoAds.h"
 #include "core/MathUtil.h"
+#include "game/PreferenceKeys.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
@@ -209,7 +210,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   // is no bought palette (one dropped from the content, say) selects no tile, and the light has
   // no look of its own until a palette is applied (it would stay transparent): wear the default.
   const PlayerPalette* stored = PaletteRecords::FindPlayerPalette(
-      Preferences::GetString("PlayerPalette", PaletteRecords::DefaultPlayerPaletteName));
+      Preferences::GetString(PreferenceKeys::PlayerPalette, PaletteRecords::DefaultPlayerPaletteName));
   if (!stored || Preferences::GetInt(stored->name(), 0) != 1)
     GameManager::SetPlayerPalette(PaletteRecords::FindPlayerPalette(PaletteRecords::DefaultPlayerPaletteName));
 }

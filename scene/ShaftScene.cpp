@@ -1,9 +1,11 @@
 #include "scene/ShaftScene.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "core/Color.h"
+#include "core/MathUtil.h"
 #include "core/Vector.h"
 #include "level/BouncyObstacle.h"
 #include "level/Collectable.h"
@@ -16,6 +18,7 @@
 #include "platform/Content.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
+#include "platform/InstallLayout.h"
 #include "platform/Physics2D.h"
 #include "platform/Scene.h"
 #include "platform/ui/Image.h"
@@ -127,8 +130,10 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
 }
 
 void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, const json& doc) {
-  manager.MaximumObjects = Integer(doc, "maximumObjects", manager.MaximumObjects);
-  manager._PowerUpDelay = Number(doc, "powerUpDelay", manager._PowerUpDelay);
+  // The configured ranges hold whatever the file says: below 2 the shaft would place obstacles
+  // inside the view.
+  manager.MaximumObjects = std::clamp(Integer(doc, "maximumObjects", manager.MaximumObjects), 5, 20);
+  manager._PowerUpDelay = Math::Clamp(Number(doc, "powerUpDelay", manager._PowerUpDelay), 2, 30);
 
   const json coinLook = doc.value("coin", json::object());
   GameObject& coin = scene.CreateObject(Word(coinLook, "name", "Coin"));
@@ -228,11 +233,13 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
 }  // namespace
 
 std::string ShaftContentFolder() {
+  // An installed game reads the content installed beside it; a build tree reads its sources.
 #ifdef FLAREWISP_CONTENT_DIR
-  return FLAREWISP_CONTENT_DIR;
+  const std::string built = FLAREWISP_CONTENT_DIR;
 #else
-  return "content";
+  const std::string built = "content";
 #endif
+  return InstallLayout::FindFolder("FLAREWISP_CONTENT_DIR", "content", "interface.json", built);
 }
 
 ShaftScene BuildShaftScene(GameObject& cameraObject, int lightLayer, GameObject& indicatorContainer,

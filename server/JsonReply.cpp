@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "protocol/LeaderboardProtocol.h"
+
 namespace flarewisp::server {
 
 std::string DumpJson(const nlohmann::json& value) {
@@ -14,11 +16,11 @@ void SendJson(httplib::Response& res, int status, const nlohmann::json& body) {
 }
 
 void SendData(httplib::Response& res, const nlohmann::json& data, const std::string& message) {
-    SendJson(res, 200, {{"data", data}, {"message", message}, {"error", ""}});
+    SendJson(res, 200, {{LeaderboardProtocol::Data, data}, {LeaderboardProtocol::Message, message}, {LeaderboardProtocol::Error, ""}});
 }
 
 void SendError(httplib::Response& res, int status, const std::string& error) {
-    SendJson(res, status, {{"data", nullptr}, {"message", ""}, {"error", error}});
+    SendJson(res, status, {{LeaderboardProtocol::Data, nullptr}, {LeaderboardProtocol::Message, ""}, {LeaderboardProtocol::Error, error}});
 }
 
 } // namespace flarewisp::server

@@ -3,6 +3,7 @@
 #include "server/FormRequest.h"
 #include "server/InputRules.h"
 #include "server/JsonReply.h"
+#include "protocol/LeaderboardProtocol.h"
 
 #include <httplib.h>
 
@@ -11,10 +12,10 @@ namespace flarewisp::server {
 namespace {
 
 nlohmann::json ToJson(const PlayerRecord& record) {
-    return {{"userID", record.userID},
-            {"userName", record.userName},
-            {"bestScore", record.bestScore},
-            {"gamesPlayed", record.gamesPlayed}};
+    return {{LeaderboardProtocol::UserID, record.userID},
+            {LeaderboardProtocol::UserName, record.userName},
+            {LeaderboardProtocol::BestScore, record.bestScore},
+            {LeaderboardProtocol::GamesPlayed, record.gamesPlayed}};
 }
 
 bool CheckUserID(std::string_view userID, httplib::Response& res) {
@@ -35,9 +36,9 @@ bool LeaderboardApi::CheckIdentity(std::string_view userID, std::string_view acc
 void LeaderboardApi::GetUserInfo(const httplib::Request& req, std::string_view body, httplib::Response& res) {
     const auto form = ReadFormBody(req, body, res);
     if (!form) return;
-    const auto userID = RequireField(*form, "userID", res);
+    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
     if (!userID || !CheckUserID(*userID, res)) return;
-    const auto token = RequireField(*form, "accessToken", res);
+    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
     if (!token || !CheckIdentity(*userID, *token, res)) return;
 
     if (const auto record = store_.FindPlayer(*userID)) {
@@ -55,15 +56,15 @@ void LeaderboardApi::Insert(const httplib::Request& req, std::string_view body, 
     }
     const auto form = ReadFormBody(req, body, res);
     if (!form) return;
-    const auto userID = RequireField(*form, "userID", res);
+    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
     if (!userID) return;
-    const auto userName = RequireField(*form, "userName", res);
+    const auto userName = RequireField(*form, LeaderboardProtocol::UserName, res);
     if (!userName) return;
-    const auto bestScoreText = RequireField(*form, "bestScore", res);
+    const auto bestScoreText = RequireField(*form, LeaderboardProtocol::BestScore, res);
     if (!bestScoreText) return;
-    const auto gamesPlayedText = RequireField(*form, "gamesPlayed", res);
+    const auto gamesPlayedText = RequireField(*form, LeaderboardProtocol::GamesPlayed, res);
     if (!gamesPlayedText) return;
-    const auto token = RequireField(*form, "accessToken", res);
+    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
     if (!token) return;
 
     if (!CheckUserID(*userID, res)) return;
@@ -91,7 +92,7 @@ void LeaderboardApi::Insert(const httplib::Request& req, std::string_view body, 
 void LeaderboardApi::Leaderboards(const httplib::Request& req, std::string_view body, httplib::Response& res) {
     const auto form = ReadFormBody(req, body, res);
     if (!form) return;
-    const auto countText = RequireField(*form, "count", res);
+    const auto countText = RequireField(*form, LeaderboardProtocol::Count, res);
     if (!countText) return;
     const auto count = ParseCount(*countText, MaxLeaderboardCount);
     if (!count || *count < 1) {

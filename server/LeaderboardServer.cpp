@@ -1,4 +1,5 @@
 #include "server/LeaderboardServer.h"
+#include "core/Version.h"
 
 #include "server/JsonReply.h"
 #include "server/FormRequest.h"
@@ -21,6 +22,10 @@ using SteadyClock = std::chrono::steady_clock;
 /// the pre-routing handler and the logger on the same thread for one request.
 thread_local SteadyClock::time_point tRequestStart{};
 
+/// The request's Accept-Encoding, taken out of the request before httplib sees it: httplib
+/// would otherwise compress replies a second time, precompressed files included.
+thread_local std::string tAcceptEncoding;
+
 constexpr std::string_view kGraphPrefix = "/graph/";
 constexpr std::string_view kPictureSuffix = "/picture";
 
@@ -40,9 +45,9 @@ std::string EndpointName(std::string_view path, bool sandbox) {
     const std::string_view api = LeaderboardServer::kApiBase;
     if (path.substr(0, api.size()) == api) {
         const std::string_view rest = path.substr(api.size());
-        if (rest == "/getUserInfo.php") return "getUserInfo";
-        if (rest == "/insert.php") return "insert";
-        if (rest == "/leaderboards.php") return "leaderboards";
+        if (rest == LeaderboardProtocol::UserInfoPath) return "getUserInfo";
+        if (rest == LeaderboardProtocol::InsertPath) return "insert";
+        if (rest == LeaderboardProtocol::TopPlayersPath) return "leaderboards";
     }
     if (path == "/healthz") return "healthz";
     if (path == "/metrics") return "metrics";
@@ -86,6 +91,7 @@ LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVer
         if (!sandboxTokens_) throw std::invalid_argument("the social sandbox needs its token issuer");
         sandbox_.emplace(*sandboxTokens_);
     }
+    if (!def_.webRoot.empty()) webRoot_.emplace(def_.webRoot);
 }
 
 LeaderboardServer::~LeaderboardServer() {
@@ -132,8 +138,10 @@ void LeaderboardServer::Bind() {
     http_->set_payload_max_length(def_.maxBodyBytes);
     http_->set_tcp_nodelay(true);
 
-    http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         tRequestStart = SteadyClock::now();
+        tAcceptEncoding = req.get_header_value("Accept-Encoding");
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // Bodies are read here rather than by httplib, which would cap form bodies below our
@@ -231,6 +239,8 @@ void LeaderboardServer::Dispatch(const httplib::Request& req, std::string_view b
             if (only("GET")) sandbox_->Me(req, res);
         } else if (endpoint == "graph_picture") {
             if (only("GET")) sandbox_->Picture(req, res, *PictureUserID(path));
+        } else if (webRoot_) {
+            if (only("GET")) ServeStatic(req, res);
         } else {
             SendError(res, 404, "not found");
         }
@@ -243,9 +253,24 @@ void LeaderboardServer::Dispatch(const httplib::Request& req, std::string_view b
     }
 }
 
+void LeaderboardServer::ServeStatic(const httplib::Request& req, httplib::Response& res) {
+    StaticReply reply = webRoot_->Serve(req.path, tAcceptEncoding);
+    if (reply.status != 200) {
+        SendError(res, reply.status, "not found");
+        return;
+    }
+    res.status = 200;
+    res.set_header("Cache-Control", reply.cacheControl);
+    if (!reply.contentEncoding.empty()) res.set_header("Content-Encoding", reply.contentEncoding);
+    if (reply.varyEncoding) res.set_header("Vary", "Accept-Encoding");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.body = std::move(reply.body);
+    res.set_header("Content-Type", reply.contentType);
+}
+
 void LeaderboardServer::Healthz(const httplib::Request&, httplib::Response& res) {
     store_.TopPlayers(1); // throws StoreError when the database cannot answer
-    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}});
+    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}, {"version", FLAREWISP_VERSION}});
 }
 
 void LeaderboardServer::ServeMetrics(const httplib::Request&, httplib::Response& res) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "protocol/LeaderboardProtocol.h"
 #include "server/AccessLog.h"
 #include "server/LeaderboardApi.h"
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/SandboxTokens.h"
 #include "server/SocialSandbox.h"
+#include "server/StaticFiles.h"
 #include "server/Store.h"
 
 #include <chrono>
@@ -39,6 +41,7 @@ struct ServerDef {
     int threads = 0;                              ///< Worker threads; 0 picks from the core count.
     std::size_t maxBodyBytes = 16 * 1024;         ///< Larger bodies get 413.
     std::ostream* log = nullptr;                  ///< Access and event log (JSON lines); null for none.
+    std::string webRoot;                          ///< Folder served at "/" beside the API; empty for none.
 };
 
 /// The HTTP(S) front of the service: routing, limits, metrics and the access log around the
@@ -68,10 +71,11 @@ public:
     bool UsesTls() const { return !def_.tlsCertPath.empty(); }
 
     /// The API's base path, as the game's settings name it.
-    static constexpr std::string_view kApiBase = "/flare_wisp/api";
+    static constexpr std::string_view kApiBase = LeaderboardProtocol::ApiBase;
 
 private:
     void Dispatch(const httplib::Request& req, std::string_view body, httplib::Response& res);
+    void ServeStatic(const httplib::Request& req, httplib::Response& res);
     void Healthz(const httplib::Request& req, httplib::Response& res);
     void ServeMetrics(const httplib::Request& req, httplib::Response& res);
     void OnResponse(const httplib::Request& req, const httplib::Response& res);
@@ -83,6 +87,7 @@ private:
     RateLimiter insertLimiter_;
     LeaderboardApi api_;
     std::optional<SocialSandbox> sandbox_;
+    std::optional<StaticFiles> webRoot_;
     Metrics metrics_;
     AccessLog log_;
     std::unique_ptr<httplib::Server> http_;

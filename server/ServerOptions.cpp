@@ -41,8 +41,11 @@ std::string ServerUsage() {
   --tls-cert PATH            PEM certificate chain; with --tls-key serves HTTPS
   --tls-key PATH             PEM private key
                              without both, plain HTTP is allowed on loopback addresses only
-  --db URL                   sqlite:PATH or postgres://user:password@host:port/db
+  --db URL                   sqlite:PATH or postgres://user@host:port/db
                              (default sqlite:<data folder>/leaderboard.sqlite3)
+  --web-root DIR             serve the files of DIR (the web build) at / beside the API
+  --db-password-file PATH    PostgreSQL password (first line; mode 0600); or PGPASSWORD,
+                             ~/.pgpass. Never put the password on the command line
   --social-sandbox           serve the local social-network stand-in under /graph
   --token-secret-file PATH   secret that signs access tokens; created (mode 0600) when missing
                              (default <data folder>/token-secret)
@@ -55,7 +58,12 @@ std::string ServerUsage() {
                              connection holds one, so allow for the clients you expect
   --keep-alive-requests N    requests one connection may carry (default 1000)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
+  --config PATH              read "name = value" settings (option names without dashes)
+                             from PATH first (or $FLAREWISP_SERVER_CONFIG)
   --help                     this text
+  --version                  the version
+Every option can also come from the environment: FLAREWISP_SERVER_LISTEN, FLAREWISP_SERVER_TLS_CERT,
+...; the command line overrides the environment, which overrides the file.
 The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
 )";
 }
@@ -94,6 +102,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         };
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--listen") {
             const auto text = value();
             if (!text) return std::nullopt;
@@ -104,7 +114,9 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             }
             options.server.host = address->host;
             options.server.port = address->port;
-        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file") {
+        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
+                   option == "--web-root" ||
+                   option == "--db-password-file") {
             const auto text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
@@ -114,6 +126,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             if (option == "--tls-cert") options.server.tlsCertPath = *text;
             else if (option == "--tls-key") options.server.tlsKeyPath = *text;
             else if (option == "--db") options.storeUrl = *text;
+            else if (option == "--web-root") options.server.webRoot = *text;
+            else if (option == "--db-password-file") options.databasePasswordFile = *text;
             else options.tokenSecretFile = *text;
         } else if (option == "--social-sandbox") {
             options.server.socialSandbox = true;

@@ -3,6 +3,7 @@
 #include "core/MathUtil.h"
 #include "core/NumberText.h"
 #include "game/GameManager.h"
+#include "game/PreferenceKeys.h"
 #include "level/ObstacleManager.h"
 #include "online/LeaderboardsUI.h"
 #include "online/VideoAds.h"
@@ -73,13 +74,13 @@ void InterfaceManager::OnFirstFrame() {
 
   // The stored states are applied before the handlers listen: no click, no preference write.
   // Only a stored 1 reads as on.
-  const bool music = Preferences::GetInt("MusicOn", 1) == 1;
+  const bool music = Preferences::GetInt(PreferenceKeys::MusicOn, 1) == 1;
   GameManager::SetEnableMusic(music);
   if (_MusicToggle) _MusicToggle->SetIsOn(music);
-  const bool sounds = Preferences::GetInt("SoundsOn", 1) == 1;
+  const bool sounds = Preferences::GetInt(PreferenceKeys::SoundsOn, 1) == 1;
   GameManager::SetEnableSounds(sounds);
   if (_SoundsToggle) _SoundsToggle->SetIsOn(sounds);
-  const bool low = Preferences::GetInt("LowEffects", 0) == 1;
+  const bool low = Preferences::GetInt(PreferenceKeys::LowEffects, 0) == 1;
   GameManager::SetEnableLowEffect(low);
   if (_LowEffectsToggle) _LowEffectsToggle->SetIsOn(low);
 
@@ -91,19 +92,19 @@ void InterfaceManager::OnFirstFrame() {
 
 void InterfaceManager::MusicToggleChanged(bool isOn) {
   Click();
-  Preferences::SetInt("MusicOn", isOn ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::MusicOn, isOn ? 1 : 0);
   GameManager::SetEnableMusic(isOn);
 }
 
 void InterfaceManager::SoundsToggleChanged(bool isOn) {
   Click();
-  Preferences::SetInt("SoundsOn", isOn ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::SoundsOn, isOn ? 1 : 0);
   GameManager::SetEnableSounds(isOn);
 }
 
 void InterfaceManager::LowEffectsToggleChanged(bool isOn) {
   Click();
-  Preferences::SetInt("LowEffects", isOn ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::LowEffects, isOn ? 1 : 0);
   GameManager::SetEnableLowEffect(isOn);
 }
 

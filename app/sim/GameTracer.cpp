@@ -130,6 +130,8 @@ void GameTracer::AfterFrame() {
     if (Player* p = GameManager::Player()) {
       Vector3 pos = p->transform().position();
       line.Num("playerX", pos.x).Num("playerY", pos.y);
+      // Where the light is drawn this frame (between the last two physics poses).
+      line.Num("drawY", p->Sprite() ? p->Sprite()->DrawnPosition().y : pos.y);
       line.Num("playerVy", p->Body() ? p->Body()->velocity().y : 0.0f);
       line.Num("intensity", p->Intensity());
     }

@@ -56,7 +56,8 @@ std::string SimUsage(const char* program) {
          "  --screenshot-every K  an offscreen PNG every K frames (needs --out)\n"
          "  --out DIR             folder of the screenshots\n"
          "  --bench               run the bot and print the cost of the simulation\n"
-         "  --help                this text\n";
+         "  --help                this text\n"
+         "  --version             the version\n";
 }
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {

@@ -163,6 +163,7 @@ int RunSimulation(const SimOptions& o) {
   if (o.bench) {
     bench.emplace(static_cast<std::int64_t>(o.fps * 2));
     engine.SetPhysicsTiming(true);
+    runtime.audio().SetKeepPlays(false);
   }
 
   const std::int64_t frames = o.FrameCount();

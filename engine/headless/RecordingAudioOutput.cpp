@@ -5,6 +5,8 @@
 #include "engine/Engine.h"
 
 void RecordingAudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
+  ++_playCount;
+  if (!_keepPlays) return;
   Play p{clip.name, std::clamp(volume, 0.0f, 1.0f), 0, 0};
   if (Engine::HasCurrent()) {
     p.time = Engine::Current().times().time;

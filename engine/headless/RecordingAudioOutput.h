@@ -22,6 +22,10 @@ class RecordingAudioOutput : public AudioOutput {
   void StopLoop(const void* owner) override;
 
   const std::vector<Play>& plays() const { return _plays; }
+  /// One-shots played since start, kept or not.
+  std::uint64_t playCount() const { return _playCount; }
+  /// Off: one-shots are only counted, not kept (a long benchmark run would grow the list).
+  void SetKeepPlays(bool keep) { _keepPlays = keep; }
   /// Names of the loops playing now, in the order they started.
   std::vector<std::string> loopsPlaying() const;
   void Clear() { _plays.clear(); }
@@ -33,4 +37,6 @@ class RecordingAudioOutput : public AudioOutput {
   };
   std::vector<Play> _plays;
   std::vector<Loop> _loops;
+  std::uint64_t _playCount = 0;
+  bool _keepPlays = true;
 };

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/BodySync.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
@@ -51,6 +51,7 @@ void Rigidbody2D::OnAttached() {
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
   _body = _world->world().CreateBody(&def);
   RecordSync(*_body, transform(), _sync);
+  _previousPose = _stepPose = transform().position().XY();
   _world->Register(*this);
   AttachColliders();
 }
@@ -163,3 +164,10 @@ void Rigidbody2D::WakeUp() {
 }
 
 bool Rigidbody2D::IsSleeping() const { return _body && !_body->IsAwake(); }
+
+Vector2 Rigidbody2D::interpolatedPosition() const {
+  Vector2 now = transform().position().XY();
+  if (now != _stepPose) return now;
+  float alpha = Engine::HasCurrent() ? Engine::Current().interpolationAlpha() : 1.0f;
+  return _previousPose + (_stepPose - _previousPose) * alpha;
+}

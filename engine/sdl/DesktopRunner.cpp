@@ -11,8 +11,8 @@
 #include <SDL_ttf.h>
 
 #include "engine/Engine.h"
+#include "engine/content/AppIcon.h"
 #include "engine/sdl/MixerAudioOutput.h"
-#include "engine/sdl/SampleScene.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
 #include "platform/Settings.h"
@@ -46,7 +46,7 @@ struct SdlSession {
 std::string DesktopUsage(const char* program) {
   return std::string("usage: ") + program +
          " [--frames N] [--screenshot out.png] [--width W] [--height H] [--no-vsync]\n"
-         "       [--settings FILE] [--set key=value]... [--sample-scene]\n";
+         "       [--settings FILE] [--set key=value]...\n";
 }
 
 bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error) {
@@ -62,8 +62,6 @@ bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& 
     const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if (a == "--sample-scene") {
-      o.sampleScene = true;
     } else if (a == "--no-vsync") {
       o.vsync = false;
     } else if (a == "--frames") {
@@ -150,6 +148,15 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     return 1;
   }
   SDL_SetWindowMinimumSize(sdl.window, 90, 160);
+  {
+    // The icon is drawn in code like every picture; 64 pixels is what window managers ask for.
+    SpriteRef icon = MakeAppIcon(64);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->pixels.data()), 64, 64, 32,
+                                                           64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(sdl.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   // Headless there is no GPU to ask for: the software renderer straight away.
   if (!headless) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
@@ -183,10 +190,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     SDL_GetRendererOutputSize(sdl.renderer, &config.screenWidth, &config.screenHeight);
     Engine engine(config, std::make_unique<SteadyClock>(), std::move(backend));
     desktop.UpdateSize();
-    if (options.sampleScene)
-      BuildSampleScene(engine);
-    else if (buildScene)
-      buildScene(engine);
+    if (buildScene) buildScene(engine);
 
     const auto frameBudget = std::chrono::microseconds(16667);
     bool wroteScreenshot = false;

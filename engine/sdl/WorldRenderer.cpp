@@ -60,7 +60,7 @@ void WorldRenderer::DrawSprite(SDL_Renderer* renderer, const SpriteRenderer& s, 
   SDL_Texture* tex = _textures.Get(*s.sprite);
   if (!tex) return;
   const Transform& t = s.gameObject().transform();
-  Vector3 pos = t.position();
+  Vector3 pos = s.DrawnPosition();
   Vector3 scale = t.lossyScale();
   float w = s.sprite->size.x * scale.x, h = s.sprite->size.y * scale.y;
   if (w == 0 || h == 0) return;
@@ -102,7 +102,7 @@ void WorldRenderer::DrawTrail(SDL_Renderer* renderer, const TrailRenderer& trail
 
   _vertices.clear();
   _indices.clear();
-  Vector2 head = trail.gameObject().transform().position().XY();
+  Vector2 head = trail.DrawnPosition().XY();
   const std::size_t n = pts.size() + 1;
   for (std::size_t i = 0; i < n; ++i) {
     bool isHead = i == pts.size();

@@ -39,6 +39,12 @@ void HouseAdOverlay::Build() {
   _skipLabel = _skipObject->GetComponentInChildren<Text>(true);
 }
 
+void HouseAdOverlay::Prepare() {
+  if (_root) return;
+  Build();
+  Hide();
+}
+
 void HouseAdOverlay::Show(bool skippable, double secondsLeft) {
   if (!_root) Build();
   _skippable = skippable;

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -46,13 +48,29 @@ void LoadSession() {
   ClientState& s = S();
   if (s.loaded) return;
   s.loaded = true;
-  std::ifstream in(SessionPath());
-  if (!in) return;
-  auto j = nlohmann::json::parse(in, nullptr, false);
+  const std::string path = SessionPath();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    AppServices::Log("social: " + path + " is a directory, not a session file; logged out");
+    return;
+  }
+  // Read through stdio: the JSON reader would throw on a stream that fails mid-read.
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  auto j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return;
-  s.session.userId = j.value("userID", "");
-  s.session.token = j.value("accessToken", "");
-  s.session.expiresAt = j.value("expiresAt", 0.0);
+  const auto text_of = [&j](const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  s.session.userId = text_of("userID");
+  s.session.token = text_of("accessToken");
+  auto expires = j.find("expiresAt");
+  s.session.expiresAt = expires != j.end() && expires->is_number() ? expires->get<double>() : 0.0;
 }
 
 // The token is a secret: the file is created readable by the owner only.
@@ -74,7 +92,10 @@ void SaveSession() {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-  std::rename(tmp.c_str(), path.c_str());
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    AppServices::Log("social: cannot save the session to " + path + ": " + std::strerror(errno));
+  }
 }
 
 std::string Endpoint() {

@@ -94,6 +94,7 @@ void VideoAdService::Initialize(const std::string& gameId, bool /*testMode*/) {
   s.mode = failureRate >= 1 ? Mode::Fail : Mode::Fill;
   s.readyAt = Now() + s.fillDelay;
   e.AddSystem(Engine::Phase::BeforeFrame, [] { Update(); });
+  s.overlay.Prepare();
 }
 
 bool VideoAdService::isInitialized() { return S().initialized && S().engine == Engine::Current().instanceId(); }

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstring>
 #include <vector>
 
@@ -37,24 +39,93 @@ class WebTransfers {
     while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
+      // The message does not outlive removing its handle.
+      const CURLcode result = msg->data.result;
       auto it = std::find_if(_active.begin(), _active.end(),
                              [&](const std::shared_ptr<WebRequest>& p) { return p->_easy == easy; });
       if (it == _active.end()) continue;
       std::shared_ptr<WebRequest> r = *it;
       _active.erase(it);
       curl_multi_remove_handle(_multi, easy);
-      if (msg->data.result == CURLE_OK) {
+      if (result == CURLE_OK) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r->_status);
+        if (r->_status >= 300 && r->_status < 400 && FollowRedirect(*r)) continue;
         if (r->_status >= 400) r->_error = "HTTP/" + std::to_string(r->_status);
+      } else if (r->_tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        r->_tooLarge = r->_networkError = true;
+        r->_body.clear();
+        r->_body.shrink_to_fit();
+        r->_error = "reply too large (over " + std::to_string(r->_maxReplyBytes) + " bytes)";
       } else {
         r->_networkError = true;
-        r->_error = r->_errorBuffer[0] ? r->_errorBuffer : curl_easy_strerror(msg->data.result);
+        r->_error = r->_errorBuffer[0] ? r->_errorBuffer : curl_easy_strerror(result);
       }
       r->_done = true;
     }
   }
 
+  /// Body data as it arrives; returning less than given ends the transfer (the size cap).
+  static size_t Append(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<WebRequest*>(user);
+    const size_t n = size * count;
+    if (r->_body.size() + n > r->_maxReplyBytes) {
+      r->_tooLarge = true;
+      return 0;
+    }
+    r->_body.append(data, n);
+    return n;
+  }
+
  private:
+  /// Restarts the transfer at the redirect's address when it may be followed: not for a request
+  /// carrying a secret, at most MaxRedirects, and only to the same scheme, host and port, so a
+  /// form is never re-sent in clear text or to another service. False leaves the reply as it is.
+  bool FollowRedirect(WebRequest& r) {
+    CURL* easy = static_cast<CURL*>(r._easy);
+    char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    if (!location) return false;
+    const std::string target = location;
+    if (r._carriesSecret || r._redirects >= WebRequest::MaxRedirects || Origin(target) != Origin(r._url) ||
+        Origin(target).empty()) {
+      r._redirectRefused = true;
+      r._error = "redirect not followed (HTTP/" + std::to_string(r._status) + ")";
+      return false;
+    }
+    ++r._redirects;
+    // 303, and 301/302 after a POST, continue as a GET, as browsers do; 307/308 repeat the request.
+    if (r._post && (r._status == 301 || r._status == 302 || r._status == 303)) {
+      r._post = false;
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    r._url = target;
+    r._body.clear();
+    r._status = 0;
+    curl_easy_setopt(easy, CURLOPT_URL, r._url.c_str());
+    Add(r.shared_from_this());
+    return true;
+  }
+
+  /// "scheme://host:port" of an address, lower case, with the scheme's default port filled in;
+  /// empty when it does not parse.
+  static std::string Origin(const std::string& url) {
+    CURLU* u = curl_url();
+    std::string origin;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = std::string(scheme) + "://" + host + ":" + port;
+      for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    return origin;
+  }
+
   WebTransfers() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     _multi = curl_multi_init();
@@ -70,10 +141,6 @@ class WebTransfers {
 };
 
 namespace {
-size_t Append(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
 std::string Escape(const std::string& s) {
   char* e = curl_easy_escape(nullptr, s.c_str(), static_cast<int>(s.size()));
   std::string out = e ? e : "";
@@ -110,7 +177,21 @@ WebRequest::~WebRequest() {
   if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));
 }
 
-void WebRequest::AddHeader(std::string header) { _headers.push_back(std::move(header)); }
+void WebRequest::AddHeader(std::string header) {
+  constexpr std::string_view kAuthorization = "authorization:";
+  if (header.size() >= kAuthorization.size() &&
+      std::equal(kAuthorization.begin(), kAuthorization.end(), header.begin(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+    _carriesSecret = true;
+  _headers.push_back(std::move(header));
+}
+
+std::string WebRequest::responseHeader(const char* name) const {
+  curl_header* h = nullptr;
+  if (!_easy || curl_easy_header(static_cast<CURL*>(_easy), name, 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h)
+    return {};
+  return h->value;
+}
 
 void WebRequest::Send() {
   if (_sent) return;
@@ -124,14 +205,15 @@ void WebRequest::Send() {
   }
   curl_easy_setopt(easy, CURLOPT_URL, _url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransfers::Append);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxReplyBytes));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, _errorBuffer);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, TimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+  // Redirects are followed by hand (WebTransfers::FollowRedirect), to the same origin only.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca = Settings::Get(Settings::CaBundle);

@@ -10,9 +10,9 @@ void Graphic::OnAttached() {
   if (!gameObject().GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
   if (text == _text) return;
-  _text = std::move(text);
+  _text.assign(text);
   ++_version;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/Graphic.h"
 
@@ -20,7 +21,9 @@ class Text : public ComponentOf<Text, Graphic> {
       : ComponentOf(o), _text(o._text), _fontSize(o._fontSize), _alignment(o._alignment), _bold(o._bold) {}
 
   const std::string& text() const { return _text; }
-  void SetText(std::string text);
+  /// Copies into the label's own storage, whose capacity is kept: an unchanged text, or one no
+  /// longer than any before, costs no allocation.
+  void SetText(std::string_view text);
   /// Font size, reference units (the line height at canvas scale 1).
   float fontSize() const { return _fontSize; }
   void SetFontSize(float size);

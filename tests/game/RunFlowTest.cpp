@@ -60,6 +60,25 @@ TEST_F(RunFlow, SetHighScoreStoresAndPersists) {
   EXPECT_EQ(Preferences::GetInt("HighScore", 0), 777);
 }
 
+TEST_F(RunFlow, HighScoresAtTheTopOfTheIntRangeAreStoredAtItsTop) {
+  struct Case {
+    float runScore;
+    int stored;
+  };
+  // 2147483647 as a float is 2147483648, one past the largest int.
+  for (const Case& c : {Case{2147483647.0f, 2147483647}, Case{3e9f, 2147483647}, Case{2147483520.0f, 2147483520}}) {
+    SCOPED_TRACE(c.runScore);
+    scene = std::make_unique<GameTestScene>();
+    scene->Frame();
+    GameManager::StartPlaying();
+    Access::SetScore(c.runScore);
+    GameManager::Die();
+    EXPECT_EQ(Preferences::GetInt("HighScore", 0), c.stored);
+  }
+  GameManager::SetHighScore(2147483647);
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), 2147483647);
+}
+
 TEST_F(RunFlow, RateOpensTheStorePage) {
   std::string opened;
   AppServices::SetOpenURLHandler([&](const std::string& url) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -151,14 +152,61 @@ TEST(Executable, ServesTheGameOverHttpsAndKeepsDataAcrossARestart) {
 
 TEST(Executable, RefusesPlainHttpOffLoopbackAndBadOptions) {
     test::TempFolder folder;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--listen", "0.0.0.0:0", "--db", "sqlite:" + folder.File("x.sqlite3")},
-             {"--no-such-option"},
-             {"--db", "mysql://nope", "--listen", "127.0.0.1:0", "--token-secret-file", folder.File("s")}}) {
-        ServerProcess server(args, folder.File("refused.log"));
+    // Mistakes in the arguments are told to the person typing them; failures once running are
+    // JSON log lines like every other.
+    const std::string usage = "flarewisp-server: ";
+    const std::string logged = R"("event":"error")";
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + folder.File("x.sqlite3")}, usage},
+             {{"--no-such-option"}, usage},
+             {{"--db", "postgres://fw:hunter2@127.0.0.1/fw", "--listen", "127.0.0.1:0"}, "password off the command line"},
+             {{"--config", folder.File("missing.conf")}, "cannot read the configuration"},
+             {{"--db", "mysql://nope", "--listen", "127.0.0.1:0", "--token-secret-file", folder.File("s")}, logged}}) {
+        ServerProcess server(c.args, folder.File("refused.log"));
         EXPECT_EQ(server.WaitForPort(), 0);
-        EXPECT_NE(server.Log().find("flarewisp-server: "), std::string::npos) << args[0];
+        const std::string log = server.Log();
+        EXPECT_NE(log.find(c.expected), std::string::npos) << c.args[0] << ": " << log;
+        EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
     }
+}
+
+TEST(Executable, TakesItsSettingsFromAConfigurationFileAndTheEnvironment) {
+    test::TempFolder folder;
+    {
+        std::ofstream conf(folder.File("server.conf"));
+        conf << "# as an operator writes it\n"
+             << "listen = 127.0.0.1:0\n"
+             << "tls-cert = " << test::TestCertificates() << "/server.crt\n"
+             << "  tls-key=" << test::TestCertificates() << "/server.key  \n\n"
+             << "db = sqlite:" << folder.File("conf.sqlite3") << "\n"
+             << "token-secret-file = " << folder.File("secret") << "\n"
+             << "social-sandbox = false\n";
+    }
+    // The environment switches the sandbox on over the file's "false".
+    setenv("FLAREWISP_SERVER_SOCIAL_SANDBOX", "true", 1);
+    ServerProcess server({"--config", folder.File("server.conf")}, folder.File("conf.log"));
+    unsetenv("FLAREWISP_SERVER_SOCIAL_SANDBOX");
+    const int port = server.WaitForPort();
+    ASSERT_GT(port, 0) << server.Log();
+    const auto login = ClientFor(port)->Post("/graph/sandbox/login", "name=Conf", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("conf.sqlite3")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("secret")));
+    EXPECT_EQ(server.Terminate(), 0);
+    // Every line on standard error is one JSON object.
+    std::istringstream lines(server.Log());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_NO_THROW((void)json::parse(line)) << line;
+    }
+    EXPECT_GT(count, 1);
 }
 
 } // namespace

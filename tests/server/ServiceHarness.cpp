@@ -50,6 +50,7 @@ void ServiceHarness::Start() {
     def.readTimeout = def_.readTimeout;
     def.writeTimeout = def_.readTimeout;
     def.threads = 16;
+    def.webRoot = def_.webRoot;
     def.log = def_.captureLog ? static_cast<std::ostream*>(&log_) : nullptr;
     server_ = std::make_unique<LeaderboardServer>(def, *store_, *tokens_, tokens_.get());
     server_->Bind();

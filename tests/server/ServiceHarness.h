@@ -41,6 +41,7 @@ public:
         RateLimitDef insertLimit{0, 1}; ///< Unlimited unless a test asks.
         std::chrono::milliseconds readTimeout{5000};
         bool captureLog = false;        ///< Keep the access log for Log().
+        std::string webRoot;            ///< Folder served at "/"; empty for none.
     };
 
     explicit ServiceHarness(Def def);

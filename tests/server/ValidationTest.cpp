@@ -1,14 +1,11 @@
 // Bad input over real loopback HTTP: a clear JSON error, the right status, and no change.
+#include "RawConnection.h"
 #include "ServiceHarness.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace flarewisp::server {
 namespace {
@@ -195,40 +192,19 @@ TEST(RateLimiter, RefillsAtTheConfiguredRate) {
     EXPECT_TRUE(RateLimiter({0, 1}).Allow("x", t0)); // 0 disables
 }
 
-/// Connects a raw TCP socket to the service.
-int ConnectRaw(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    timeval wait{10, 0}; // a bound on the test, not a timing assertion
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    return fd;
-}
-
 TEST(SlowClients, AStalledRequestIsDroppedAfterTheReadTimeout) {
     ServiceHarness::Def def;
     def.readTimeout = std::chrono::milliseconds(300);
     ServiceHarness service(def);
-    const int fd = ConnectRaw(service.Port());
-    ASSERT_GE(fd, 0);
+    test::RawConnection connection(service.Port());
+    ASSERT_TRUE(connection.Connected());
     const std::string partial =
         "POST /flare_wisp/api/leaderboards.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
         "Content-Length: 100\r\n\r\ncount=";
-    ASSERT_EQ(send(fd, partial.data(), partial.size(), MSG_NOSIGNAL), static_cast<ssize_t>(partial.size()));
-    // The server gives up on the body and closes; recv sees the end (or a reset) rather than hanging.
-    char buffer[4096];
-    ssize_t n;
-    std::string reply;
-    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<std::size_t>(n));
-    const int error = errno;
-    close(fd);
-    EXPECT_TRUE(n == 0 || error == ECONNRESET) << "recv timed out: the server kept the stalled connection";
+    ASSERT_TRUE(connection.Send(partial));
+    // The server gives up on the body and closes; the read sees the end (or a reset) rather than hanging.
+    connection.ReadUntilClosed();
+    EXPECT_TRUE(connection.Closed()) << "the server kept the stalled connection";
     // And it still serves others.
     const auto ok = service.Api("leaderboards.php", {{"count", "1"}});
     ASSERT_TRUE(ok);

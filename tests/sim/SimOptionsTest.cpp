@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"UnknownType", "{\"events\": [{\"t\":0,\"type\":\"swipe\"}]}", "swipe"},
                       BadScript{"DownWithoutY", "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":5}]}", "\"y\""},
                       BadScript{"PositionAsText", "{\"events\": [{\"t\":0,\"type\":\"move\",\"x\":\"5\",\"y\":1}]}", "\"x\""},
+                      BadScript{"PositionBeyondFloatRange",
+                                "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":1e300,\"y\":5}]}", "range"},
+                      BadScript{"MoveBeyondFloatRange",
+                                "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":1,\"y\":5},"
+                                "{\"t\":0.1,\"type\":\"move\",\"x\":1,\"y\":-1e39}]}",
+                                "event 1"},
                       BadScript{"TapWithoutTarget", "{\"events\": [{\"t\":0,\"type\":\"up\"},{\"t\":1,\"type\":\"tap\"}]}",
                                 "event 1"},
                       BadScript{"UnknownTarget", "{\"events\": [{\"t\":1,\"type\":\"tap\",\"target\":\"restrat\"}]}",

@@ -91,6 +91,37 @@ TEST_P(SimThrowTest, LaunchForceAndCostFollowTheDrag) {
   }
 }
 
+// The light is drawn between its last two physics poses, so at 60 frames a second over 50 steps a
+// second its drawn height changes on every frame of flight, also in the frames that run no step.
+TEST(SimDrawnLight, DrawYChangesOnEveryFrameWhileTheLightMoves) {
+  SimFolder dir;
+  const std::string script = dir.Write("throws.json", Script({{0.5f, 540, 1200, 540, 600}}));
+  const std::string trace = dir.File("trace.jsonl");
+  SimResult r = RunSim({"--seed", "3", "--seconds", "2.5", "--script", script, "--trace", trace, "--sample-every", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto samples = Events(ReadTrace(trace), "sample");
+  ASSERT_GT(samples.size(), 100u);
+  int moving = 0, standsStillInStepFreeFrame = 0;
+  float lastPhysicsY = samples.front()["playerY"].get<float>();
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const json& a = samples[i - 1];
+    const json& b = samples[i];
+    const float physicsY = b["playerY"].get<float>();
+    if (b["playerVy"].get<float>() == 0 || a["playerVy"].get<float>() == 0) {
+      lastPhysicsY = physicsY;
+      continue;
+    }
+    ++moving;
+    SCOPED_TRACE(b.dump());
+    EXPECT_NE(a["drawY"].get<float>(), b["drawY"].get<float>());
+    // The physics pose itself stands still in the frames without a step.
+    if (physicsY == lastPhysicsY) ++standsStillInStepFreeFrame;
+    lastPhysicsY = physicsY;
+  }
+  EXPECT_GT(moving, 60);
+  EXPECT_GT(standsStillInStepFreeFrame, 5) << "the case the interpolation is for did occur";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Throws, SimThrowTest,
     ::testing::Values(

@@ -172,7 +172,6 @@ TEST(DesktopOptionsTest, ParsesTheCommandLine) {
       {{"--frames", "60", "--screenshot", "out.png"}, true, 60, 540, 960, true, "out.png"},
       {{"--screenshot", "a.png"}, true, 60, 540, 960, true, "a.png"},
       {{"--width", "720", "--height", "1280", "--no-vsync"}, true, 0, 720, 1280, false, ""},
-      {{"--sample-scene"}, true, 0, 540, 960, true, ""},
       {{"--frames"}, false, 0, 0, 0, true, ""},
       {{"--frames", "0"}, false, 0, 0, 0, true, ""},
       {{"--frames", "12x"}, false, 0, 0, 0, true, ""},
@@ -197,7 +196,6 @@ TEST(DesktopOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(o.vsync, c.vsync) << what;
     EXPECT_EQ(o.screenshot, c.screenshot) << what;
     EXPECT_EQ(o.pauseWhenUnfocused, c.frames == 0) << what;
-    EXPECT_EQ(o.sampleScene, what == "--sample-scene") << what;
   }
 }
 

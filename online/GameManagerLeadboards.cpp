@@ -6,6 +6,7 @@
 #include "online/FacebookManager.h"
 #include "platform/FrameScheduler.h"
 #include "platform/WebRequests.h"
+#include "protocol/LeaderboardProtocol.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ void GameManager::InsertScoreIntoLeadboards() {
   // Without a login the service is never contacted.
   if (!FacebookManager::IsConnected()) return;
   FormFields fields = {
-      {"userID", FacebookManager::UserID()},
-      {"userName", FacebookManager::UserName()},
-      {"bestScore", FormatGeneral(HighScore())},
-      {"gamesPlayed", std::to_string(GamesPlayed())},
+      {LeaderboardProtocol::UserID, FacebookManager::UserID()},
+      {LeaderboardProtocol::UserName, FacebookManager::UserName()},
+      {LeaderboardProtocol::BestScore, FormatGeneral(HighScore())},
+      {LeaderboardProtocol::GamesPlayed, std::to_string(GamesPlayed())},
   };
   // The service accepts a score only with proof that the user id is the caller's own.
-  fields.emplace_back("accessToken", FacebookManager::AccessToken());
+  fields.emplace_back(LeaderboardProtocol::AccessToken, FacebookManager::AccessToken());
   SendBestScore(std::move(fields));
 }

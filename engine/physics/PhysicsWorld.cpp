@@ -1,4 +1,4 @@
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 
 #include <box2d/box2d.h>
 
@@ -117,6 +117,9 @@ void PhysicsWorld::Step(float dt) {
     }
   }
 
+  // The pose each body starts the step from, for drawings between steps.
+  for (Rigidbody2D* rb : m.bodies) rb->_previousPose = rb->transform().position().XY();
+
   m.world.Step(dt, kVelocityIterations, kPositionIterations);
 
   // Moving bodies write their pose back.
@@ -124,6 +127,7 @@ void PhysicsWorld::Step(float dt) {
     b2Body* b = rb->_body;
     if (b && b->GetType() != b2_staticBody && b->IsAwake() && b->IsEnabled())
       PushTransform(*b, rb->transform(), rb->_sync);
+    rb->_stepPose = rb->transform().position().XY();
   }
 }
 
