@@ -6,7 +6,7 @@
 
 namespace {
 // Byte levels of the texture path (colour and alpha modulation), so both paths look alike.
-float Level(float v) { return static_cast<float>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)) / 255.0f; }
+float Level(float v) { return static_cast<float>(static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f; }
 
 std::uint8_t* Row(std::uint32_t* pixels, int pitch, int y) { return reinterpret_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch; }
 const std::uint8_t* Row(const std::uint32_t* pixels, int pitch, int y) {
@@ -60,15 +60,20 @@ void SoftwareComposer::MakeVignette(float intensity) {
   _vignette.assign(static_cast<std::size_t>(w) * h * 4, 255);
   if (intensity <= 0) return;
   const float level = Level(intensity);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
+  // Symmetric about both middle lines: one corner is computed and mirrored into the others.
+  const float invRadius = 1 / std::sqrt(2.0f);
+  for (int y = 0; y < (h + 1) / 2; ++y)
+    for (int x = 0; x < (w + 1) / 2; ++x) {
       float u = (x + 0.5f) / w * 2 - 1, v = (y + 0.5f) / h * 2 - 1;
-      float r = std::sqrt(u * u + v * v) / std::sqrt(2.0f);
+      float r = std::sqrt(u * u + v * v) * invRadius;
       float t = std::clamp((r - 0.35f) / 0.65f, 0.0f, 1.0f);
       const float a = Level(t * t * (3 - 2 * t)) * level;  // black at this opacity
-      const auto f = static_cast<std::uint8_t>(std::clamp<long>(std::lround(256 * (1 - a)) - 1, 0, 255));
-      std::uint8_t* p = &_vignette[(static_cast<std::size_t>(y) * w + x) * 4];
-      p[0] = p[1] = p[2] = f;  // B, G, R; alpha is kept
+      const auto f = static_cast<std::uint8_t>(std::clamp(static_cast<int>(256 * (1 - a) + 0.5f) - 1, 0, 255));
+      for (int yy : {y, h - 1 - y})
+        for (int xx : {x, w - 1 - x}) {
+          std::uint8_t* p = &_vignette[(static_cast<std::size_t>(yy) * w + xx) * 4];
+          p[0] = p[1] = p[2] = f;  // B, G, R; alpha is kept
+        }
     }
 }
 
