@@ -1,4 +1,5 @@
 #include "game/GameManager.h"
+#include "online/ScoreUpload.h"
 
 #include <algorithm>
 #include <limits>
@@ -119,12 +120,12 @@ void GameManager::SetEnableSounds(bool on) {
 }
 
 bool GameManager::EnableMusic() {
-  auto* music = S().instance ? S().instance->_MusicSource : nullptr;
+  auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr;
   return music && music->enabled();
 }
 
 void GameManager::SetEnableMusic(bool on) {
-  if (auto* music = S().instance ? S().instance->_MusicSource : nullptr) music->SetEnabled(on);
+  if (auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr) music->SetEnabled(on);
 }
 
 // --- plain state ------------------------------------------------------------------------------
@@ -262,6 +263,8 @@ void GameManager::OnFirstFrame() {
   if (S().obstacleManager) S().obstacleManager->Initialize();
   InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
+  // A best score that did not reach the board in an earlier launch goes now, if it can.
+  ScoreUpload::SendPending();
 }
 
 void GameManager::OnFrame() {
@@ -281,12 +284,6 @@ void GameManager::OnPhysicsStep() {
   SetScore(S().score + (vy / Tuning::VelocityPerPoint) * m);
 }
 
-void GameManager::RemapReferences(const CloneMap& map) {
-  _Player = map.Remap(_Player);
-  _MusicSource = map.Remap(_MusicSource);
-  _RewardedVideoAds = map.Remap(_RewardedVideoAds);
-  _VideoAds = map.Remap(_VideoAds);
-}
 
 // --- run flow ---------------------------------------------------------------------------------
 
@@ -299,6 +296,13 @@ bool GameManager::ShouldShowAd() {
 
 bool GameManager::ShouldShowRewardedAd() {
   return !S().usedResurrect && Tuning::EarnsRewardedAd(S().score, S().highScore);
+}
+
+void GameManager::OnAppSuspending() {
+  // Closing the app, or a phone ending it in the background, would otherwise lose a record run.
+  if (S().gameState != ::GameState::Playing) return;
+  const int best = StoredScore(S().highScore);
+  if (best > Preferences::GetInt(PreferenceKeys::HighScore, 0)) Preferences::SetInt(PreferenceKeys::HighScore, best);
 }
 
 void GameManager::Die() {

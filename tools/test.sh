@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan.
+# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan, then
+# the web build in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -33,4 +34,12 @@ if [ -x tools/window-smoke.sh ]; then
   echo "== window smoke test under Xvfb"
   bash tools/window-smoke.sh build/release
 fi
+# The keys (Esc, F11, M, Enter) typed at that window as a player would.
+if [ -x tools/window-keys.sh ]; then
+  echo "== keys at the window under Xvfb"
+  bash tools/window-keys.sh build/release
+fi
+# The web build in headless Chromium, served by the service built above.
+echo "== web build in a browser"
+bash tests/web/run.sh
 echo "all tests passed"

@@ -328,31 +328,3 @@ void InterfaceManager::CancelAdWindow() {
 
 void InterfaceManager::ResetStatics() { S() = State{}; }
 
-void InterfaceManager::RemapReferences(const CloneMap& map) {
-  _MainMenu = map.Remap(_MainMenu);
-  _HUD = map.Remap(_HUD);
-  _SpawnMenu = map.Remap(_SpawnMenu);
-  _CoinsText = map.Remap(_CoinsText);
-  _ScoreText = map.Remap(_ScoreText);
-  _NewHighScoreText = map.Remap(_NewHighScoreText);
-  for (Text*& t : _HighScoreText) t = map.Remap(t);
-  _PowerUpImage = map.Remap(_PowerUpImage);
-  _PowerUpInfo = map.Remap(_PowerUpInfo);
-  _GameHint = map.Remap(_GameHint);
-  _RestartButton = map.Remap(_RestartButton);
-  _LikeButton = map.Remap(_LikeButton);
-  for (GameObject*& o : _AlternateButtons) o = map.Remap(o);
-  _AdSpawnMenu = map.Remap(_AdSpawnMenu);
-  _WatchAdButton = map.Remap(_WatchAdButton);
-  _WatchAdTimer = map.Remap(_WatchAdTimer);
-  WatchAdText = map.Remap(WatchAdText);
-  _Customization = map.Remap(_Customization);
-  for (Button*& b : _CustomizationButtons) b = map.Remap(b);
-  _Leadboards = map.Remap(_Leadboards);
-  for (Button*& b : _LeaderboardsButtons) b = map.Remap(b);
-  _Settings = map.Remap(_Settings);
-  _MusicToggle = map.Remap(_MusicToggle);
-  _SoundsToggle = map.Remap(_SoundsToggle);
-  _LowEffectsToggle = map.Remap(_LowEffectsToggle);
-  for (Button*& b : _SettingsButton) b = map.Remap(b);
-}

@@ -21,7 +21,16 @@ SpriteRef MakeSprite(const std::string& name) {
 }
 
 AudioClipRef MakeClip(const std::string& name) {
-  AudioClipRef c = name == "music" ? MakeMusicLoop() : MakeSoundEffectNamed(name);
+  AudioClipRef c;
+  if (name == "music") {
+    // Made on a worker thread: players start it once it is ready, a moment after the first frame.
+    auto later = std::make_shared<AudioClip>();
+    later->name = name;
+    later->sampleRate = kMusicSampleRate;
+    later->made = std::async(std::launch::async, [] { return MakeMusicLoop(); }).share();
+    c = later;
+  }
+  if (!c) c = MakeSoundEffectNamed(name);
   if (!c) {
     auto silence = std::make_shared<AudioClip>();
     silence->name = name;
@@ -68,8 +77,10 @@ SpriteRef ContentLibrary::Sprite(const std::string& name) { return Sprites().Get
 AudioClipRef ContentLibrary::Clip(const std::string& name) { return Clips().Get(name, MakeClip); }
 
 void ContentLibrary::PrepareAll() {
-  // The longest first: each starts on its own thread.
-  Clips().Prepare({"music", "resurrect", "powerup", "stage_up", "death", "coin", "click", "throw"}, MakeClip);
+  // The longest first: each starts on its own thread (the music makes itself in the background
+  // anyway).
+  Clips().Prepare({"resurrect", "powerup", "high_score", "stage_up", "death", "coin", "powerup_end", "click", "throw"},
+                  MakeClip);
   Sprites().Prepare({"icon_settings", "icon_star", "icon_stamina", "icon_palette", "icon_score", "icon_gravity",
                      "icon_lock", "icon_trophy", "icon_play", "icon_heart", "icon_close", "icon_coin", "glow_disc",
                      "square", "rounded_bar", "ring", "dot", "panel", "switch_on", "switch_off"},

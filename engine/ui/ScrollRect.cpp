@@ -52,10 +52,6 @@ void ScrollRect::OnDetaching() {
   if (UiSystem* s = UiSystem::IfExists()) s->RemoveScrollRect(*this);
 }
 
-void ScrollRect::RemapReferences(const CloneMap& map) {
-  _content = map.Remap(_content);
-  viewport = map.Remap(viewport);
-}
 
 void ScrollRect::SetContent(RectTransform* content) {
   if (content == _content) return;

@@ -25,7 +25,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   RectTransform* content() const { return _content; }
   void SetContent(RectTransform* content);
   /// The clipping rectangle; null means the scroll view's own rectangle.
-  RectTransform* viewport = nullptr;
+  RefSlot<RectTransform> viewport;
   RectTransform& ResolvedViewport() const;
 
   bool horizontal = false;
@@ -58,7 +58,6 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   void EndDrag();
 
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
  protected:
   void OnAttached() override;
@@ -74,7 +73,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   void SetNormalizedPosition(float value, int axis);
   Vector2 ScreenToViewportLocal(Vector2 screen) const;
 
-  RectTransform* _content = nullptr;
+  RefSlot<RectTransform> _content;
   Vector2 _velocity{};
   bool _dragging = false;
   Vector2 _pointerStartLocal{};
