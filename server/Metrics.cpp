@@ -20,11 +20,13 @@ void Metrics::RecordRefusal(Refusal cause) {
     _refusals[static_cast<std::size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
 }
 
-void Metrics::Record(const std::string& endpoint, int status, double seconds) {
+void Metrics::Record(std::string_view endpoint, int status, double seconds) {
     Shard& shard = _shards[ThisThreadShard(kShards)];
     std::lock_guard lock(shard.mutex);
-    ++shard.requests[{endpoint, status}];
-    Histogram& h = shard.latency[endpoint];
+    auto it = shard.endpoints.find(endpoint);
+    if (it == shard.endpoints.end()) it = shard.endpoints.emplace(std::string(endpoint), EndpointStats{}).first;
+    ++it->second.statuses[status];
+    Histogram& h = it->second.latency;
     for (std::size_t i = 0; i < kBuckets.size(); ++i) {
         if (seconds <= kBuckets[i]) ++h.counts[i];
     }
@@ -37,8 +39,9 @@ std::string Metrics::Render(std::int64_t players) const {
     std::map<std::string, Histogram> latency_;
     for (const Shard& shard : _shards) {
         std::lock_guard lock(shard.mutex);
-        for (const auto& [key, count] : shard.requests) requests_[key] += count;
-        for (const auto& [endpoint, h] : shard.latency) {
+        for (const auto& [endpoint, stats] : shard.endpoints) {
+            for (const auto& [status, count] : stats.statuses) requests_[{endpoint, status}] += count;
+            const Histogram& h = stats.latency;
             Histogram& sum = latency_[endpoint];
             for (std::size_t i = 0; i < kBuckets.size(); ++i) sum.counts[i] += h.counts[i];
             sum.total += h.total;
