@@ -35,14 +35,14 @@ void Metrics::Record(std::string_view endpoint, int status, double seconds) {
 }
 
 std::string Metrics::Render(std::int64_t players) const {
-    std::map<std::pair<std::string, int>, std::uint64_t> requests_;
-    std::map<std::string, Histogram> latency_;
+    std::map<std::pair<std::string, int>, std::uint64_t> requests;
+    std::map<std::string, Histogram> latencies;
     for (const Shard& shard : _shards) {
         std::lock_guard lock(shard.mutex);
         for (const auto& [endpoint, stats] : shard.endpoints) {
-            for (const auto& [status, count] : stats.statuses) requests_[{endpoint, status}] += count;
+            for (const auto& [status, count] : stats.statuses) requests[{endpoint, status}] += count;
             const Histogram& h = stats.latency;
-            Histogram& sum = latency_[endpoint];
+            Histogram& sum = latencies[endpoint];
             for (std::size_t i = 0; i < kBuckets.size(); ++i) sum.counts[i] += h.counts[i];
             sum.total += h.total;
             sum.sum += h.sum;
@@ -51,12 +51,12 @@ std::string Metrics::Render(std::int64_t players) const {
     std::string out;
     out += "# HELP flarewisp_http_requests_total Requests answered, by endpoint and status.\n";
     out += "# TYPE flarewisp_http_requests_total counter\n";
-    for (const auto& [key, count] : requests_) {
+    for (const auto& [key, count] : requests) {
         out += fmt::format("flarewisp_http_requests_total{{endpoint=\"{}\",status=\"{}\"}} {}\n", key.first, key.second, count);
     }
     out += "# HELP flarewisp_http_request_duration_seconds Time from the request's first byte to the reply written, by endpoint.\n";
     out += "# TYPE flarewisp_http_request_duration_seconds histogram\n";
-    for (const auto& [endpoint, h] : latency_) {
+    for (const auto& [endpoint, h] : latencies) {
         for (std::size_t i = 0; i < kBuckets.size(); ++i) {
             out += fmt::format("flarewisp_http_request_duration_seconds_bucket{{endpoint=\"{}\",le=\"{}\"}} {}\n",
                                endpoint, kBuckets[i], h.counts[i]);
