@@ -56,12 +56,19 @@ public:
             throw StoreError("sqlite: " + message);
         }
         sqlite3_busy_timeout(_db, 5000);
-        Exec("PRAGMA foreign_keys = ON");
-        if (writer) {
-            Exec("PRAGMA journal_mode = WAL");
-            SchemaMigrations::MigrateSqlite(_db);
+        try {
+            Exec("PRAGMA foreign_keys = ON");
+            if (writer) {
+                Exec("PRAGMA journal_mode = WAL");
+                SchemaMigrations::MigrateSqlite(_db);
+            }
+            Exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+            // No destructor runs for a constructor that throws (e.g. a refused schema).
+            sqlite3_close(_db);
+            _db = nullptr;
+            throw;
         }
-        Exec("PRAGMA synchronous = FULL");
     }
     ~Connection() {
         for (sqlite3_stmt* s : _statements) sqlite3_finalize(s);
