@@ -11,7 +11,8 @@
 namespace {
 constexpr std::size_t kGranule = 64;
 constexpr std::size_t kClasses = 64;  // frames up to 4 KiB are pooled
-constexpr std::size_t kSlabBlocks = 16;
+constexpr std::size_t kSlabBlocks = 32;
+constexpr std::size_t kPrefilledClasses = 8;  // up to 512 bytes: 32 × 2.3 KiB at start
 
 struct FreeBlock {
   FreeBlock* next;
@@ -27,21 +28,34 @@ constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;
 #endif
+
+// A slab at a time: a burst of routines started together (a stage that regenerates the shaft)
+// costs one allocation, not one each.
+void AddSlab(std::size_t c) {
+  auto* slab = static_cast<unsigned char*>(::operator new(kSlabBlocks * c * kGranule));
+  for (std::size_t i = kSlabBlocks; i-- > 0;) {
+    auto* b = reinterpret_cast<FreeBlock*>(slab + i * c * kGranule);
+    b->next = t_free[c];
+    t_free[c] = b;
+  }
+}
+
+// The small classes, where the game's routines fall, get a slab each with the first frame (at
+// load), so that a kind of routine first started in play still finds a block.
+void FillSmallClasses() {
+  thread_local bool filled = false;
+  if (filled) return;
+  filled = true;
+  for (std::size_t c = 1; c <= kPrefilledClasses; ++c)
+    if (!t_free[c]) AddSlab(c);
+}
 }  // namespace
 
 void* AllocateCoroutineFrame(std::size_t size) {
   const std::size_t c = ClassOf(size);
   if (!kPooled || c == 0 || c >= kClasses) return ::operator new(size);
-  if (!t_free[c]) {
-    // A slab at a time: a burst of routines started together (a stage that regenerates the
-    // shaft) costs one allocation, not one each.
-    auto* slab = static_cast<unsigned char*>(::operator new(kSlabBlocks * c * kGranule));
-    for (std::size_t i = kSlabBlocks; i-- > 0;) {
-      auto* b = reinterpret_cast<FreeBlock*>(slab + i * c * kGranule);
-      b->next = t_free[c];
-      t_free[c] = b;
-    }
-  }
+  FillSmallClasses();
+  if (!t_free[c]) AddSlab(c);
   FreeBlock* b = t_free[c];
   t_free[c] = b->next;
   return b;

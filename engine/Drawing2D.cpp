@@ -77,6 +77,99 @@ Rect SpriteRenderer::WorldBounds() const {
   return RotatedBounds(t.position(), {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, t.rotation());
 }
 
+Rect RingRenderer::WorldBounds() const {
+  Vector3 p = DrawnPosition();
+  float r = radius + thickness;
+  return {p.x - r, p.y - r, p.x + r, p.y + r};
+}
+
+Rect GradientRenderer::WorldBounds() const {
+  Vector3 p = DrawnPosition();
+  return {p.x - size.x / 2, p.y - size.y / 2, p.x + size.x / 2, p.y + size.y / 2};
+}
+
+void ParticleRenderer::Allocate(std::size_t capacity) {
+  _particles.assign(capacity, Particle{});
+  _next = 0;
+  UpdateBounds();
+}
+
+Particle* ParticleRenderer::Emit(const Particle& p) {
+  if (_particles.empty()) return nullptr;
+  // A dead slot from where the last search stopped; otherwise the oldest live particle.
+  const std::size_t n = _particles.size();
+  std::size_t pick = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t i = (_next + k) % n;
+    if (!_particles[i].alive) {
+      pick = i;
+      break;
+    }
+  }
+  if (pick == n) {
+    pick = 0;
+    float oldest = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+      float done = _particles[i].life > 0 ? _particles[i].age / _particles[i].life : 1;
+      if (done > oldest) oldest = done, pick = i;
+    }
+  }
+  Particle& slot = _particles[pick];
+  slot = p;
+  slot.age = 0;
+  slot.alive = true;
+  _next = (pick + 1) % n;
+  Rect& b = _bounds;
+  float r = std::max(p.startSize, p.endSize) / 2;
+  if (aliveCount() == 1) b = {p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
+  b = {std::min(b.xMin, p.position.x - r), std::min(b.yMin, p.position.y - r), std::max(b.xMax, p.position.x + r),
+       std::max(b.yMax, p.position.y + r)};
+  return &slot;
+}
+
+std::size_t ParticleRenderer::aliveCount() const {
+  std::size_t n = 0;
+  for (const Particle& p : _particles) n += p.alive ? 1 : 0;
+  return n;
+}
+
+void ParticleRenderer::Clear() {
+  for (Particle& p : _particles) p.alive = false;
+  UpdateBounds();
+}
+
+void ParticleRenderer::Advance(float dt) {
+  if (simulate) {
+    for (Particle& p : _particles) {
+      if (!p.alive) continue;
+      p.age += dt;
+      if (p.age >= p.life) {
+        p.alive = false;
+        continue;
+      }
+      p.velocity += gravity * dt;
+      if (p.drag > 0) p.velocity = p.velocity * std::max(0.0f, 1 - p.drag * dt);
+      p.position += p.velocity * dt;
+    }
+  }
+  UpdateBounds();
+}
+
+void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
+
+void ParticleRenderer::UpdateBounds() {
+  bool any = false;
+  Rect b = kNowhere;
+  for (const Particle& p : _particles) {
+    if (!p.alive) continue;
+    float r = std::max(p.startSize, p.endSize) / 2;
+    Rect q{p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
+    if (!any) b = q, any = true;
+    b = {std::min(b.xMin, q.xMin), std::min(b.yMin, q.yMin), std::max(b.xMax, q.xMax), std::max(b.yMax, q.yMax)};
+  }
+  _bounds = b;
+}
+
 Rect TrailRenderer::WorldBounds() const {
   Vector3 p = gameObject().transform().position();
   Rect r{p.x, p.y, p.x, p.y};
@@ -89,8 +182,11 @@ Rect TrailRenderer::WorldBounds() const {
   return r;
 }
 
+// The room for a trail's points is made at load, so a trail first drawn in play allocates nothing.
+void TrailRenderer::OnCreated() { _points.reserve(kMaxPoints); }
+
 void TrailRenderer::OnFrame() {
-  if (_points.capacity() < 256) _points.reserve(256);
+  if (_points.capacity() < kMaxPoints) _points.reserve(kMaxPoints);
   double now = Time::time();
   std::size_t dead = 0;
   while (dead < _points.size() && now - _points[dead].born > time) ++dead;

@@ -69,6 +69,8 @@ ClassState& S() {
 }
 
 constexpr const char* ResurrectMessage = "You have been given a second chance";
+// Made at start-up, so that offering the second chance builds no text.
+const std::string kResurrectText = ResurrectMessage;
 
 }  // namespace
 
@@ -118,12 +120,12 @@ void GameManager::SetEnableSounds(bool on) {
 }
 
 bool GameManager::EnableMusic() {
-  auto* music = S().instance ? S().instance->_MusicSource : nullptr;
+  auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr;
   return music && music->enabled();
 }
 
 void GameManager::SetEnableMusic(bool on) {
-  if (auto* music = S().instance ? S().instance->_MusicSource : nullptr) music->SetEnabled(on);
+  if (auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr) music->SetEnabled(on);
 }
 
 // --- plain state ------------------------------------------------------------------------------
@@ -259,6 +261,7 @@ void GameManager::OnFirstFrame() {
   S().cameraStartingPosition = transform().position();
 
   if (S().obstacleManager) S().obstacleManager->Initialize();
+  InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
   // A best score that did not reach the board in an earlier launch goes now, if it can.
   ScoreUpload::SendPending();
@@ -281,12 +284,6 @@ void GameManager::OnPhysicsStep() {
   SetScore(S().score + (vy / Tuning::VelocityPerPoint) * m);
 }
 
-void GameManager::RemapReferences(const CloneMap& map) {
-  _Player = map.Remap(_Player);
-  _MusicSource = map.Remap(_MusicSource);
-  _RewardedVideoAds = map.Remap(_RewardedVideoAds);
-  _VideoAds = map.Remap(_VideoAds);
-}
 
 // --- run flow ---------------------------------------------------------------------------------
 
@@ -321,7 +318,7 @@ void GameManager::Die() {
     ::VideoAds* rewarded = RewardedVideoAds();
     ::VideoAds* skippable = VideoAds();
     if (rewarded && rewarded->State() == AdState::Ready && ShouldShowRewardedAd())
-      InterfaceManager::ShowAdSpawnMenu(ResurrectMessage);
+      InterfaceManager::ShowAdSpawnMenu(kResurrectText);
     else if (skippable && skippable->State() == AdState::Ready)
       skippable->Show();
   }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/Event.h"
+#include "core/Vector.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
 
@@ -8,6 +10,9 @@ class Collectable : public ComponentOf<Collectable> {
  public:
   Collectable() = default;
   Collectable(const Collectable&) = default;
+
+  /// Raised with the coin's world position when one is collected (for its pop on screen).
+  static inline Event<Vector3> OnCollected;
 
   /// Played once, at volume scale 0.1, when the coin is collected.
   AudioClipRef _FoundClip;

@@ -2,6 +2,7 @@
 
 #include "game/PreferenceKeys.h"
 #include "online/ScoreUpload.h"
+
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"

@@ -222,10 +222,3 @@ void LeaderboardsUI::SetContentShown(bool shown) {
   if (_ViewportContent) _ViewportContent->gameObject().SetActive(shown);
 }
 
-void LeaderboardsUI::RemapReferences(const CloneMap& map) {
-  _LoadingIndicator = map.Remap(_LoadingIndicator);
-  _FacebookLoginButton = map.Remap(_FacebookLoginButton);
-  _LocalPlayerScoreUI = map.Remap(_LocalPlayerScoreUI);
-  _PlayerScoreUITemplate = map.Remap(_PlayerScoreUITemplate);
-  _ViewportContent = map.Remap(_ViewportContent);
-}

@@ -20,7 +20,3 @@ void LoginReminder::Apply(bool needed) {
   if (_Prompt) _Prompt->SetText(needed ? std::string(ScoreUpload::LoginReminderText) : _authoredPrompt);
 }
 
-void LoginReminder::RemapReferences(const CloneMap& map) {
-  _Reminder = map.Remap(_Reminder);
-  _Prompt = map.Remap(_Prompt);
-}

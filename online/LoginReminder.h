@@ -14,13 +14,12 @@ class LoginReminder : public ComponentOf<LoginReminder> {
   LoginReminder(const LoginReminder&) = default;
 
   /// Shown only while a login is needed (optional).
-  GameObject* _Reminder = nullptr;
+  RefSlot<GameObject> _Reminder;
   /// Its text says so while a login is needed (optional).
-  Text* _Prompt = nullptr;
+  RefSlot<Text> _Prompt;
 
   void OnCreated() override;
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
  private:
   std::string _authoredPrompt;

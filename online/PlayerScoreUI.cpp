@@ -94,9 +94,3 @@ Routine PlayerScoreUI::GetTexture() {
   if (decoding->result()) SetProfilePicture(std::move(decoding->result()));
 }
 
-void PlayerScoreUI::RemapReferences(const CloneMap& map) {
-  _Place = map.Remap(_Place);
-  _Picture = map.Remap(_Picture);
-  _Name = map.Remap(_Name);
-  _Score = map.Remap(_Score);
-}

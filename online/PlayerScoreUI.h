@@ -42,13 +42,12 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
 
   void OnPhysicsStep() override;
   void OnEnabled() override;
-  void RemapReferences(const CloneMap& map) override;
 
   // Configured fields.
-  Text* _Place = nullptr;
-  RawImage* _Picture = nullptr;
-  Text* _Name = nullptr;
-  Text* _Score = nullptr;
+  RefSlot<Text> _Place;
+  RefSlot<RawImage> _Picture;
+  RefSlot<Text> _Name;
+  RefSlot<Text> _Score;
 
  private:
   Routine GetTexture();

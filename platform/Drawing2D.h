@@ -38,7 +38,6 @@ struct Rect {
 class Camera : public ComponentOf<Camera> {
  public:
   Camera() = default;
-  Camera(const Camera& o) : ComponentOf(o), orthographicSize(o.orthographicSize), backgroundColor(o.backgroundColor) {}
   ~Camera() override;
   static Camera* main();
 
@@ -93,7 +92,90 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
   SpriteRenderer(const SpriteRenderer&) = default;
   SpriteRef sprite;
   Color color = Color::White();
+  /// A drawing-only stretch (x along `stretchDegrees`, y across it), for squash and stretch
+  /// without touching the object's scale (which colliders follow). (1, 1) draws as usual.
+  Vector2 stretch{1, 1};
+  float stretchDegrees = 0;
   Rect WorldBounds() const override;
+};
+
+/// A ring around the object's drawn position: a faint full track and an arc filled clockwise from
+/// the top by `fill` (0 to 1), in world units.
+class RingRenderer : public ComponentOf<RingRenderer, Renderer> {
+ public:
+  RingRenderer() = default;
+  RingRenderer(const RingRenderer&) = default;
+  float radius = 0.5f;
+  float thickness = 0.06f;
+  float fill = 1;
+  Color color = Color::White();
+  Color trackColor{1, 1, 1, 0};
+  Rect WorldBounds() const override;
+};
+
+/// A rectangle of `size` world units around the object's drawn position, shaded from
+/// `bottomColor` to `topColor` (a backdrop, an edge flash).
+class GradientRenderer : public ComponentOf<GradientRenderer, Renderer> {
+ public:
+  GradientRenderer() = default;
+  GradientRenderer(const GradientRenderer&) = default;
+  Vector2 size{1, 1};
+  Color topColor = Color::White();
+  Color bottomColor = Color::White();
+  Rect WorldBounds() const override;
+};
+
+/// One particle of a ParticleRenderer, in world units and seconds.
+struct Particle {
+  Vector2 position{};
+  Vector2 velocity{};
+  Color color = Color::White();
+  float startSize = 0.1f;
+  float endSize = 0;
+  float life = 0.5f;
+  float age = 0;
+  /// Fraction of the velocity lost per second.
+  float drag = 0;
+  bool alive = false;
+};
+
+/// A fixed pool of particles drawn with one picture, made once (`Allocate`, at load) and reused:
+/// emitting never allocates. Particles are in world space, move by their velocity and the
+/// renderer's `gravity`, and fade and resize over their life. With `simulate` off they stay
+/// where their owner puts them (through `particles()`), e.g. background motes.
+class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
+ public:
+  ParticleRenderer() = default;
+  ParticleRenderer(const ParticleRenderer& o)
+      : ComponentOf(o), sprite(o.sprite), gravity(o.gravity), simulate(o.simulate),
+        _particles(o._particles.size()), _bounds(kNowhere) {}
+  SpriteRef sprite;
+  Vector2 gravity{};
+  bool simulate = true;
+
+  /// Makes room for `capacity` particles, all dead.
+  void Allocate(std::size_t capacity);
+  std::size_t capacity() const { return _particles.size(); }
+  /// Starts a particle in a dead slot, or in place of the oldest when every slot is alive.
+  /// Returns the slot used, or nullptr when the pool has no slot at all.
+  Particle* Emit(const Particle& p);
+  std::size_t aliveCount() const;
+  void Clear();
+  std::vector<Particle>& particles() { return _particles; }
+  const std::vector<Particle>& particles() const { return _particles; }
+  /// Advances every live particle by dt seconds (called by OnFrame with the frame time).
+  void Advance(float dt);
+
+  Rect WorldBounds() const override { return _bounds; }
+  void OnFrame() override;
+
+ private:
+  void UpdateBounds();
+  /// The bounds of an empty pool: seen by no camera.
+  static constexpr Rect kNowhere{1e9f, 1e9f, 1e9f, 1e9f};
+  std::vector<Particle> _particles;
+  std::size_t _next = 0;
+  Rect _bounds = kNowhere;
 };
 
 /// A fading ribbon behind a moving object.
@@ -118,7 +200,10 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
   /// Points from oldest to newest; maintained every frame while enabled.
   const std::vector<Point>& points() const { return _points; }
   void Clear() { _points.clear(); }
+  /// The oldest points give way beyond this many.
+  static constexpr std::size_t kMaxPoints = 256;
   Rect WorldBounds() const override;
+  void OnCreated() override;
   void OnFrame() override;
 
  protected:

@@ -17,7 +17,8 @@ class BasePowerUp : public Component {
  public:
   BasePowerUp() = default;
   BasePowerUp(const BasePowerUp& o)
-      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _UI(o._UI), _Info(o._Info) {}
+      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _EndAudio(o._EndAudio),
+        _UI(o._UI), _Info(o._Info) {}
 
   /// The effect is switched on.
   bool IsUsed() const { return _IsUsed; }
@@ -33,8 +34,10 @@ class BasePowerUp : public Component {
   /// Volume scale of the pick-up sound.
   float _Volume = 0.6f;
   AudioClipRef _Audio;
+  /// Played (at _Volume) when the effect runs out in play, so the player hears it go.
+  AudioClipRef _EndAudio;
   /// This power-up's own HUD indicator.
-  PowerUpUI* _UI = nullptr;
+  RefSlot<PowerUpUI> _UI;
   /// Composite format text describing the power-up; {0} is the duration.
   std::string _Info;
 
@@ -52,7 +55,6 @@ class BasePowerUp : public Component {
 
   void OnCreated() override;
   void OnLeftView() override;
-  void RemapReferences(const CloneMap& map) override;
 
   /// The blink warns this long before the effect ends. Milliseconds.
   static constexpr int BlinkMilliseconds = 3000;

@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 #include "game/GameManager.h"
+#include "game/MusicDirector.h"
+#include "game/SoundCues.h"
 #include "game/PaletteRecords.h"
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
@@ -24,6 +26,7 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "scene/ContentJson.h"
+#include "scene/EffectsScene.h"
 #include "scene/GameStatics.h"
 #include "scene/InterfaceScene.h"
 #include "scene/ShaftScene.h"
@@ -180,6 +183,11 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   auto& volume = cameraObject.AddComponent<PostProcessVolume>();
   volume.profile = high;
 
+  auto& director = cameraObject.AddComponent<MusicDirector>();
+  director._Music = &music;
+  cameraObject.AddComponent<SoundCues>()._HighScoreAudio =
+      ClipNamed(Text(Section(game, "sound"), "highScoreAudio", "high_score"));
+
   auto& touch = cameraObject.AddComponent<TouchInput>();
   touch._ThrowSound = ClipNamed(Text(Section(game, "touchInput"), "throwSound", "throw"));
   cameraObject.AddComponent<ObstacleManager>();
@@ -203,6 +211,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   InterfaceScene ui = BuildInterfaceScene(options.contentFolder, options.showPanel);
 
   BuildShaftScene(cameraObject, player.gameObject().layer(), *ui.indicatorContainer, options.contentFolder);
+  BuildEffectsScene(cameraObject, player, ui.canvas, ui.canvas ? ui.canvas->FindChild("HUD") : nullptr, game);
 
   scene.FinishLoading();
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyShortcut.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -205,6 +206,8 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
   }
 
   if (Member(e, "button").is_object()) o.AddComponent<Button>();
+  // A key that presses this control as a tap would ("back", "confirm", "music").
+  if (const json& key = Member(e, "key"); key.is_string()) o.AddComponent<KeyShortcut>(key.get<std::string>());
 
   if (const json& toggle = Member(e, "toggle"); toggle.is_object()) {
     auto& t = o.AddComponent<Toggle>();

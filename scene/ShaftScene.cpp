@@ -1,12 +1,14 @@
 #include "scene/ShaftScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "core/Color.h"
 #include "core/MathUtil.h"
 #include "core/Vector.h"
+#include "effects/BobbingGlow.h"
 #include "level/BouncyObstacle.h"
 #include "level/Collectable.h"
 #include "level/HoleObstacle.h"
@@ -164,7 +166,32 @@ void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, co
   }
 }
 
-PowerUpUI& MakeIndicator(GameObject& container, const json& style, const std::string& icon, const std::string& name) {
+// A copy of a white picture in one colour. The indicator's icon fades between transparent and
+// white, and the spawn menu borrows its picture, so the colour lives in the pixels.
+SpriteRef TintedCopy(const SpriteRef& white, Color tint) {
+  if (!white) return white;
+  auto s = std::make_shared<Sprite>(*white);
+  s->texture = nullptr;
+  const float c[3] = {tint.r, tint.g, tint.b};
+  for (std::size_t i = 0; i + 3 < s->pixels.size(); i += 4)
+    for (int k = 0; k < 3; ++k)
+      s->pixels[i + k] = static_cast<unsigned char>(std::lround(s->pixels[i + k] * std::clamp(c[k], 0.0f, 1.0f)));
+  return s;
+}
+
+// The pickup's soft glow in its colour, bobbing under it.
+void AddGlow(GameObject& pickup, Color color, float size) {
+  GameObject& glow = pickup.scene().CreateObject(pickup.name() + " Glow", &pickup);
+  glow.transform().SetLocalScale({size, size, 1});
+  auto& sprite = glow.AddComponent<SpriteRenderer>();
+  sprite.sprite = ContentLibrary::Sprite("glow_disc");
+  sprite.color = {color.r, color.g, color.b, 0.55f};
+  sprite.sortingOrder = -1;
+  glow.AddComponent<BobbingGlow>();
+}
+
+PowerUpUI& MakeIndicator(GameObject& container, const json& style, const std::string& icon, const std::string& name,
+                         Color color) {
   const float size = Number(style, "size", 130);
   const float iconSize = Number(style, "iconSize", 80);
   GameObject& o = Ui::CreateElement(name + " Indicator", &container);
@@ -173,14 +200,16 @@ PowerUpUI& MakeIndicator(GameObject& container, const json& style, const std::st
   rect.sizeDelta = {size, size};
   auto& ring = o.AddComponent<Image>();
   ring.sprite = ContentLibrary::Sprite(Word(style, "ring", "ring"));
-  ring.SetColor(Colour(style, "ringColor", Color::White()));
+  // The ring in the power-up's own colour (its alpha from the style).
+  const Color ringStyle = Colour(style, "ringColor", Color::White());
+  ring.SetColor({color.r, color.g, color.b, ringStyle.a});
   ring.fillMethod = FillMethod::Radial360;
   ring.fillOrigin = static_cast<int>(Origin360::Top);
   ring.raycastTarget = false;
   GameObject& iconObject = Ui::CreateElement("Icon", &o);
   iconObject.GetComponent<RectTransform>()->sizeDelta = {iconSize, iconSize};
   auto& image = iconObject.AddComponent<Image>();
-  image.sprite = ContentLibrary::Sprite(icon);
+  image.sprite = TintedCopy(ContentLibrary::Sprite(icon), color);
   image.preserveAspect = true;
   image.raycastTarget = false;
   return o.AddComponent<PowerUpUI>();
@@ -221,8 +250,11 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
     powerUp->_Duration = Number(p, "duration", powerUp->_Duration);
     powerUp->_Volume = Number(p, "volume", powerUp->_Volume);
     powerUp->_Audio = ContentLibrary::Clip(Word(p, "clip", "powerup"));
+    powerUp->_EndAudio = ContentLibrary::Clip(Word(p, "endClip", "powerup_end"));
     powerUp->_Info = Word(p, "info", "");
-    powerUp->_UI = &MakeIndicator(container, style, Word(p, "icon", Word(p, "sprite", "icon_star")), name);
+    const Color color = Colour(p, "color", Color::White());
+    powerUp->_UI = &MakeIndicator(container, style, Word(p, "icon", Word(p, "sprite", "icon_star")), name, color);
+    AddGlow(o, color, Number(p, "glowSize", 2.2f));
     o.SetActive(false);  // pooled until a bar places it
     manager._PowerUps.push_back(powerUp);
     made.powerUps.push_back(powerUp);

@@ -50,13 +50,18 @@ std::string ServerUsage() {
   --token-secret-file PATH   secret that signs access tokens; created (mode 0600) when missing
                              (default <data folder>/token-secret)
   --token-ttl SECONDS        lifetime of sandbox access tokens (default 2592000, 30 days)
-  --insert-rate N            inserts per second per client address (default 2; 0 disables)
-  --insert-burst N           inserts a client may send at once (default 20)
-  --read-timeout MS          drop a client that stalls mid-request this long (default 5000)
+  --insert-rate N            inserts per second per verified player (default 2; 0 disables)
+  --insert-burst N           inserts a player may send at once (default 20)
+  --insert-address-rate N    inserts per second from one client address, all players behind
+                             it together, e.g. a carrier NAT (default 200; 0 disables)
+  --insert-address-burst N   inserts one address may send at once (default 2000)
+  --read-timeout MS          deadline for a whole request from its first byte (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                worker threads (default: twice the cores, at least 16); each open
-                             connection holds one, so allow for the clients you expect
+  --threads N                event loops (default: one per core); a connection costs a socket,
+                             not a thread
+  --store-threads N          threads for database work (default: twice the cores, at least 8)
   --keep-alive-requests N    requests one connection may carry (default 1000)
+  --keep-alive-timeout S     seconds an idle kept-alive connection stays open (default 5)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --config PATH              read "name = value" settings (option names without dashes)
                              from PATH first (or $FLAREWISP_SERVER_CONFIG)
@@ -138,7 +143,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.tokenLifetime = std::chrono::seconds(*n);
-        } else if (option == "--insert-rate" || option == "--insert-burst") {
+        } else if (option == "--insert-rate" || option == "--insert-burst" || option == "--insert-address-rate" ||
+                   option == "--insert-address-burst") {
             const auto text = value();
             if (!text) return std::nullopt;
             const auto rate = ParseRate(*text);
@@ -147,7 +153,9 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             if (option == "--insert-rate") options.server.insertLimit.perSecond = *rate;
-            else options.server.insertLimit.burst = std::max(1.0, *rate);
+            else if (option == "--insert-burst") options.server.insertLimit.burst = std::max(1.0, *rate);
+            else if (option == "--insert-address-rate") options.server.insertAddressLimit.perSecond = *rate;
+            else options.server.insertAddressLimit.burst = std::max(1.0, *rate);
         } else if (option == "--read-timeout" || option == "--write-timeout") {
             const auto n = number(3600 * 1000);
             if (!n || *n == 0) {
@@ -155,6 +163,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             (option == "--read-timeout" ? options.server.readTimeout : options.server.writeTimeout) = std::chrono::milliseconds(*n);
+        } else if (option == "--keep-alive-timeout") {
+            const auto n = number(3600);
+            if (!n || *n == 0) {
+                if (n) error = "--keep-alive-timeout must be positive";
+                return std::nullopt;
+            }
+            options.server.keepAliveTimeout = std::chrono::seconds(*n);
         } else if (option == "--keep-alive-requests") {
             const auto n = number(10000000);
             if (!n || *n == 0) {
@@ -162,10 +177,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.server.keepAliveMaxRequests = static_cast<std::size_t>(*n);
-        } else if (option == "--threads") {
+        } else if (option == "--threads" || option == "--store-threads") {
             const auto n = number(1024);
             if (!n) return std::nullopt;
-            options.server.threads = static_cast<int>(*n);
+            (option == "--threads" ? options.server.threads : options.server.storeThreads) = static_cast<int>(*n);
         } else if (option == "--seed-players") {
             const auto n = number(100000000);
             if (!n) return std::nullopt;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -78,9 +79,17 @@ int main(int argc, char** argv) {
         server.Bind();
 
         std::thread waiter([&] {
-            int received = 0;
-            sigwait(&signals, &received);
-            server.Stop();
+            for (;;) {
+                int received = 0;
+                if (sigwait(&signals, &received) != 0) continue;
+                // SIGHUP: a renewed certificate, picked up without dropping a connection.
+                if (received == SIGHUP) {
+                    server.ReloadTls();
+                    continue;
+                }
+                server.Stop();
+                return;
+            }
         });
         server.Run();
         // Run() also returns when listening fails; wake the waiter in that case.

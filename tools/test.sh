@@ -33,4 +33,9 @@ if [ -x tools/window-smoke.sh ]; then
   echo "== window smoke test under Xvfb"
   bash tools/window-smoke.sh build/release
 fi
+# The keys (Esc, F11, M, Enter) typed at that window as a player would.
+if [ -x tools/window-keys.sh ]; then
+  echo "== keys at the window under Xvfb"
+  bash tools/window-keys.sh build/release
+fi
 echo "all tests passed"

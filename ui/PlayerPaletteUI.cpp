@@ -129,8 +129,3 @@ Routine PlayerPaletteUI::DollyAnimation() {
   }
 }
 
-void PlayerPaletteUI::RemapReferences(const CloneMap& map) {
-  _Foreground = map.Remap(_Foreground);
-  _Price = map.Remap(_Price);
-  _UnboughtMark = map.Remap(_UnboughtMark);
-}

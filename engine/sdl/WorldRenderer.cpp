@@ -22,8 +22,9 @@ bool Upright(float degrees) {
 
 WorldRenderer::WorldRenderer(TextureCache& textures) : _textures(textures) {
   _order.reserve(2048);
-  _vertices.reserve(1024);
-  _indices.reserve(1536);
+  // Enough for the largest particle pool and ring of a frame, so drawing never allocates.
+  _vertices.reserve(4096);
+  _indices.reserve(6144);
 }
 
 void WorldRenderer::Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& drawings, const Camera* camera,
@@ -32,7 +33,7 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& d
   Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
-  SDL_RenderClear(renderer);
+  SDL_RenderFillRect(renderer, nullptr);  // the game's area only, not the bars beside it
   if (!camera) return;
 
   WorldToPixels map{camera->ViewRect(), static_cast<float>(width), static_cast<float>(height)};
@@ -49,6 +50,12 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& d
       DrawSprite(renderer, *s, map);
     else if (auto* t = dynamic_cast<TrailRenderer*>(r))
       DrawTrail(renderer, *t, map, now);
+    else if (auto* p = dynamic_cast<ParticleRenderer*>(r))
+      DrawParticles(renderer, *p, map);
+    else if (auto* g = dynamic_cast<RingRenderer*>(r))
+      DrawRing(renderer, *g, map);
+    else if (auto* g = dynamic_cast<GradientRenderer*>(r))
+      DrawGradient(renderer, *g, map);
     else
       continue;
     ++_drawn;
@@ -66,8 +73,9 @@ void WorldRenderer::DrawSprite(SDL_Renderer* renderer, const SpriteRenderer& s, 
   if (w == 0 || h == 0) return;
   float degrees = t.rotation();
   SDL_Color c = ToSdl(s.color);
+  const bool stretched = s.stretch.x != 1 || s.stretch.y != 1;
 
-  if (Upright(degrees) && w > 0 && h > 0) {
+  if (!stretched && Upright(degrees) && w > 0 && h > 0) {
     SDL_FPoint topLeft = map({pos.x - w / 2, pos.y + h / 2});
     SDL_FRect dst{topLeft.x, topLeft.y, w * map.scale(), h * map.scale()};
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
@@ -75,15 +83,23 @@ void WorldRenderer::DrawSprite(SDL_Renderer* renderer, const SpriteRenderer& s, 
     SDL_RenderCopyF(renderer, tex, nullptr, &dst);
     return;
   }
-  // Rotated or mirrored: a textured quad.
+  // Rotated, mirrored or stretched: a textured quad.
   float rad = degrees * 3.14159265f / 180.0f;
   float cs = std::cos(rad), sn = std::sin(rad);
+  // The stretch acts in its own direction, after the object's rotation.
+  float srad = s.stretchDegrees * 3.14159265f / 180.0f;
+  float sc = std::cos(srad), ss = std::sin(srad);
   const Vector2 corners[4] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}};
   const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   SDL_Vertex v[4];
   for (int i = 0; i < 4; ++i) {
     float lx = corners[i].x * w, ly = corners[i].y * h;
-    Vector2 world{pos.x + lx * cs - ly * sn, pos.y + lx * sn + ly * cs};
+    Vector2 q{lx * cs - ly * sn, lx * sn + ly * cs};
+    if (stretched) {
+      float a = (q.x * sc + q.y * ss) * s.stretch.x, b = (-q.x * ss + q.y * sc) * s.stretch.y;
+      q = {a * sc - b * ss, a * ss + b * sc};
+    }
+    Vector2 world{pos.x + q.x, pos.y + q.y};
     v[i] = {map(world), c, uv[i]};
   }
   static const int quad[6] = {0, 1, 2, 0, 2, 3};
@@ -129,6 +145,84 @@ void WorldRenderer::DrawTrail(SDL_Renderer* renderer, const TrailRenderer& trail
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
   }
+  SDL_RenderGeometry(renderer, tex, _vertices.data(), static_cast<int>(_vertices.size()), _indices.data(),
+                     static_cast<int>(_indices.size()));
+}
+
+void WorldRenderer::AddArc(Vector2 centre, float inner, float outer, float a0, float a1, SDL_Color c,
+                           const WorldToPixels& map) {
+  // About one segment per 6 degrees keeps the edge round at phone sizes.
+  int segments = std::max(2, static_cast<int>(std::ceil((a1 - a0) / 0.105f)));
+  int base = static_cast<int>(_vertices.size());
+  for (int i = 0; i <= segments; ++i) {
+    float a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(segments);
+    Vector2 d{std::sin(a), std::cos(a)};  // clockwise from the top
+    _vertices.push_back({map(centre + d * outer), c, {0, 0}});
+    _vertices.push_back({map(centre + d * inner), c, {0, 0}});
+    if (i > 0) {
+      int k = base + 2 * (i - 1);
+      _indices.insert(_indices.end(), {k, k + 1, k + 2, k + 1, k + 3, k + 2});
+    }
+  }
+}
+
+void WorldRenderer::DrawRing(SDL_Renderer* renderer, const RingRenderer& ring, const WorldToPixels& map) {
+  constexpr float kTurn = 6.2831853f;
+  Vector2 centre = ring.DrawnPosition().XY();
+  float inner = std::max(0.0f, ring.radius - ring.thickness / 2), outer = ring.radius + ring.thickness / 2;
+  float fill = std::clamp(ring.fill, 0.0f, 1.0f);
+  _vertices.clear();
+  _indices.clear();
+  if (ring.color.a > 0 && fill > 0) AddArc(centre, inner, outer, 0, kTurn * fill, ToSdl(ring.color), map);
+  if (ring.trackColor.a > 0 && fill < 1) AddArc(centre, inner, outer, kTurn * fill, kTurn, ToSdl(ring.trackColor), map);
+  if (_indices.empty()) return;
+  // Untextured geometry blends by the draw blend mode (the clear left it off).
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer, nullptr, _vertices.data(), static_cast<int>(_vertices.size()), _indices.data(),
+                     static_cast<int>(_indices.size()));
+}
+
+void WorldRenderer::DrawGradient(SDL_Renderer* renderer, const GradientRenderer& g, const WorldToPixels& map) {
+  Vector2 c = g.DrawnPosition().XY();
+  Vector2 h{g.size.x / 2, g.size.y / 2};
+  SDL_Color top = ToSdl(g.topColor), bottom = ToSdl(g.bottomColor);
+  const SDL_Vertex v[4] = {{map({c.x - h.x, c.y + h.y}), top, {0, 0}},
+                           {map({c.x + h.x, c.y + h.y}), top, {0, 0}},
+                           {map({c.x + h.x, c.y - h.y}), bottom, {0, 0}},
+                           {map({c.x - h.x, c.y - h.y}), bottom, {0, 0}}};
+  static const int quad[6] = {0, 1, 2, 0, 2, 3};
+  // An opaque backdrop is copied, not blended: the software renderer does that far faster.
+  const bool opaque = top.a == 255 && bottom.a == 255;
+  SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer, nullptr, v, 4, quad, 6);
+}
+
+void WorldRenderer::DrawParticles(SDL_Renderer* renderer, const ParticleRenderer& pool, const WorldToPixels& map) {
+  if (!pool.sprite) return;
+  SDL_Texture* tex = _textures.Get(*pool.sprite);
+  if (!tex) return;
+  _vertices.clear();
+  _indices.clear();
+  const std::size_t room = _vertices.capacity() / 4;
+  for (const Particle& p : pool.particles()) {
+    if (!p.alive || _vertices.size() / 4 >= room) continue;
+    float t = p.life > 0 ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
+    float half = 0.5f * (p.startSize + (p.endSize - p.startSize) * t);
+    if (half <= 0) continue;
+    Color col = p.color;
+    if (pool.simulate) col.a *= 1 - t;
+    if (col.a <= 0) continue;
+    SDL_Color c = ToSdl(col);
+    int k = static_cast<int>(_vertices.size());
+    _vertices.push_back({map({p.position.x - half, p.position.y + half}), c, {0, 0}});
+    _vertices.push_back({map({p.position.x + half, p.position.y + half}), c, {1, 0}});
+    _vertices.push_back({map({p.position.x + half, p.position.y - half}), c, {1, 1}});
+    _vertices.push_back({map({p.position.x - half, p.position.y - half}), c, {0, 1}});
+    _indices.insert(_indices.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+  }
+  if (_indices.empty()) return;
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
   SDL_RenderGeometry(renderer, tex, _vertices.data(), static_cast<int>(_vertices.size()), _indices.data(),
                      static_cast<int>(_indices.size()));
 }

@@ -34,6 +34,11 @@ class WorldRenderer {
  private:
   void DrawSprite(SDL_Renderer* renderer, const SpriteRenderer& sprite, const WorldToPixels& map);
   void DrawTrail(SDL_Renderer* renderer, const TrailRenderer& trail, const WorldToPixels& map, double now);
+  void DrawRing(SDL_Renderer* renderer, const RingRenderer& ring, const WorldToPixels& map);
+  void DrawGradient(SDL_Renderer* renderer, const GradientRenderer& gradient, const WorldToPixels& map);
+  void DrawParticles(SDL_Renderer* renderer, const ParticleRenderer& particles, const WorldToPixels& map);
+  /// An annulus from angle a0 to a1 (radians, clockwise from the top) into _vertices/_indices.
+  void AddArc(Vector2 centre, float inner, float outer, float a0, float a1, SDL_Color c, const WorldToPixels& map);
 
   TextureCache& _textures;
   std::vector<Renderer*> _order;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ class Text : public ComponentOf<Text, Graphic> {
   /// Copies into the label's own storage, whose capacity is kept: an unchanged text, or one no
   /// longer than any before, costs no allocation.
   void SetText(std::string_view text);
+  /// Makes room for texts up to `length` bytes ahead of time (a menu's texts known at load).
+  void ReserveText(std::size_t length) { _text.reserve(length); }
   /// Font size, reference units (the line height at canvas scale 1).
   float fontSize() const { return _fontSize; }
   void SetFontSize(float size);

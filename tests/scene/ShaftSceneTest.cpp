@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/NumberText.h"
+#include "effects/BobbingGlow.h"
 #include "engine/Engine.h"
 #include "game/GameManager.h"
 #include "game/PlayerPalette.h"
@@ -170,6 +171,27 @@ TEST_F(AuthoredShaft, OnePowerUpOfEachKindWithItsOwnIndicator) {
     EXPECT_EQ(p->UI()->ProgressImage()->sprite->name, "ring");
     ASSERT_NE(p->UI()->Icon(), nullptr);
     EXPECT_EQ(p->UI()->Icon()->sprite->name, icons.at(kind));
+    // The pickup, its glow, its HUD ring and its icon (also borrowed by the spawn menu's tip)
+    // share the pickup's colour; the icon's colour is in its pixels, as its fades go to white.
+    const Color own = p->GetComponent<SpriteRenderer>()->color;
+    const Color ring = p->UI()->ProgressImage()->color();
+    EXPECT_FLOAT_EQ(ring.r, own.r);
+    EXPECT_FLOAT_EQ(ring.g, own.g);
+    EXPECT_FLOAT_EQ(ring.b, own.b);
+    const auto& px = p->UI()->Icon()->sprite->pixels;
+    std::size_t opaque = 0;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+      if (px[i + 3] < 255) continue;
+      ++opaque;
+      EXPECT_NEAR(px[i], own.r * 255, 1.0);
+      EXPECT_NEAR(px[i + 1], own.g * 255, 1.0);
+      EXPECT_NEAR(px[i + 2], own.b * 255, 1.0);
+    }
+    EXPECT_GT(opaque, 100u);
+    GameObject* glow = p->gameObject().FindChild(p->gameObject().name() + " Glow");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_NE(glow->GetComponent<BobbingGlow>(), nullptr);
+    EXPECT_FLOAT_EQ(glow->GetComponent<SpriteRenderer>()->color.g, own.g);
     const std::string info = p->Info();
     EXPECT_NE(info.find(FormatGeneral(p->_Duration) + " seconds"), std::string::npos) << info;
     EXPECT_EQ(info.find('{'), std::string::npos) << info;

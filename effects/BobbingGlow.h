@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/Component.h"
+
+class SpriteRenderer;
+
+/// A soft glow that bobs up and down under a pickup and breathes a little, in the pickup's own
+/// colour; on a child of the pickup so that it never touches the pickup's own size or collider.
+class BobbingGlow : public ComponentOf<BobbingGlow> {
+ public:
+  BobbingGlow() = default;
+  BobbingGlow(const BobbingGlow&) = default;
+
+  /// Height of the bob, in the parent's local units, and bobs per second.
+  float _Height = 0.12f;
+  float _Rate = 0.8f;
+  float _Alpha = 0.55f;
+
+  void OnEnabled() override;
+  void OnFrame() override;
+
+ private:
+  double _clock = 0;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include <vector>
+
+#include "core/Color.h"
+#include "platform/Component.h"
+
+class GradientRenderer;
+class ParticleRenderer;
+
+/// The shaft's background, on a child of the climbing camera: a vertical gradient whose colours
+/// follow the score stage (easing over a second and a half), and two layers of faint motes that
+/// scroll at a fraction of the camera's climb (parallax).
+class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
+ public:
+  ShaftBackdrop() = default;
+  ShaftBackdrop(const ShaftBackdrop&) = default;
+
+  struct Stop {
+    Color top;
+    Color bottom;
+  };
+  /// The gradient of stage 1, 2, ...; stages past the last keep the last.
+  std::vector<Stop> _Stages;
+  RefSlot<GradientRenderer> _Gradient;
+  /// Two mote layers and how fast each scrolls against the camera's climb.
+  RefSlot<ParticleRenderer> _NearMotes;
+  RefSlot<ParticleRenderer> _FarMotes;
+  float _NearFactor = 0.5f;
+  float _FarFactor = 0.2f;
+
+  void OnFirstFrame() override;
+  void OnFrame() override;
+
+  /// The gradient's target for a stage.
+  Stop StageColors(int stage) const;
+
+ private:
+  void PlaceMotes(ParticleRenderer& layer, float factor, const std::vector<float>& home);
+  Stop _shown{};
+  std::vector<float> _nearHome, _farHome;  ///< x, y pairs in view fractions, made once
+};
