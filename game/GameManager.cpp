@@ -298,6 +298,13 @@ bool GameManager::ShouldShowRewardedAd() {
   return !S().usedResurrect && Tuning::EarnsRewardedAd(S().score, S().highScore);
 }
 
+void GameManager::OnAppSuspending() {
+  // Closing the app, or a phone ending it in the background, would otherwise lose a record run.
+  if (S().gameState != ::GameState::Playing) return;
+  const int best = StoredScore(S().highScore);
+  if (best > Preferences::GetInt(PreferenceKeys::HighScore, 0)) Preferences::SetInt(PreferenceKeys::HighScore, best);
+}
+
 void GameManager::Die() {
   if (S().gameState == ::GameState::Dead) return;
   SetGamesPlayed(S().gamesPlayed + 1);

@@ -133,6 +133,8 @@ class GameManager : public ComponentOf<GameManager> {
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnPhysicsStep() override;
+  /// Stores a record the running run has set, as a death would; nothing else changes.
+  void OnAppSuspending() override;
 
   // Configured fields.
   /// Seed of Random; 0 or less seeds from the clock.

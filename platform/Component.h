@@ -40,11 +40,15 @@ class Component {
 
   virtual void OnCreated() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnPhysicsStep() {}
+  /// The empty defaults note that the class has no such hook, so the engine stops calling it.
+  virtual void OnFrame() { _noFrameHook = true; }
+  virtual void OnPhysicsStep() { _noPhysicsHook = true; }
   virtual void OnEnabled() {}
   virtual void OnLeftView() {}
   virtual void OnTriggerEntered(Collider2D& /*other*/) {}
+  /// The app is going to the background or is about to quit: the last chance to store what must
+  /// survive the process being ended. Called on every active component that had its first frame.
+  virtual void OnAppSuspending() {}
 
   /// Runs the routine's first step now; the engine resumes it from then on.
   RoutineHandle StartRoutine(Routine routine);
@@ -72,6 +76,8 @@ class Component {
   bool _created = false;
   bool _hadFirstFrame = false;
   bool _removed = false;
+  bool _noFrameHook = false;
+  bool _noPhysicsHook = false;
 };
 
 /// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.

@@ -78,7 +78,7 @@ const std::vector<std::string>& OptionNames() {
         "listen",         "tls-cert",      "tls-key",      "db",           "db-password-file",
         "social-sandbox", "token-secret-file", "token-ttl", "insert-rate", "insert-burst",
         "read-timeout",   "write-timeout", "threads",      "keep-alive-requests", "web-root",
-        "insert-address-rate", "insert-address-burst", "store-threads"};
+        "store-threads",  "insert-address-rate", "insert-address-burst", "keep-alive-timeout"};
     return names;
 }
 

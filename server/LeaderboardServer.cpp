@@ -90,9 +90,17 @@ LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVer
         _sandbox.emplace(*_sandboxTokens);
     }
     if (!_def.webRoot.empty()) _webRoot.emplace(_def.webRoot);
+    // Other servers on the same database announce their writes; drop what they change.
+    _store.WatchWrites([this](const std::string& userID, std::int64_t bestScore) {
+        if (userID.empty()) _cache.Clear();
+        else _cache.OnWrite(userID, bestScore);
+    });
 }
 
-LeaderboardServer::~LeaderboardServer() { _http.Stop(); }
+LeaderboardServer::~LeaderboardServer() {
+    _store.StopWatching();
+    _http.Stop();
+}
 
 void LeaderboardServer::Bind() {
     _http.Bind();

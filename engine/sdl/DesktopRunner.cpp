@@ -188,9 +188,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     auto backend = std::make_unique<SdlBackend>(sdl.window, sdl.renderer, options.pauseWhenUnfocused);
     SdlBackend& desktop = *backend;
     EngineConfig config;
-    config.screenWidth = 0;
-    config.screenHeight = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &config.screenWidth, &config.screenHeight);
+    config.screenWidth = desktop.gameWidth();
+    config.screenHeight = desktop.gameHeight();
     Engine engine(config, std::make_unique<SteadyClock>(), std::move(backend));
     desktop.UpdateSize();
     if (buildScene) buildScene(engine);
