@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Version.h"
 #include "engine/sdl/DesktopRunner.h"
 #include "scene/GameScene.h"
 #include "scene/InterfaceScene.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   SceneOptions scene;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--version") == 0) {
+      std::printf("flarewisp %s\n", FLAREWISP_VERSION);
+      return 0;
+    }
     if (i > 0 && std::strcmp(argv[i], "--show-panel") == 0) {
       if (i + 1 >= argc || !IsInterfacePanelName(argv[i + 1])) {
         std::fprintf(stderr,
@@ -31,6 +36,6 @@ int main(int argc, char** argv) {
       RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) { BuildGameScene(engine, scene); });
   for (char* a : rest)
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
-      std::fputs("       [--show-panel main|hud|play|prompt|spawn|ad|settings|customization|leaderboards]\n", stdout);
+      std::fputs("       [--show-panel main|hud|play|prompt|spawn|ad|settings|customization|leaderboards] [--version]\n", stdout);
   return code;
 }

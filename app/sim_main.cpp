@@ -1,12 +1,20 @@
 // flarewisp-sim: the game on the headless backend, for replays, traces, the bot and benchmarks.
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "core/Version.h"
 
 #include "app/sim/SimOptions.h"
 #include "app/sim/SimRunner.h"
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "flarewisp-sim";
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("flarewisp-sim %s\n", FLAREWISP_VERSION);
+      return 0;
+    }
   SimOptions options;
   std::string error;
   if (!ParseSimOptions(argc, argv, options, error)) {

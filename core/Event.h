@@ -12,10 +12,20 @@ using SubscriptionId = std::uint64_t;
 /// Subscribing appends, unsubscribing removes; raising with no subscriber does nothing.
 /// A subscriber may unsubscribe itself or others while the event is being raised: removed
 /// entries are skipped and compacted once the outermost raise has finished.
+/// Subscribers belong to the event they subscribed to: a copy starts with none, and assigning
+/// leaves the target with none (so copying a component never wires the copy to the original's
+/// listeners, and resetting a state record clears its events).
 template <typename... Args>
 class Event {
  public:
   using Handler = std::function<void(Args...)>;
+
+  Event() = default;
+  Event(const Event&) {}
+  Event& operator=(const Event& other) {
+    if (this != &other) Clear();
+    return *this;
+  }
 
   SubscriptionId Subscribe(Handler handler) {
     SubscriptionId id = ++_nextId;

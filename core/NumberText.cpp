@@ -46,31 +46,22 @@ bool IsCLocale(std::string_view name) {
   return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
 }
 
-/// Inserts group separators into a run of ASCII digits.
+/// Inserts group separators into a run of ASCII digits. Builds the text from the right (digits
+/// and each separator's bytes reversed), then turns it around: no scratch list of break points,
+/// so a score that fits the string's inline storage costs no heap allocation.
 std::string GroupDigits(std::string_view digits, const Culture& culture) {
-  std::vector<size_t> breaks;  // digit counts from the right after which a separator goes
-  size_t position = 0;
-  size_t groupIndex = 0;
-  while (!culture.grouping.empty()) {
-    const int size = culture.grouping[std::min(groupIndex, culture.grouping.size() - 1)];
-    if (size <= 0) break;
-    position += static_cast<size_t>(size);
-    if (position >= digits.size()) break;
-    breaks.push_back(position);
-    if (groupIndex < culture.grouping.size()) ++groupIndex;
-  }
-
+  const std::string& separator = culture.groupSeparator;
   std::string out;
-  out.reserve(digits.size() + breaks.size() * culture.groupSeparator.size());
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const size_t fromRight = digits.size() - i;
-    for (size_t b : breaks)
-      if (b == fromRight) {
-        out += culture.groupSeparator;
-        break;
-      }
+  size_t groupIndex = 0;
+  int left = culture.grouping.empty() ? 0 : culture.grouping[0];  // digits until the next separator
+  for (size_t i = digits.size(); i-- > 0;) {
     out += digits[i];
+    if (left <= 0 || i == 0 || --left > 0) continue;
+    out.append(separator.rbegin(), separator.rend());
+    if (groupIndex + 1 < culture.grouping.size()) ++groupIndex;
+    left = culture.grouping[groupIndex];
   }
+  std::reverse(out.begin(), out.end());
   return out;
 }
 

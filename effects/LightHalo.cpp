@@ -49,8 +49,3 @@ void LightHalo::OnFrame() {
   }
 }
 
-void LightHalo::RemapReferences(const CloneMap& map) {
-  _Ring = map.Remap(_Ring);
-  _Glow = map.Remap(_Glow);
-  _ShortTrail = map.Remap(_ShortTrail);
-}

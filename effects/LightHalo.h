@@ -16,13 +16,12 @@ class LightHalo : public ComponentOf<LightHalo> {
 
   static constexpr float LowIntensity = 0.25f;
 
-  RingRenderer* _Ring = nullptr;
-  SpriteRenderer* _Glow = nullptr;
-  TrailRenderer* _ShortTrail = nullptr;
+  RefSlot<RingRenderer> _Ring;
+  RefSlot<SpriteRenderer> _Glow;
+  RefSlot<TrailRenderer> _ShortTrail;
   float _Radius = 0.42f;
 
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
  private:
   double _clock = 0;

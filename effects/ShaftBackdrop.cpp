@@ -72,8 +72,3 @@ void ShaftBackdrop::PlaceMotes(ParticleRenderer& layer, float factor, const std:
   layer.Advance(0);
 }
 
-void ShaftBackdrop::RemapReferences(const CloneMap& map) {
-  _Gradient = map.Remap(_Gradient);
-  _NearMotes = map.Remap(_NearMotes);
-  _FarMotes = map.Remap(_FarMotes);
-}

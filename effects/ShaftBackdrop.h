@@ -21,16 +21,15 @@ class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
   };
   /// The gradient of stage 1, 2, ...; stages past the last keep the last.
   std::vector<Stop> _Stages;
-  GradientRenderer* _Gradient = nullptr;
+  RefSlot<GradientRenderer> _Gradient;
   /// Two mote layers and how fast each scrolls against the camera's climb.
-  ParticleRenderer* _NearMotes = nullptr;
-  ParticleRenderer* _FarMotes = nullptr;
+  RefSlot<ParticleRenderer> _NearMotes;
+  RefSlot<ParticleRenderer> _FarMotes;
   float _NearFactor = 0.5f;
   float _FarFactor = 0.2f;
 
   void OnFirstFrame() override;
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
   /// The gradient's target for a stage.
   Stop StageColors(int stage) const;

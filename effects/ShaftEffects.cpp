@@ -294,14 +294,3 @@ void ShaftEffects::OnFrame() {
   UpdateBestLine();
 }
 
-void ShaftEffects::RemapReferences(const CloneMap& map) {
-  _Sparks = map.Remap(_Sparks);
-  _Pops = map.Remap(_Pops);
-  _ShockRing = map.Remap(_ShockRing);
-  _EdgeFlash = map.Remap(_EdgeFlash);
-  _BestLine = map.Remap(_BestLine);
-  _BestLabel = map.Remap(_BestLabel);
-  _StageBanner = map.Remap(_StageBanner);
-  _CoinCounter = map.Remap(_CoinCounter);
-  _CoinIcon = map.Remap(_CoinIcon);
-}

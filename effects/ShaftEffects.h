@@ -26,16 +26,16 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
   ShaftEffects(const ShaftEffects&) = default;
   ~ShaftEffects() override;
 
-  ParticleRenderer* _Sparks = nullptr;
-  ParticleRenderer* _Pops = nullptr;
-  RingRenderer* _ShockRing = nullptr;
-  GradientRenderer* _EdgeFlash = nullptr;
-  SpriteRenderer* _BestLine = nullptr;
-  Text* _BestLabel = nullptr;
-  Text* _StageBanner = nullptr;
+  RefSlot<ParticleRenderer> _Sparks;
+  RefSlot<ParticleRenderer> _Pops;
+  RefSlot<RingRenderer> _ShockRing;
+  RefSlot<GradientRenderer> _EdgeFlash;
+  RefSlot<SpriteRenderer> _BestLine;
+  RefSlot<Text> _BestLabel;
+  RefSlot<Text> _StageBanner;
   /// HUD elements that bump when a coin is collected.
-  Transform* _CoinCounter = nullptr;
-  Transform* _CoinIcon = nullptr;
+  RefSlot<Transform> _CoinCounter;
+  RefSlot<Transform> _CoinIcon;
   Color _CoinColor{1, 0.8f, 0.3f, 1};
   /// Score per world unit climbed (each step adds vertical speed ÷ 10 over a 0.02 s step).
   float _ScorePerUnit = 5;
@@ -49,7 +49,6 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
   void OnCreated() override;
   void OnFirstFrame() override;
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
   /// Effects, public so that the bench scene and tests can show each one.
   void Throw(Vector2 at, Vector2 force);

@@ -178,7 +178,8 @@ GameObject& GameObject::Clone(GameObject* parent) const {
   float worldRot = _transform.rotation();
   GameObject& copy = CloneInto(parent, map, made);
   copy._transform.SetPositionAndRotation(worldPos, worldRot);
-  for (auto& [c, original] : made) c->RemapReferences(map);
+  // Every reference slot copied above now points into the copy where its target was copied.
+  map.RemapSlots();
   for (auto& [c, original] : made) {
     c->OnAttached();
     _scene->Register(*c);

@@ -1,8 +1,12 @@
 #include "game/GameManager.h"
+#include "online/ScoreUpload.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
+#include "game/PreferenceKeys.h"
+#include "game/Tuning.h"
 #include "level/ObstacleManager.h"
 #include "online/FacebookManager.h"
 #include "online/VideoAds.h"
@@ -13,6 +17,7 @@
 #include "platform/Physics2D.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
+#include "protocol/LeaderboardProtocol.h"
 #include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
@@ -20,6 +25,14 @@
 #include "ui/InterfaceManager.h"
 
 namespace {
+
+/// A score as the store keeps it: truncated toward zero and held to the 32-bit range, since a
+/// float at the top of that range (2147483648) does not fit back into an int.
+int StoredScore(float score) {
+  if (!(score > -2147483648.0f)) return std::numeric_limits<int>::min();
+  if (score >= 2147483648.0f) return std::numeric_limits<int>::max();
+  return static_cast<int>(score);
+}
 
 /// Everything class-wide, so that one assignment resets it.
 struct ClassState {
@@ -56,15 +69,17 @@ ClassState& S() {
 }
 
 constexpr const char* ResurrectMessage = "You have been given a second chance";
+// Made at start-up, so that offering the second chance builds no text.
+const std::string kResurrectText = ResurrectMessage;
 
 }  // namespace
 
 // --- constants --------------------------------------------------------------------------------
 
 std::string GameManager::HostLink() { return Settings::Get(Settings::LeaderboardBase); }
-std::string GameManager::GetUserInfoLink() { return HostLink() + "/getUserInfo.php"; }
-std::string GameManager::InsertLink() { return HostLink() + "/insert.php"; }
-std::string GameManager::GetTopPlayersLink() { return HostLink() + "/leaderboards.php"; }
+std::string GameManager::GetUserInfoLink() { return HostLink() + LeaderboardProtocol::UserInfoPath; }
+std::string GameManager::InsertLink() { return HostLink() + LeaderboardProtocol::InsertPath; }
+std::string GameManager::GetTopPlayersLink() { return HostLink() + LeaderboardProtocol::TopPlayersPath; }
 std::string GameManager::GameID() { return Settings::Get(Settings::AdGameId); }
 std::string GameManager::RatingURL() {
   return "http://" + Settings::Get(Settings::StoreHost) + "/store/apps/details?id=com.quillforge.FlareWisp";
@@ -105,12 +120,12 @@ void GameManager::SetEnableSounds(bool on) {
 }
 
 bool GameManager::EnableMusic() {
-  auto* music = S().instance ? S().instance->_MusicSource : nullptr;
+  auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr;
   return music && music->enabled();
 }
 
 void GameManager::SetEnableMusic(bool on) {
-  if (auto* music = S().instance ? S().instance->_MusicSource : nullptr) music->SetEnabled(on);
+  if (auto* music = S().instance ? S().instance->_MusicSource.get() : nullptr) music->SetEnabled(on);
 }
 
 // --- plain state ------------------------------------------------------------------------------
@@ -174,7 +189,7 @@ void GameManager::SetScore(float value) {
   } else {
     ::VideoAds* rewarded = RewardedVideoAds();
     if (!S().usedResurrect && rewarded && rewarded->State() != AdState::Ready &&
-        (v >= S().highScore * 0.5f || v >= 600))
+        Tuning::EarnsRewardedAd(v, S().highScore))
       rewarded->MakeReady();
   }
 }
@@ -182,15 +197,15 @@ void GameManager::SetScore(float value) {
 void GameManager::SetCoins(int coins) {
   if (coins == S().coins) return;
   S().coins = coins;
-  if (auto* player = Player()) player->SetIntensity(player->Intensity() + 0.1f);
+  if (auto* player = Player()) player->SetIntensity(player->Intensity() + Tuning::IntensityPerCoin);
   InterfaceManager::SetCoins(coins);
-  Preferences::SetInt("Coins", coins);
+  Preferences::SetInt(PreferenceKeys::Coins, coins);
 }
 
 void GameManager::SetGamesPlayed(int gamesPlayed) {
   if (gamesPlayed == S().gamesPlayed) return;
   S().gamesPlayed = gamesPlayed;
-  Preferences::SetInt("GamesPlayed", gamesPlayed);
+  Preferences::SetInt(PreferenceKeys::GamesPlayed, gamesPlayed);
 }
 
 void GameManager::SetEnvironmentPalette(const ::EnvironmentPalette* palette) {
@@ -228,8 +243,8 @@ void GameManager::OnCreated() {
   S().soundSource = GetComponent<AudioSource>();
 
   // The default palettes are always owned.
-  Preferences::SetInt("DefaultPlayerPalette", 1);
-  Preferences::SetInt("DefaultEnvironmentPalette", 1);
+  Preferences::SetInt(PreferenceKeys::DefaultPlayerPalette, 1);
+  Preferences::SetInt(PreferenceKeys::DefaultEnvironmentPalette, 1);
 
   VideoAds::InitializeService(GameID(), false);
   if (_RewardedVideoAds) _RewardedVideoAds->OnAdFinished.Subscribe(&GameManager::RewardedVideoAds_OnAdFinished);
@@ -237,21 +252,24 @@ void GameManager::OnCreated() {
 }
 
 void GameManager::OnFirstFrame() {
-  S().highScore = static_cast<float>(Preferences::GetInt("HighScore", 0));
-  SetCoins(Preferences::GetInt("Coins", 0));
-  S().gamesPlayed = Preferences::GetInt("GamesPlayed", 0);
+  S().highScore = static_cast<float>(Preferences::GetInt(PreferenceKeys::HighScore, 0));
+  SetCoins(Preferences::GetInt(PreferenceKeys::Coins, 0));
+  S().gamesPlayed = Preferences::GetInt(PreferenceKeys::GamesPlayed, 0);
   InterfaceManager::SetHighScore(S().highScore);
 
   if (_Player) S().playerStartingPosition = _Player->transform().position();
   S().cameraStartingPosition = transform().position();
 
   if (S().obstacleManager) S().obstacleManager->Initialize();
+  InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
+  // A best score that did not reach the board in an earlier launch goes now, if it can.
+  ScoreUpload::SendPending();
 }
 
 void GameManager::OnFrame() {
   if (S().gameState != ::GameState::Playing) return;
-  SetCameraMovementSpeed(_BaseMoveSpeed + std::min(S().score / 750.0f, MaximumCameraSpeed));
+  SetCameraMovementSpeed(Tuning::ClimbSpeed(_BaseMoveSpeed, S().score, MaximumCameraSpeed));
   Vector3 p = transform().position();
   p.y += S().cameraMovementSpeed * Time::deltaTime();
   transform().SetPosition(p);
@@ -259,19 +277,13 @@ void GameManager::OnFrame() {
 
 void GameManager::OnPhysicsStep() {
   if (S().gameState != ::GameState::Playing || !_Player) return;
-  _Player->SetIntensity(_Player->Intensity() + Time::fixedDeltaTime() * 0.5f);
+  _Player->SetIntensity(_Player->Intensity() + Time::fixedDeltaTime() * Tuning::IntensityRecoveryPerSecond);
   float vy = _Player->Body() ? _Player->Body()->velocity().y : 0.0f;
   // A light at rest counts as rising.
   float m = vy < 0 ? S().downwardScoreMultiplier : S().upwardScoreMultiplier;
-  SetScore(S().score + (vy / 10.0f) * m);
+  SetScore(S().score + (vy / Tuning::VelocityPerPoint) * m);
 }
 
-void GameManager::RemapReferences(const CloneMap& map) {
-  _Player = map.Remap(_Player);
-  _MusicSource = map.Remap(_MusicSource);
-  _RewardedVideoAds = map.Remap(_RewardedVideoAds);
-  _VideoAds = map.Remap(_VideoAds);
-}
 
 // --- run flow ---------------------------------------------------------------------------------
 
@@ -283,7 +295,14 @@ bool GameManager::ShouldShowAd() {
 }
 
 bool GameManager::ShouldShowRewardedAd() {
-  return !S().usedResurrect && (S().score >= S().highScore * 0.5f || S().score >= 600);
+  return !S().usedResurrect && Tuning::EarnsRewardedAd(S().score, S().highScore);
+}
+
+void GameManager::OnAppSuspending() {
+  // Closing the app, or a phone ending it in the background, would otherwise lose a record run.
+  if (S().gameState != ::GameState::Playing) return;
+  const int best = StoredScore(S().highScore);
+  if (best > Preferences::GetInt(PreferenceKeys::HighScore, 0)) Preferences::SetInt(PreferenceKeys::HighScore, best);
 }
 
 void GameManager::Die() {
@@ -299,12 +318,12 @@ void GameManager::Die() {
     ::VideoAds* rewarded = RewardedVideoAds();
     ::VideoAds* skippable = VideoAds();
     if (rewarded && rewarded->State() == AdState::Ready && ShouldShowRewardedAd())
-      InterfaceManager::ShowAdSpawnMenu(ResurrectMessage);
+      InterfaceManager::ShowAdSpawnMenu(kResurrectText);
     else if (skippable && skippable->State() == AdState::Ready)
       skippable->Show();
   }
 
-  Preferences::SetInt("HighScore", static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
   InsertScoreIntoLeadboards();
 }
 
@@ -357,7 +376,7 @@ void GameManager::Restart() {
 void GameManager::SetHighScore(int highScore) {
   InterfaceManager::SetHighScore(static_cast<float>(highScore));
   S().highScore = static_cast<float>(highScore);
-  Preferences::SetInt("HighScore", static_cast<int>(S().highScore));
+  Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
 }
 
 void GameManager::WatchRewardedAd() {

@@ -133,24 +133,25 @@ class GameManager : public ComponentOf<GameManager> {
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnPhysicsStep() override;
-  void RemapReferences(const CloneMap& map) override;
+  /// Stores a record the running run has set, as a death would; nothing else changes.
+  void OnAppSuspending() override;
 
   // Configured fields.
   /// Seed of Random; 0 or less seeds from the clock.
   int Seed = 0;
-  ::Player* _Player = nullptr;
+  RefSlot<::Player> _Player;
   /// World units per second, 1 to 10.
   float _BaseMoveSpeed = 2;
   PostProcessProfileRef _HighQuality;
   PostProcessProfileRef _LowQuality;
   /// Least game time between the end of one video ad and the next offer, seconds.
   float _AdFreeDuration = 30;
-  AudioSource* _MusicSource = nullptr;
+  RefSlot<AudioSource> _MusicSource;
   AudioClipRef _StageUpAudio;
   AudioClipRef _ResurrectAudio;
   AudioClipRef _DeathAudio;
-  ::VideoAds* _RewardedVideoAds = nullptr;
-  ::VideoAds* _VideoAds = nullptr;
+  RefSlot<::VideoAds> _RewardedVideoAds;
+  RefSlot<::VideoAds> _VideoAds;
 
  private:
   friend class GameManagerTestAccess;

@@ -9,7 +9,6 @@ class Collectable;
 class BaseObstacle : public Component {
  public:
   BaseObstacle() = default;
-  BaseObstacle(const BaseObstacle& o) : Component(o), _IsUsed(o._IsUsed) {}
 
   /// Placed in the shaft. Setting it shows or hides the whole object (drawing, collision, routines).
   bool IsUsed() const { return _IsUsed; }

@@ -6,7 +6,6 @@
 #include "core/MathUtil.h"
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
-#include "platform/AppServices.h"
 #include "platform/GameObject.h"
 #include "platform/GlobalRandom.h"
 
@@ -26,9 +25,8 @@ bool BouncyObstacle::Regenerate(BasePowerUp* /*powerUp*/) {
   return false;
 }
 
-void BouncyObstacle::AddCoins(Collectable& /*coin*/) {
-  AppServices::Log("BouncyObstacle.AddCoins: this obstacle kind carries no coins; the coin was not placed");
-}
+// This kind carries no coins; the manager never asks (CanAddCoins is false), so nothing is placed.
+void BouncyObstacle::AddCoins(Collectable& /*coin*/) {}
 
 // Each cycle is the same two phases; looping in one routine keeps the timeline of a restarted
 // routine without a new coroutine frame per pulse.

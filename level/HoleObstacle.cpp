@@ -14,10 +14,6 @@ void HoleObstacle::OnCreated() {
   if (Left) Left->BecameInvisible.Subscribe([this] { OnLeftView(); });
 }
 
-void HoleObstacle::RemapReferences(const CloneMap& map) {
-  Left = map.Remap(Left);
-  Right = map.Remap(Right);
-}
 
 bool HoleObstacle::Regenerate(BasePowerUp* /*powerUp*/) {
   const Vector2 screen = ScreenColliders::Size();

@@ -18,14 +18,13 @@ class HoleObstacle : public ComponentOf<HoleObstacle, BaseObstacle> {
   Vector2 MinSize{0.25f, 0.25f};
   /// x: largest gap width, y: largest wall thickness, fractions of the screen width and height.
   Vector2 MaxSize{0.5f, 0.5f};
-  ObstaclePart* Left = nullptr;
-  ObstaclePart* Right = nullptr;
+  RefSlot<ObstaclePart> Left;
+  RefSlot<ObstaclePart> Right;
 
   /// World x of the middle of the gap, from the last Regenerate.
   float CollectablePositionX() const { return _CollectablePositionX; }
 
   void OnCreated() override;
-  void RemapReferences(const CloneMap& map) override;
   bool Regenerate(BasePowerUp* powerUp) override;
   bool CanAddCoins() const override { return true; }
   void AddCoins(Collectable& coin) override;

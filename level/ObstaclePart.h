@@ -8,7 +8,6 @@ class ObstaclePart : public ComponentOf<ObstaclePart> {
  public:
   ObstaclePart() = default;
   /// A copy starts without subscribers: the template's wall must not hear the copy's piece.
-  ObstaclePart(const ObstaclePart& o) : ComponentOf(o) {}
 
   /// Raised when the piece's drawing stops being visible.
   Event<> BecameInvisible;

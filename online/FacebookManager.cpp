@@ -1,5 +1,8 @@
 #include "online/FacebookManager.h"
 
+#include "game/PreferenceKeys.h"
+#include "online/ScoreUpload.h"
+
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
@@ -11,6 +14,8 @@ namespace {
 struct State {
   std::string userId;
   std::string userName = "You";
+  /// The id of a login whose name has not arrived yet.
+  std::string loggingInId;
 };
 State& S() {
   static State s;
@@ -26,17 +31,17 @@ std::string FacebookManager::ProfilePictureURL() {
 
 void FacebookManager::SetUserID(const std::string& id) {
   S().userId = id;
-  Preferences::SetString("UserID", id);
+  Preferences::SetString(PreferenceKeys::UserID, id);
 }
 
 void FacebookManager::SetUserName(const std::string& name) {
   S().userName = name;
-  Preferences::SetString("UserName", name);
+  Preferences::SetString(PreferenceKeys::UserName, name);
 }
 
 void FacebookManager::Initialize() {
-  SetUserID(Preferences::GetString("UserID", ""));
-  SetUserName(Preferences::GetString("UserName", "You"));
+  SetUserID(Preferences::GetString(PreferenceKeys::UserID, ""));
+  SetUserName(Preferences::GetString(PreferenceKeys::UserName, "You"));
   if (SocialClient::IsInitialized()) {
     SocialClient::ActivateApp();
     return;
@@ -57,7 +62,9 @@ void FacebookManager::Login() {
 
 void FacebookManager::AuthCallback(const SocialLoginResult& result) {
   if (SocialClient::IsLoggedIn()) {
-    SetUserID(SocialClient::AccessTokenUserId());
+    // The new id is stored only together with its name: storing it alone would send the next
+    // scores under the previous player's name if the name request failed.
+    S().loggingInId = SocialClient::AccessTokenUserId();
     SocialClient::GraphRequest("/me?fields=name", "GET", &FacebookManager::ResultsRecieved);
   }
   OnLoginResult.Raise(result);
@@ -66,7 +73,10 @@ void FacebookManager::AuthCallback(const SocialLoginResult& result) {
 void FacebookManager::ResultsRecieved(const SocialGraphResult& result) {
   if (result.error.empty()) {
     auto it = result.result.find("name");
+    SetUserID(S().loggingInId);
     SetUserName(it == result.result.end() ? std::string() : it->second);
+    // A best score kept while the session was gone can go now.
+    ScoreUpload::OnLoggedIn();
     OnNameRecieved.Raise(UserName());
   } else {
     OnNameRecieved.Raise(std::string());

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/LeaderboardProtocol.h"
+
 using nlohmann::json;
 
 namespace {
@@ -44,8 +46,8 @@ bool ReadInt(const json& object, const char* key, int& out) {
 
 bool ReadUser(const json& j, UserScoreInfo& out) {
   if (!j.is_object()) return false;
-  return ReadText(j, "userID", out.userID) && ReadText(j, "userName", out.userName) &&
-         ReadInt(j, "bestScore", out.bestScore) && ReadInt(j, "gamesPlayed", out.gamesPlayed);
+  return ReadText(j, LeaderboardProtocol::UserID, out.userID) && ReadText(j, LeaderboardProtocol::UserName, out.userName) &&
+         ReadInt(j, LeaderboardProtocol::BestScore, out.bestScore) && ReadInt(j, LeaderboardProtocol::GamesPlayed, out.gamesPlayed);
 }
 
 /// The body as a JSON object, or null (discarded) when it is anything else.
@@ -59,14 +61,14 @@ json ParseObject(std::string_view body) {
 bool ParseGetUserInfo(std::string_view body, GetUserInfo& out) {
   const json j = ParseObject(body);
   if (j.is_discarded()) return false;
-  if (const json* data = Member(j, "data"); data && !ReadUser(*data, out.data)) return false;
-  return ReadText(j, "message", out.message) && ReadText(j, "error", out.error);
+  if (const json* data = Member(j, LeaderboardProtocol::Data); data && !ReadUser(*data, out.data)) return false;
+  return ReadText(j, LeaderboardProtocol::Message, out.message) && ReadText(j, LeaderboardProtocol::Error, out.error);
 }
 
 bool ParseLeaderboardInfo(std::string_view body, LeaderboardInfo& out) {
   const json j = ParseObject(body);
   if (j.is_discarded()) return false;
-  if (const json* data = Member(j, "data")) {
+  if (const json* data = Member(j, LeaderboardProtocol::Data)) {
     if (!data->is_array()) return false;
     out.data.clear();
     out.data.reserve(data->size());
@@ -76,5 +78,5 @@ bool ParseLeaderboardInfo(std::string_view body, LeaderboardInfo& out) {
       out.data.push_back(std::move(user));
     }
   }
-  return ReadText(j, "message", out.message) && ReadText(j, "error", out.error);
+  return ReadText(j, LeaderboardProtocol::Message, out.message) && ReadText(j, LeaderboardProtocol::Error, out.error);
 }

@@ -2,19 +2,39 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/GameManager.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderboardRecords.h"
 #include "online/PlayerScoreUI.h"
+#include "platform/BackgroundJob.h"
 #include "platform/GameObject.h"
 #include "platform/WebRequests.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "protocol/LeaderboardProtocol.h"
 #include "ui/CanvasGroupHelper.h"
 
 namespace {
 bool Failed(const WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
+
+/// A reply read into its record on a worker thread: a reply may be up to the size cap, and
+/// reading that much JSON would cost a frame several times its budget.
+template <typename Record>
+struct ParsedReply {
+  bool parsed = false;
+  Record record;
+};
+template <typename Record>
+std::shared_ptr<BackgroundJob<ParsedReply<Record>>> ParseLater(WebRequest& request,
+                                                               bool (*parse)(std::string_view, Record&)) {
+  return BackgroundJob<ParsedReply<Record>>::Start([body = request.TakeText(), parse] {
+    ParsedReply<Record> reply;
+    reply.parsed = parse(body, reply.record);
+    return reply;
+  });
+}
 }  // namespace
 
 LeaderboardsUI::~LeaderboardsUI() {
@@ -76,7 +96,8 @@ void LeaderboardsUI::FacebookManager_OnLoginResult(const SocialLoginResult& /*re
   const bool loggedIn = FacebookManager::IsLoggedIn();
   SetLoginButtonShown(!loggedIn);
   SetLoadingIndicatorShown(loggedIn);
-  if (loggedIn && _LocalPlayerScoreUI) _LocalPlayerScoreUI->SetUserID(FacebookManager::UserID());
+  // The local row takes the new id with its name (FacebookManager_OnNameRecieved): the id is
+  // stored only once the name has come.
 }
 
 void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
@@ -85,7 +106,10 @@ void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
     SetLoadingIndicatorShown(false);
     return;
   }
-  if (_LocalPlayerScoreUI) _LocalPlayerScoreUI->SetName(FacebookManager::UserName());
+  if (_LocalPlayerScoreUI) {
+    _LocalPlayerScoreUI->SetName(FacebookManager::UserName());
+    _LocalPlayerScoreUI->SetUserID(FacebookManager::UserID());
+  }
   StartRoutine(ReloadData(false));
 }
 
@@ -108,7 +132,9 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     }
     std::shared_ptr<WebRequest> check = WebRequest::Post(
         GameManager::GetUserInfoLink(),
-        {{"userID", FacebookManager::UserID()}, {"accessToken", FacebookManager::AccessToken()}});
+        {{LeaderboardProtocol::UserID, FacebookManager::UserID()}, {LeaderboardProtocol::AccessToken, FacebookManager::AccessToken()}});
+    check->CarriesSecret();
+    check->SetMaxReplyBytes(MaxReplyBytes);
     check->Send();
     co_await WaitUntilDone{*check};
     if (check->responseCode() == IdentityRefused) {
@@ -122,10 +148,17 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
       StartRoutine(ReloadData(false));
       co_return;
     }
-    GetUserInfo info;
-    const bool parsed = ParseGetUserInfo(check->text(), info);
+    auto reading = ParseLater<GetUserInfo>(*check, &ParseGetUserInfo);
     check->Release();
-    if (!parsed) co_return;  // the next opening of the page tries again
+    co_await WaitUntilDone{*reading};
+    if (!reading->result().parsed) {
+      // A reply that cannot be read is no better than none (a proxy's error page, a cut-off
+      // body): wait and try again, as after a network error.
+      co_await WaitRealSeconds{RetryDelay};
+      StartRoutine(ReloadData(false));
+      co_return;
+    }
+    const GetUserInfo& info = reading->result().record;
     if (info.data.userName.empty()) {
       // Unknown to the service: upload the local best and give it a moment to land.
       GameManager::InsertScoreIntoLeadboards();
@@ -139,7 +172,8 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   }
 
   std::shared_ptr<WebRequest> top =
-      WebRequest::Post(GameManager::GetTopPlayersLink(), {{"count", std::to_string(PlayerScoresToDisplay)}});
+      WebRequest::Post(GameManager::GetTopPlayersLink(), {{LeaderboardProtocol::Count, std::to_string(PlayerScoresToDisplay)}});
+  top->SetMaxReplyBytes(MaxReplyBytes);
   top->Send();
   co_await WaitUntilDone{*top};
   if (Failed(*top)) {
@@ -148,10 +182,15 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     StartRoutine(ReloadData(true));  // the self check went through already
     co_return;
   }
-  LeaderboardInfo board;
-  const bool parsed = ParseLeaderboardInfo(top->text(), board);
+  auto reading = ParseLater<LeaderboardInfo>(*top, &ParseLeaderboardInfo);
   top->Release();
-  if (!parsed) co_return;
+  co_await WaitUntilDone{*reading};
+  if (!reading->result().parsed) {
+    co_await WaitRealSeconds{RetryDelay};
+    StartRoutine(ReloadData(true));
+    co_return;
+  }
+  const LeaderboardInfo& board = reading->result().record;
 
   const std::size_t n = board.data.size();
   for (std::size_t k = 0; k < _OtherPlayerScores.size(); ++k) {
@@ -183,10 +222,3 @@ void LeaderboardsUI::SetContentShown(bool shown) {
   if (_ViewportContent) _ViewportContent->gameObject().SetActive(shown);
 }
 
-void LeaderboardsUI::RemapReferences(const CloneMap& map) {
-  _LoadingIndicator = map.Remap(_LoadingIndicator);
-  _FacebookLoginButton = map.Remap(_FacebookLoginButton);
-  _LocalPlayerScoreUI = map.Remap(_LocalPlayerScoreUI);
-  _PlayerScoreUITemplate = map.Remap(_PlayerScoreUITemplate);
-  _ViewportContent = map.Remap(_ViewportContent);
-}

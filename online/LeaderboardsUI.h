@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "core/Event.h"
@@ -32,6 +33,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   /// Time given to the upload of an unknown player before the top list is asked, seconds of
   /// real time.
   static constexpr double InsertGrace = 2;
+  /// The largest reply read from the service: ten records take well under a kilobyte.
+  static constexpr std::size_t MaxReplyBytes = std::size_t{1} << 20;
 
   LeaderboardsUI() = default;
   /// A copy keeps the configuration only; it makes its own rows at creation.
@@ -51,18 +54,17 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
 
   void OnCreated() override;
   void OnFirstFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
   // Configured fields.
   /// Shown while a login or a reload is under way.
-  GameObject* _LoadingIndicator = nullptr;
-  Button* _FacebookLoginButton = nullptr;
-  PlayerScoreUI* _LocalPlayerScoreUI = nullptr;
+  RefSlot<GameObject> _LoadingIndicator;
+  RefSlot<Button> _FacebookLoginButton;
+  RefSlot<PlayerScoreUI> _LocalPlayerScoreUI;
   /// The rows are copies of this one.
-  PlayerScoreUI* _PlayerScoreUITemplate = nullptr;
+  RefSlot<PlayerScoreUI> _PlayerScoreUITemplate;
   /// The scrolling content that holds the rows; hidden while loading. Its height is set from
   /// the number of records (RowHeight each), so it should be anchored to the top of its view.
-  RectTransform* _ViewportContent = nullptr;
+  RefSlot<RectTransform> _ViewportContent;
 
  private:
   void CanvasGroupHelper_OnFadeOut();

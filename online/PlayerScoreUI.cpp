@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "online/FacebookManager.h"
 #include "platform/AppServices.h"
+#include "platform/BackgroundJob.h"
 #include "platform/WebRequests.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
@@ -71,24 +72,25 @@ void PlayerScoreUI::OnEnabled() {
 
 Routine PlayerScoreUI::GetTexture() {
   std::shared_ptr<WebRequest> request = WebRequest::Get(_ImageLink);
+  request->SetMaxReplyBytes(MaxPictureBytes);
   request->Send();
   ++_downloadsRunning;
   co_await WaitUntilDone{*request};
-  --_downloadsRunning;
   if (request->isNetworkError() || request->isHttpError()) {
+    --_downloadsRunning;
     AppServices::Log(request->error());
-  } else if (SpriteRef picture = DecodePicture(request->text().data(), request->text().size())) {
-    SetProfilePicture(std::move(picture));
-  } else {
-    // Not a picture: the previous one stays.
-    AppServices::Log("Profile picture is not a PNG or JPEG: " + request->url());
+    request->Release();
+    co_return;
   }
+  // Decoding a picture of the largest accepted size takes longer than a frame: it runs on a
+  // worker, and a header announcing more than MaxPictureSide is refused before any decoding.
+  auto decoding = BackgroundJob<SpriteRef>::Start(
+      [bytes = request->TakeText()] { return DecodePicture(bytes.data(), bytes.size(), MaxPictureSide); });
   request->Release();
+  co_await WaitUntilDone{*decoding};
+  --_downloadsRunning;
+  // A reply that is not a picture (or too large a one) leaves the previous one; nothing is
+  // logged, since its address carries the player's user id.
+  if (decoding->result()) SetProfilePicture(std::move(decoding->result()));
 }
 
-void PlayerScoreUI::RemapReferences(const CloneMap& map) {
-  _Place = map.Remap(_Place);
-  _Picture = map.Remap(_Picture);
-  _Name = map.Remap(_Name);
-  _Score = map.Remap(_Score);
-}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/Component.h"
@@ -15,6 +16,11 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   /// A copy keeps the configured labels and picture display (remapped into a copied hierarchy)
   /// and the current player; a download still due is due for the copy as well.
   PlayerScoreUI(const PlayerScoreUI&) = default;
+
+  /// The largest picture reply accepted, bytes; a square profile picture is a few kilobytes.
+  static constexpr std::size_t MaxPictureBytes = 512 * 1024;
+  /// Pictures wider or taller than this are refused before decoding, pixels.
+  static constexpr int MaxPictureSide = 1024;
 
   /// Shows n in the "n0" number format.
   void SetPlace(int place);
@@ -36,13 +42,12 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
 
   void OnPhysicsStep() override;
   void OnEnabled() override;
-  void RemapReferences(const CloneMap& map) override;
 
   // Configured fields.
-  Text* _Place = nullptr;
-  RawImage* _Picture = nullptr;
-  Text* _Name = nullptr;
-  Text* _Score = nullptr;
+  RefSlot<Text> _Place;
+  RefSlot<RawImage> _Picture;
+  RefSlot<Text> _Name;
+  RefSlot<Text> _Score;
 
  private:
   Routine GetTexture();

@@ -1,30 +1,14 @@
 #pragma once
 #include <memory>
-#include <unordered_map>
 
+#include "platform/CloneMap.h"
 #include "platform/FrameScheduler.h"
+#include "platform/RefSlot.h"
 
 class GameObject;
 class Transform;
 class Collider2D;
 class Component;
-
-/// During a deep copy, maps every object and component of the original hierarchy to its copy,
-/// so that references inside the copied hierarchy point into the copy.
-class CloneMap {
- public:
-  void Add(const void* original, void* copy) { _map[original] = copy; }
-  /// The copy of p when p belongs to the copied hierarchy, otherwise p itself.
-  template <typename T>
-  T* Remap(T* p) const {
-    if (!p) return p;
-    auto it = _map.find(static_cast<const void*>(p));
-    return it == _map.end() ? p : static_cast<T*>(it->second);
-  }
-
- private:
-  std::unordered_map<const void*, void*> _map;
-};
 
 /// Base of everything attached to a GameObject. The engine calls the hooks:
 /// - OnCreated: once, when the object is created (after the whole scene is loaded, for the
@@ -56,11 +40,15 @@ class Component {
 
   virtual void OnCreated() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnPhysicsStep() {}
+  /// The empty defaults note that the class has no such hook, so the engine stops calling it.
+  virtual void OnFrame() { _noFrameHook = true; }
+  virtual void OnPhysicsStep() { _noPhysicsHook = true; }
   virtual void OnEnabled() {}
   virtual void OnLeftView() {}
   virtual void OnTriggerEntered(Collider2D& /*other*/) {}
+  /// The app is going to the background or is about to quit: the last chance to store what must
+  /// survive the process being ended. Called on every active component that had its first frame.
+  virtual void OnAppSuspending() {}
 
   /// Runs the routine's first step now; the engine resumes it from then on.
   RoutineHandle StartRoutine(Routine routine);
@@ -71,8 +59,6 @@ class Component {
 
   /// A copy of this component's configuration (see ComponentOf).
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
-  /// After a deep copy: point references into the copied hierarchy.
-  virtual void RemapReferences(const CloneMap& /*map*/) {}
 
  protected:
   /// Engine-side notifications for built-in components (drawings, bodies, colliders).
@@ -90,6 +76,8 @@ class Component {
   bool _created = false;
   bool _hadFirstFrame = false;
   bool _removed = false;
+  bool _noFrameHook = false;
+  bool _noPhysicsHook = false;
 };
 
 /// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.

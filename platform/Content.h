@@ -12,7 +12,9 @@
 /// radial fills), "dot", "panel" (rounded panel background), "switch_on", "switch_off",
 /// icons "icon_settings", "icon_trophy", "icon_palette", "icon_play", "icon_heart", "icon_close",
 /// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star".
-/// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "music" (a calm loop).
+/// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "powerup_end",
+/// "high_score", "music" (a loop with layers that build; made on a worker thread, see
+/// AudioClip::made and MadeClip).
 class ContentLibrary {
  public:
   static SpriteRef Sprite(const std::string& name);

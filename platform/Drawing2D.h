@@ -38,7 +38,6 @@ struct Rect {
 class Camera : public ComponentOf<Camera> {
  public:
   Camera() = default;
-  Camera(const Camera& o) : ComponentOf(o), orthographicSize(o.orthographicSize), backgroundColor(o.backgroundColor) {}
   ~Camera() override;
   static Camera* main();
 
@@ -201,7 +200,10 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
   /// Points from oldest to newest; maintained every frame while enabled.
   const std::vector<Point>& points() const { return _points; }
   void Clear() { _points.clear(); }
+  /// The oldest points give way beyond this many.
+  static constexpr std::size_t kMaxPoints = 256;
   Rect WorldBounds() const override;
+  void OnCreated() override;
   void OnFrame() override;
 
  protected:

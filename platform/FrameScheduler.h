@@ -7,6 +7,7 @@
 // A TimedTask is a coroutine owned by nobody: it awaits wall-clock Delays whose continuations
 // run on the main thread; deactivation does not stop it.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -27,6 +28,11 @@ struct RoutineHandle {
   bool operator==(const RoutineHandle&) const = default;
 };
 
+/// Coroutine frames come from a pool of recycled blocks: a routine started in play reuses the
+/// frame of one that ended, so the steady frame loop makes no heap allocation for them.
+void* AllocateCoroutineFrame(std::size_t size);
+void FreeCoroutineFrame(void* frame, std::size_t size) noexcept;
+
 /// What a suspended routine waits for.
 enum class WaitKind : std::uint8_t { None, NextFrame, ScaledSeconds, RealSeconds, Request };
 
@@ -37,6 +43,8 @@ class Routine {
     std::uint64_t waitFrame = 0;   ///< frame in which the wait began
     double wakeTime = 0;           ///< game or real time at which a timed wait ends
     const PendingOperation* operation = nullptr;
+    static void* operator new(std::size_t size) { return AllocateCoroutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { FreeCoroutineFrame(frame, size); }
     Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
@@ -107,6 +115,8 @@ struct WaitUntilDone {
 class TimedTask {
  public:
   struct promise_type {
+    static void* operator new(std::size_t size) { return AllocateCoroutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { FreeCoroutineFrame(frame, size); }
     TimedTask get_return_object() { return {}; }
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }

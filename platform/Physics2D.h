@@ -3,12 +3,15 @@
 // Bodies and colliders follow their object's transform: before each step the engine moves
 // static and kinematic bodies (and any body whose transform was set by the game) to where their
 // objects are; after the step dynamic bodies write their pose back.
+#include <array>
+
 #include "core/Vector.h"
 #include "platform/Component.h"
 
 class b2Body;
 class b2Fixture;
 class b2Shape;
+class Box2DAccess;
 class PhysicsWorld;
 
 /// Where a body and its object's transform last agreed, so that the engine tells a move made by
@@ -21,6 +24,20 @@ struct BodySync2D {
 };
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+
+/// A collider's built shape in world units, in its object's frame (offset, size and world scale
+/// applied; the object's position and rotation not).
+struct ColliderShape2D {
+  static constexpr int MaxVertices = 8;
+  bool circle = false;
+  /// Circle: centre and radius. Polygon: the skin radius around the vertices.
+  Vector2 centre{};
+  float radius = 0;
+  /// Polygon: counter-clockwise vertices and their edges' outward normals.
+  int count = 0;
+  std::array<Vector2, MaxVertices> vertices{};
+  std::array<Vector2, MaxVertices> normals{};
+};
 
 class Physics2D {
  public:
@@ -60,8 +77,6 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
   void WakeUp();
   bool IsSleeping() const;
 
-  b2Body* body() const { return _body; }
-
   /// Where drawings of this body go in the current frame: between its poses after the last two
   /// physics steps, by how far the frame has run into the next step (the engine's
   /// `interpolationAlpha`). A pose the game set after the last step is drawn as it is. Game logic
@@ -74,6 +89,7 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
   void OnActiveInHierarchyChanged(bool active) override;
 
  private:
+  friend class Box2DAccess;
   friend class PhysicsWorld;
   friend class Collider2D;
   Vector2 _previousPose{};  ///< transform position when the last step began
@@ -116,8 +132,8 @@ class Collider2D : public Component {
   Rigidbody2D* attachedRigidbody() const;
   /// Rebuilds the fixture from the current transform scale; called by the engine when it changes.
   void Rebuild();
-  /// The Box2D fixture, or nullptr while the collider is detached or disabled.
-  b2Fixture* fixture() const { return _fixture; }
+  /// The shape as built; false while the collider is detached or disabled (no shape).
+  bool BuiltShape(ColliderShape2D& out) const;
 
  protected:
   void OnAttached() override;
@@ -132,6 +148,7 @@ class Collider2D : public Component {
   /// A fixture of this collider's material, trigger flag and user data.
   b2Fixture* MakeFixture(b2Body& body, const b2Shape& shape);
 
+  friend class Box2DAccess;
   friend class PhysicsWorld;
   friend class Rigidbody2D;
   /// Puts the fixture on the object's body, or on a new own static body (no-op while detached,

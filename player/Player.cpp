@@ -36,9 +36,3 @@ void Player::GameManager_OnPlayerPaletteChanged(const PlayerPalette* palette) {
   _GuideColor = palette->GuideColor();
 }
 
-void Player::RemapReferences(const CloneMap& map) {
-  _Sprite = map.Remap(_Sprite);
-  _Body = map.Remap(_Body);
-  _ProjectileGuide = map.Remap(_ProjectileGuide);
-  _Trail = map.Remap(_Trail);
-}

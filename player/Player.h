@@ -40,14 +40,13 @@ class Player : public ComponentOf<Player> {
   void GameManager_OnPlayerPaletteChanged(const PlayerPalette* palette);
 
   void OnCreated() override;
-  void RemapReferences(const CloneMap& map) override;
 
  private:
   bool _HasStamina = true;
-  SpriteRenderer* _Sprite = nullptr;
-  Rigidbody2D* _Body = nullptr;
-  ::ProjectileGuide* _ProjectileGuide = nullptr;
-  TrailRenderer* _Trail = nullptr;
+  RefSlot<SpriteRenderer> _Sprite;
+  RefSlot<Rigidbody2D> _Body;
+  RefSlot<::ProjectileGuide> _ProjectileGuide;
+  RefSlot<TrailRenderer> _Trail;
   float _Intensity = 0;
   Color _BaseColor{};
   Color _GuideColor{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/GameManager.h"
+#include "game/Tuning.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
@@ -60,7 +61,13 @@ void TouchInput::OnFrame() {
     StopGuide();
     return;
   }
-  _CurrentTouch = Input::GetTouch(0);
+  // Following one finger from its Began keeps a second resting finger from inheriting the first
+  // one's start point (and throwing on its own lift) when the first finger lifts.
+  if (!FindFollowedTouch(_CurrentTouch)) {
+    StopGuide();
+    return;
+  }
+  if (_CurrentTouch.phase == TouchPhase::Ended || _CurrentTouch.phase == TouchPhase::Canceled) _followedFinger = -1;
   const bool menusFollow = GameManager::GameState() == GameState::NotStarted && !GameManager::UsedResurrect();
 
   switch (_CurrentTouch.phase) {
@@ -91,6 +98,25 @@ void TouchInput::OnFrame() {
   }
 }
 
+bool TouchInput::FindFollowedTouch(Touch& out) {
+  const int count = Input::touchCount();
+  for (int i = 0; i < count && _followedFinger >= 0; ++i) {
+    const Touch t = Input::GetTouch(i);
+    if (t.fingerId != _followedFinger) continue;
+    out = t;
+    return true;
+  }
+  _followedFinger = -1;
+  for (int i = 0; i < count; ++i) {
+    const Touch t = Input::GetTouch(i);
+    if (t.phase != TouchPhase::Began) continue;
+    _followedFinger = t.fingerId;
+    out = t;
+    return true;
+  }
+  return false;
+}
+
 void TouchInput::Launch() {
   Player* player = GameManager::Player();
   Vector2 force = AppliedForce();
@@ -103,7 +129,7 @@ void TouchInput::Launch() {
       body->SetBodyType(RigidbodyType2D::Dynamic);
       body->AddForce(force);
     }
-    player->SetIntensity(player->Intensity() - 1.35f * strength);
+    player->SetIntensity(player->Intensity() - Tuning::ThrowCost * strength);
   }
   OnLaunched.Raise(force, intensity);
   GameManager::StartPlaying();

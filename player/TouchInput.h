@@ -43,6 +43,8 @@ class TouchInput : public ComponentOf<TouchInput> {
   bool TouchEnded() const { return _CurrentTouch.phase == TouchPhase::Ended; }
   void StopGuide() const;
   void Launch();
+  /// The touch of the followed finger this frame, taking up a finger that has just begun.
+  bool FindFollowedTouch(Touch& out);
 
   Vector2 _StartTouchPosition{};
   Vector2 _EndTouchPosition{};
@@ -51,4 +53,6 @@ class TouchInput : public ComponentOf<TouchInput> {
   /// Screen size, pixels.
   Vector2 _ScreenVector{};
   Touch _CurrentTouch{};
+  /// The finger whose Began was seen, followed until it ends; -1 when none.
+  int _followedFinger = -1;
 };

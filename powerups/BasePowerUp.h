@@ -17,7 +17,8 @@ class BasePowerUp : public Component {
  public:
   BasePowerUp() = default;
   BasePowerUp(const BasePowerUp& o)
-      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _UI(o._UI), _Info(o._Info) {}
+      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _EndAudio(o._EndAudio),
+        _UI(o._UI), _Info(o._Info) {}
 
   /// The effect is switched on.
   bool IsUsed() const { return _IsUsed; }
@@ -25,15 +26,18 @@ class BasePowerUp : public Component {
   bool IsSpawned() const { return _IsSpawned; }
   PowerUpUI* UI() const { return _UI; }
   /// _Info with the duration (general number format) in place of {0}.
-  std::string Info() const;
+  /// Formatted once and kept while _Info and _Duration stay as they were.
+  const std::string& Info() const;
 
   /// How long the effect lasts after pick-up, seconds; 5 to 20.
   float _Duration = 5;
   /// Volume scale of the pick-up sound.
   float _Volume = 0.6f;
   AudioClipRef _Audio;
+  /// Played (at _Volume) when the effect runs out in play, so the player hears it go.
+  AudioClipRef _EndAudio;
   /// This power-up's own HUD indicator.
-  PowerUpUI* _UI = nullptr;
+  RefSlot<PowerUpUI> _UI;
   /// Composite format text describing the power-up; {0} is the duration.
   std::string _Info;
 
@@ -51,7 +55,6 @@ class BasePowerUp : public Component {
 
   void OnCreated() override;
   void OnLeftView() override;
-  void RemapReferences(const CloneMap& map) override;
 
   /// The blink warns this long before the effect ends. Milliseconds.
   static constexpr int BlinkMilliseconds = 3000;
@@ -68,4 +71,7 @@ class BasePowerUp : public Component {
   bool _IsUsed = false;
   bool _IsSpawned = false;
   float _BaseSize = 1;
+  // The last text Info() formatted, and what it was formatted from.
+  mutable std::string _infoText, _infoFormat;
+  mutable float _infoDuration = 0;
 };

@@ -10,7 +10,6 @@ class PowerUpUI : public ComponentOf<PowerUpUI> {
  public:
   PowerUpUI() = default;
   /// References are found again by the copy's OnCreated.
-  PowerUpUI(const PowerUpUI& o) : ComponentOf(o) {}
 
   /// The ring; its fill amount shows the time left.
   Image* ProgressImage() const { return _ProgressImage; }
@@ -30,6 +29,6 @@ class PowerUpUI : public ComponentOf<PowerUpUI> {
   Routine UIProgressFill(float duration);
   Routine UIBlink();
 
-  Image* _ProgressImage = nullptr;
-  Image* _Icon = nullptr;
+  RefSlot<Image> _ProgressImage;
+  RefSlot<Image> _Icon;
 };

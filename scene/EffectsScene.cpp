@@ -67,7 +67,7 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
     const char* alpha;
     int defaultCount;
     float defaultSize, defaultAlpha;
-    ParticleRenderer** slot;
+    RefSlot<ParticleRenderer>* slot;
   };
   const Layer layers[] = {
       {"Far Motes", "farMotes", "farMoteSize", "farMoteAlpha", 34, 0.06f, 0.16f, &backdrop._FarMotes},

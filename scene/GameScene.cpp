@@ -4,11 +4,14 @@
 
 #include "engine/Engine.h"
 #include "game/GameManager.h"
+#include "game/MusicDirector.h"
+#include "game/SoundCues.h"
 #include "game/PaletteRecords.h"
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
 #include "online/VideoAds.h"
 #include "core/MathUtil.h"
+#include "game/PreferenceKeys.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
@@ -180,6 +183,11 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   auto& volume = cameraObject.AddComponent<PostProcessVolume>();
   volume.profile = high;
 
+  auto& director = cameraObject.AddComponent<MusicDirector>();
+  director._Music = &music;
+  cameraObject.AddComponent<SoundCues>()._HighScoreAudio =
+      ClipNamed(Text(Section(game, "sound"), "highScoreAudio", "high_score"));
+
   auto& touch = cameraObject.AddComponent<TouchInput>();
   touch._ThrowSound = ClipNamed(Text(Section(game, "touchInput"), "throwSound", "throw"));
   cameraObject.AddComponent<ObstacleManager>();
@@ -211,7 +219,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   // is no bought palette (one dropped from the content, say) selects no tile, and the light has
   // no look of its own until a palette is applied (it would stay transparent): wear the default.
   const PlayerPalette* stored = PaletteRecords::FindPlayerPalette(
-      Preferences::GetString("PlayerPalette", PaletteRecords::DefaultPlayerPaletteName));
+      Preferences::GetString(PreferenceKeys::PlayerPalette, PaletteRecords::DefaultPlayerPaletteName));
   if (!stored || Preferences::GetInt(stored->name(), 0) != 1)
     GameManager::SetPlayerPalette(PaletteRecords::FindPlayerPalette(PaletteRecords::DefaultPlayerPaletteName));
 }

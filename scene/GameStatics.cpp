@@ -5,6 +5,7 @@
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
 #include "online/FacebookManager.h"
+#include "online/ScoreUpload.h"
 #include "ui/InterfaceManager.h"
 #include "ui/PlayerPaletteUI.h"
 
@@ -14,6 +15,7 @@ void ResetGameStatics() {
   ObstacleManager::ResetStatics();
   ScreenColliders::ResetStatics();
   FacebookManager::ResetStatics();
+  ScoreUpload::ResetStatics();
   PlayerPaletteUI::ResetStatics();
   // Last: the records may still be referred to by the state reset above.
   PaletteRecords::ResetStatics();

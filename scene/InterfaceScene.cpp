@@ -8,6 +8,7 @@
 #include "game/PlayerPalette.h"
 #include "online/LeaderboardsUI.h"
 #include "online/LoadingSpinner.h"
+#include "online/LoginReminder.h"
 #include "online/PlayerScoreUI.h"
 #include "platform/Content.h"
 #include "platform/GameObject.h"
@@ -94,6 +95,10 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
     if (auto* img = arc->GetComponent<Image>()) img->SetFillAmount(0.28f);
     arc->AddComponent<LoadingSpinner>();
   }
+  if (GameObject* cardObject = tree.Find(card)) {
+    // A best score waiting for a new login says so above the login button.
+    cardObject->AddComponent<LoginReminder>()._Prompt = tree.Get<Text>(card + "/Login Button/Prompt");
+  }
   ui._LocalPlayerScoreUI = BuildScoreRow(tree, card + "/Local Player");
   ui._PlayerScoreUITemplate = BuildScoreRow(tree, card + "/List/Content/Row Template");
   ui._ViewportContent = tree.Get<RectTransform>(card + "/List/Content");
@@ -121,6 +126,7 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   m._PowerUpImage = tree.Get<Image>("Spawn Menu/Card/Tip/Power-Up Image");
   m._PowerUpInfo = tree.Get<Text>("Spawn Menu/Card/Tip/Power-Up Info");
   m._GameHint = tree.Get<Text>("Spawn Menu/Card/Game Hint");
+  if (GameObject* card = tree.Find("Spawn Menu/Card")) card->AddComponent<LoginReminder>()._Reminder = tree.Find("Spawn Menu/Card/Login Reminder");
   m._RestartButton = tree.Get<Button>("Spawn Menu/Card/Restart Button");
   m._LikeButton = tree.Get<Button>("Spawn Menu/Card/Like Button");
   for (const char* path : {"Spawn Menu/Card/Customize Offer", "Spawn Menu/Card/Leaderboards Offer"})

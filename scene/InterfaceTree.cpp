@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyShortcut.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -198,9 +199,15 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
     label.SetBold(ContentJson::Flag(text, "bold", false));
     label.SetAlignment(AnchorNamed(ContentJson::Text(text, "align", "center")));
     label.SetColor(ColorOf(Member(text, "color"), Color::White()));
+    const std::string overflow = ContentJson::Text(text, "overflow", "wrap");
+    label.SetOverflow(overflow == "ellipsis" ? TextOverflow::Ellipsis
+                      : overflow == "shrink" ? TextOverflow::Shrink
+                                             : TextOverflow::Wrap);
   }
 
   if (Member(e, "button").is_object()) o.AddComponent<Button>();
+  // A key that presses this control as a tap would ("back", "confirm", "music").
+  if (const json& key = Member(e, "key"); key.is_string()) o.AddComponent<KeyShortcut>(key.get<std::string>());
 
   if (const json& toggle = Member(e, "toggle"); toggle.is_object()) {
     auto& t = o.AddComponent<Toggle>();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Color.h"
+#include "core/MathUtil.h"
 #include "core/Vector.h"
 #include "effects/BobbingGlow.h"
 #include "level/BouncyObstacle.h"
@@ -19,6 +20,7 @@
 #include "platform/Content.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
+#include "platform/InstallLayout.h"
 #include "platform/Physics2D.h"
 #include "platform/Scene.h"
 #include "platform/ui/Image.h"
@@ -130,8 +132,10 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
 }
 
 void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, const json& doc) {
-  manager.MaximumObjects = Integer(doc, "maximumObjects", manager.MaximumObjects);
-  manager._PowerUpDelay = Number(doc, "powerUpDelay", manager._PowerUpDelay);
+  // The configured ranges hold whatever the file says: below 2 the shaft would place obstacles
+  // inside the view.
+  manager.MaximumObjects = std::clamp(Integer(doc, "maximumObjects", manager.MaximumObjects), 5, 20);
+  manager._PowerUpDelay = Math::Clamp(Number(doc, "powerUpDelay", manager._PowerUpDelay), 2, 30);
 
   const json coinLook = doc.value("coin", json::object());
   GameObject& coin = scene.CreateObject(Word(coinLook, "name", "Coin"));
@@ -246,6 +250,7 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
     powerUp->_Duration = Number(p, "duration", powerUp->_Duration);
     powerUp->_Volume = Number(p, "volume", powerUp->_Volume);
     powerUp->_Audio = ContentLibrary::Clip(Word(p, "clip", "powerup"));
+    powerUp->_EndAudio = ContentLibrary::Clip(Word(p, "endClip", "powerup_end"));
     powerUp->_Info = Word(p, "info", "");
     const Color color = Colour(p, "color", Color::White());
     powerUp->_UI = &MakeIndicator(container, style, Word(p, "icon", Word(p, "sprite", "icon_star")), name, color);
@@ -260,11 +265,13 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
 }  // namespace
 
 std::string ShaftContentFolder() {
+  // An installed game reads the content installed beside it; a build tree reads its sources.
 #ifdef FLAREWISP_CONTENT_DIR
-  return FLAREWISP_CONTENT_DIR;
+  const std::string built = FLAREWISP_CONTENT_DIR;
 #else
-  return "content";
+  const std::string built = "content";
 #endif
+  return InstallLayout::FindFolder("FLAREWISP_CONTENT_DIR", "content", "interface.json", built);
 }
 
 ShaftScene BuildShaftScene(GameObject& cameraObject, int lightLayer, GameObject& indicatorContainer,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace flarewisp::server {
 
@@ -18,19 +20,35 @@ struct AccessRecord {
     double seconds = 0;
 };
 
-/// Writes JSON lines to a stream (stderr in the service). Thread-safe.
+/// Writes JSON lines to a stream (stderr in the service). Thread-safe. Access lines are
+/// gathered and written a few times a second, so a busy service does not make one system
+/// call per request; events are written at once, and everything is written on destruction.
 class AccessLog {
 public:
-    explicit AccessLog(std::ostream* out) : out_(out) {}
+    explicit AccessLog(std::ostream* out);
+    ~AccessLog();
+
+    AccessLog(const AccessLog&) = delete;
+    AccessLog& operator=(const AccessLog&) = delete;
 
     void Write(const AccessRecord& record);
 
     /// A free-form event line ({"event": ..., "detail": ...}), for start-up and failures.
     void Event(const std::string& event, const std::string& detail);
 
+    /// Writes out the lines gathered so far.
+    void Flush();
+
 private:
-    std::mutex mutex_;
-    std::ostream* out_;
+    void FlushLoop();
+
+    std::ostream* _out;
+    std::mutex _mutex;       ///< Guards _pending and _stopping.
+    std::mutex _writeMutex;  ///< Keeps lines whole and in order on the stream.
+    std::condition_variable _wake;
+    std::string _pending;
+    bool _stopping = false;
+    std::thread _flusher;
 };
 
 } // namespace flarewisp::server

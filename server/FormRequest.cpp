@@ -2,7 +2,6 @@
 
 #include "server/JsonReply.h"
 
-#include <httplib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +19,12 @@ bool IsFormContentType(std::string type) {
 }
 } // namespace
 
-bool HasFormContentType(const httplib::Request& req) {
-    return !req.has_header("Content-Type") || IsFormContentType(req.get_header_value("Content-Type"));
+bool HasFormContentType(const HttpRequest& req) {
+    const auto type = req.Header("content-type");
+    return !type || IsFormContentType(std::string(*type));
 }
 
-std::optional<FormFields> ReadFormBody(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+std::optional<FormFields> ReadFormBody(const HttpRequest& req, std::string_view body, HttpReply& res) {
     if (!HasFormContentType(req)) {
         SendError(res, 415, "expected an application/x-www-form-urlencoded body");
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<FormFields> ReadFormBody(const httplib::Request& req, std::string_
     return form;
 }
 
-std::optional<std::string_view> RequireField(const FormFields& form, std::string_view name, httplib::Response& res) {
+std::optional<std::string_view> RequireField(const FormFields& form, std::string_view name, HttpReply& res) {
     auto value = form.Get(name);
     if (!value) SendError(res, 400, "missing field \"" + std::string(name) + "\"");
     return value;

@@ -39,6 +39,22 @@ bool IsControl(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
 }
 
+/// Bidirectional embeddings, overrides and isolates: they reorder the text around a name on
+/// everyone else's board.
+bool IsBidiControl(char32_t cp) {
+    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+/// Characters that draw nothing: spaces of every width, joiners, marks, fillers, tag and
+/// variation selectors. A name made only of these looks empty.
+bool IsInvisible(char32_t cp) {
+    return cp == 0x20 || cp == 0xA0 || cp == 0xAD || cp == 0x034F || cp == 0x061C || cp == 0x115F || cp == 0x1160 ||
+           cp == 0x1680 || cp == 0x180E || (cp >= 0x2000 && cp <= 0x200F) || cp == 0x202F || cp == 0x205F ||
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0x3000 || cp == 0x3164 || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           cp == 0xFEFF || cp == 0xFFA0 || (cp >= 0xFFF0 && cp <= 0xFFF8) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
+           (cp >= 0xE0000 && cp <= 0xE0FFF) || cp == 0x2800;
+}
+
 } // namespace
 
 bool IsValidUserID(std::string_view id) {
@@ -59,12 +75,14 @@ bool IsValidUtf8(std::string_view text) {
 
 bool IsValidUserName(std::string_view name) {
     std::size_t count = 0;
+    bool visible = false;
     for (std::size_t i = 0; i < name.size();) {
         const auto cp = NextCodePoint(name, i);
-        if (!cp || IsControl(*cp)) return false;
+        if (!cp || IsControl(*cp) || IsBidiControl(*cp)) return false;
+        if (!IsInvisible(*cp)) visible = true;
         if (++count > 64) return false;
     }
-    return count >= 1;
+    return count >= 1 && visible;
 }
 
 std::optional<std::int64_t> ParseBestScore(std::string_view text) {

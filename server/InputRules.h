@@ -20,7 +20,9 @@ bool IsValidUserID(std::string_view id);
 bool IsValidUtf8(std::string_view text);
 
 /// True when `name` is valid UTF-8 of 1 to 64 code points with no control characters
-/// (C0, DEL, C1) and no line or paragraph separators.
+/// (C0, DEL, C1), no line or paragraph separators and no bidirectional embedding, override or
+/// isolate characters, with at least one character that draws something (not only spaces,
+/// joiners or other invisible characters).
 bool IsValidUserName(std::string_view name);
 
 /// Reads a score written in the general number format, with "." or "," as the decimal

@@ -3,21 +3,21 @@
 #include "server/FormRequest.h"
 #include "server/InputRules.h"
 #include "server/JsonReply.h"
+#include "protocol/LeaderboardProtocol.h"
 
-#include <httplib.h>
 
 namespace flarewisp::server {
 
 namespace {
 
 nlohmann::json ToJson(const PlayerRecord& record) {
-    return {{"userID", record.userID},
-            {"userName", record.userName},
-            {"bestScore", record.bestScore},
-            {"gamesPlayed", record.gamesPlayed}};
+    return {{LeaderboardProtocol::UserID, record.userID},
+            {LeaderboardProtocol::UserName, record.userName},
+            {LeaderboardProtocol::BestScore, record.bestScore},
+            {LeaderboardProtocol::GamesPlayed, record.gamesPlayed}};
 }
 
-bool CheckUserID(std::string_view userID, httplib::Response& res) {
+bool CheckUserID(std::string_view userID, HttpReply& res) {
     if (IsValidUserID(userID)) return true;
     SendError(res, 400, "userID must be 1 to 64 characters of 0-9, A-Z, a-z, _ and -");
     return false;
@@ -25,82 +25,116 @@ bool CheckUserID(std::string_view userID, httplib::Response& res) {
 
 } // namespace
 
-bool LeaderboardApi::CheckIdentity(std::string_view userID, std::string_view accessToken, httplib::Response& res) const {
-    const auto identity = verifier_.Verify(accessToken);
+bool LeaderboardApi::CheckIdentity(std::string_view userID, std::string_view accessToken, HttpReply& res) const {
+    const auto identity = _verifier.Verify(accessToken);
     if (identity && identity->userID == userID) return true;
     SendError(res, 403, identity ? "accessToken belongs to another user" : "accessToken is invalid or expired");
     return false;
 }
 
-void LeaderboardApi::GetUserInfo(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+void LeaderboardApi::GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res) {
     const auto form = ReadFormBody(req, body, res);
     if (!form) return;
-    const auto userID = RequireField(*form, "userID", res);
+    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
     if (!userID || !CheckUserID(*userID, res)) return;
-    const auto token = RequireField(*form, "accessToken", res);
+    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
     if (!token || !CheckIdentity(*userID, *token, res)) return;
 
-    if (const auto record = store_.FindPlayer(*userID)) {
+    if (const auto record = _store.FindPlayer(*userID)) {
         SendData(res, ToJson(*record), "ok");
     } else {
         SendData(res, ToJson(PlayerRecord{std::string(*userID), "", 0, 0}), "unknown player");
     }
 }
 
-void LeaderboardApi::Insert(const httplib::Request& req, std::string_view body, httplib::Response& res) {
-    if (!insertLimiter_.Allow(req.remote_addr)) {
-        res.set_header("Retry-After", "1");
+void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpReply& res) {
+    const auto refuse = [&](Metrics::Refusal cause) {
+        _metrics.RecordRefusal(cause);
+        res.SetHeader("Retry-After", "1");
         SendError(res, 429, "too many inserts; slow down");
+    };
+    // The address ceiling comes first and is cheap: a flood is turned away before any parsing.
+    if (!_limiters.address.Allow(req.remoteAddress)) {
+        refuse(Metrics::Refusal::AddressRate);
         return;
     }
+    const auto invalid = [&] { _metrics.RecordRefusal(Metrics::Refusal::Invalid); };
     const auto form = ReadFormBody(req, body, res);
-    if (!form) return;
-    const auto userID = RequireField(*form, "userID", res);
-    if (!userID) return;
-    const auto userName = RequireField(*form, "userName", res);
-    if (!userName) return;
-    const auto bestScoreText = RequireField(*form, "bestScore", res);
-    if (!bestScoreText) return;
-    const auto gamesPlayedText = RequireField(*form, "gamesPlayed", res);
-    if (!gamesPlayedText) return;
-    const auto token = RequireField(*form, "accessToken", res);
-    if (!token) return;
-
-    if (!CheckUserID(*userID, res)) return;
+    if (!form) return invalid();
+    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
+    if (!userID) return invalid();
+    const auto userName = RequireField(*form, LeaderboardProtocol::UserName, res);
+    if (!userName) return invalid();
+    const auto bestScoreText = RequireField(*form, LeaderboardProtocol::BestScore, res);
+    if (!bestScoreText) return invalid();
+    const auto gamesPlayedText = RequireField(*form, LeaderboardProtocol::GamesPlayed, res);
+    if (!gamesPlayedText) return invalid();
+    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
+    if (!token) return invalid();
+    if (!CheckUserID(*userID, res)) return invalid();
     if (!IsValidUserName(*userName)) {
-        SendError(res, 400, "userName must be 1 to 64 characters of UTF-8 text without control characters");
-        return;
+        SendError(res, 400,
+                  "userName must be 1 to 64 characters of visible UTF-8 text without control or bidirectional "
+                  "override characters");
+        return invalid();
     }
     const auto bestScore = ParseBestScore(*bestScoreText);
     if (!bestScore) {
         SendError(res, 400, "bestScore must be a finite number from 0 to 2147483647, with \".\" or \",\" as decimal separator");
-        return;
+        return invalid();
     }
     const auto gamesPlayed = ParseCount(*gamesPlayedText, MaxStoredCount);
     if (!gamesPlayed) {
         SendError(res, 400, "gamesPlayed must be a whole number from 0 to 2147483647");
+        return invalid();
+    }
+    if (!CheckIdentity(*userID, *token, res)) {
+        _metrics.RecordRefusal(Metrics::Refusal::Token);
         return;
     }
-    if (!CheckIdentity(*userID, *token, res)) return;
-
+    // Keyed on the verified player, not the address.
+    if (!_limiters.player.Allow(*userID)) {
+        refuse(Metrics::Refusal::PlayerRate);
+        return;
+    }
     const PlayerRecord stored =
-        store_.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), *bestScore, *gamesPlayed});
+        _store.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), *bestScore, *gamesPlayed});
+    _cache.OnWrite(stored.userID, stored.bestScore);
     SendData(res, ToJson(stored), "saved");
 }
 
-void LeaderboardApi::Leaderboards(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+std::optional<int> LeaderboardApi::LeaderboardCount(const HttpRequest& req, std::string_view body, HttpReply& res) const {
     const auto form = ReadFormBody(req, body, res);
-    if (!form) return;
-    const auto countText = RequireField(*form, "count", res);
-    if (!countText) return;
+    if (!form) return std::nullopt;
+    const auto countText = RequireField(*form, LeaderboardProtocol::Count, res);
+    if (!countText) return std::nullopt;
     const auto count = ParseCount(*countText, MaxLeaderboardCount);
     if (!count || *count < 1) {
         SendError(res, 400, "count must be a whole number from 1 to 100");
-        return;
+        return std::nullopt;
     }
+    return static_cast<int>(*count);
+}
+
+bool LeaderboardApi::LeaderboardsFromMemory(const HttpRequest& req, std::string_view body, HttpReply& res) {
+    const auto count = LeaderboardCount(req, body, res);
+    if (!count) return true;
+    const auto cached = _cache.Find(*count);
+    if (!cached) return false;
+    res.status = 200;
+    res.SetContent(*cached, "application/json; charset=utf-8");
+    return true;
+}
+
+void LeaderboardApi::Leaderboards(const HttpRequest& req, std::string_view body, HttpReply& res) {
+    const auto count = LeaderboardCount(req, body, res);
+    if (!count) return;
+    const std::uint64_t mark = _cache.WriteMark();
+    const std::vector<PlayerRecord> players = _store.TopPlayers(*count);
     nlohmann::json data = nlohmann::json::array();
-    for (const PlayerRecord& record : store_.TopPlayers(static_cast<int>(*count))) data.push_back(ToJson(record));
+    for (const PlayerRecord& record : players) data.push_back(ToJson(record));
     SendData(res, data, "ok");
+    _cache.Keep(*count, mark, std::make_shared<const std::string>(res.body), players);
 }
 
 } // namespace flarewisp::server

@@ -1,40 +1,58 @@
 #pragma once
 
+#include "server/HttpReply.h"
+#include "server/HttpRequest.h"
+#include "server/LeaderboardCache.h"
+#include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/Store.h"
 #include "server/TokenVerifier.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-} // namespace httplib
-
 namespace flarewisp::server {
+
+/// The insert limits: one bucket per verified player, and a much larger one per client
+/// address, so players behind one carrier NAT do not share a player's allowance while one
+/// address still cannot flood the store.
+struct InsertLimiters {
+    RateLimiter& player;
+    RateLimiter& address;
+};
 
 /// The three form-post endpoints the game calls: getUserInfo.php, insert.php and
 /// leaderboards.php. Every reply is {"data", "message", "error"}. A failing store throws
 /// StoreError out of the handler; the server turns it into a 503.
 class LeaderboardApi {
 public:
-    LeaderboardApi(Store& store, const TokenVerifier& verifier, RateLimiter& insertLimiter)
-        : store_(store), verifier_(verifier), insertLimiter_(insertLimiter) {}
+    LeaderboardApi(Store& store, const TokenVerifier& verifier, InsertLimiters limiters, LeaderboardCache& cache,
+                   Metrics& metrics)
+        : _store(store), _verifier(verifier), _limiters(limiters), _cache(cache), _metrics(metrics) {}
 
     /// Fields "userID", "accessToken". Unknown players get 200 with an empty userName.
-    void GetUserInfo(const httplib::Request& req, std::string_view body, httplib::Response& res);
+    void GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-    /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken".
-    void Insert(const httplib::Request& req, std::string_view body, httplib::Response& res);
+    /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken". The reply goes
+    /// out after the write has committed and the cached boards it changes are dropped.
+    void Insert(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-    /// Field "count" (1 to 100): the best players, best first.
-    void Leaderboards(const httplib::Request& req, std::string_view body, httplib::Response& res);
+    /// Field "count" (1 to 100): answers from the cache (or with a 400) without the store and
+    /// returns true; false when the reply has to be built by Leaderboards().
+    bool LeaderboardsFromMemory(const HttpRequest& req, std::string_view body, HttpReply& res);
+
+    /// Field "count" (1 to 100): the best players, best first, read from the store and cached.
+    void Leaderboards(const HttpRequest& req, std::string_view body, HttpReply& res);
 
 private:
     /// Writes a 403 unless `accessToken` proves `userID`.
-    bool CheckIdentity(std::string_view userID, std::string_view accessToken, httplib::Response& res) const;
+    bool CheckIdentity(std::string_view userID, std::string_view accessToken, HttpReply& res) const;
 
-    Store& store_;
-    const TokenVerifier& verifier_;
-    RateLimiter& insertLimiter_;
+    /// The valid "count" of a leaderboard request; writes the error reply otherwise.
+    std::optional<int> LeaderboardCount(const HttpRequest& req, std::string_view body, HttpReply& res) const;
+
+    Store& _store;
+    const TokenVerifier& _verifier;
+    InsertLimiters _limiters;
+    LeaderboardCache& _cache;
+    Metrics& _metrics;
 };
 
 } // namespace flarewisp::server

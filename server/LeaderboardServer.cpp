@@ -1,25 +1,19 @@
 #include "server/LeaderboardServer.h"
+#include "core/Version.h"
 
-#include "server/JsonReply.h"
 #include "server/FormRequest.h"
+#include "server/JsonReply.h"
 #include "server/ListenAddress.h"
 
-#include <httplib.h>
-#include <openssl/ssl.h>
+#include <fmt/format.h>
 
-#include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace flarewisp::server {
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-/// When the current worker thread started on the request it is answering; httplib calls
-/// the pre-routing handler and the logger on the same thread for one request.
-thread_local SteadyClock::time_point tRequestStart{};
 
 constexpr std::string_view kGraphPrefix = "/graph/";
 constexpr std::string_view kPictureSuffix = "/picture";
@@ -36,13 +30,13 @@ std::optional<std::string_view> PictureUserID(std::string_view path) {
 }
 
 /// The metrics label of a path; unknown paths share one label so clients cannot grow the set.
-std::string EndpointName(std::string_view path, bool sandbox) {
+std::string EndpointName(std::string_view path, bool sandbox, bool webRoot) {
     const std::string_view api = LeaderboardServer::kApiBase;
     if (path.substr(0, api.size()) == api) {
         const std::string_view rest = path.substr(api.size());
-        if (rest == "/getUserInfo.php") return "getUserInfo";
-        if (rest == "/insert.php") return "insert";
-        if (rest == "/leaderboards.php") return "leaderboards";
+        if (rest == LeaderboardProtocol::UserInfoPath) return "getUserInfo";
+        if (rest == LeaderboardProtocol::InsertPath) return "insert";
+        if (rest == LeaderboardProtocol::TopPlayersPath) return "leaderboards";
     }
     if (path == "/healthz") return "healthz";
     if (path == "/metrics") return "metrics";
@@ -51,20 +45,11 @@ std::string EndpointName(std::string_view path, bool sandbox) {
         if (path == "/graph/me") return "graph_me";
         if (PictureUserID(path)) return "graph_picture";
     }
-    return "other";
+    return webRoot ? "static" : "other";
 }
 
-const char* ReasonText(int status) {
-    switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 413: return "request body too large";
-    case 414: return "request target too long";
-    case 500: return "internal error";
-    case 503: return "service unavailable";
-    default: return "request failed";
-    }
+bool TakesForm(const std::string& endpoint) {
+    return endpoint == "getUserInfo" || endpoint == "insert" || endpoint == "leaderboards" || endpoint == "graph_login";
 }
 
 bool MethodAllowed(const std::string& method, std::string_view allowed) {
@@ -72,212 +57,206 @@ bool MethodAllowed(const std::string& method, std::string_view allowed) {
     return allowed == "GET" && method == "HEAD";
 }
 
+HttpServerDef TransportOf(const ServerDef& def) {
+    HttpServerDef http;
+    http.host = def.host;
+    http.port = def.port;
+    http.tlsCertPath = def.tlsCertPath;
+    http.tlsKeyPath = def.tlsKeyPath;
+    http.loops = def.threads;
+    http.storeThreads = def.storeThreads;
+    http.readTimeout = def.readTimeout;
+    http.writeTimeout = def.writeTimeout;
+    http.keepAliveTimeout = def.keepAliveTimeout;
+    http.keepAliveMaxRequests = def.keepAliveMaxRequests;
+    http.maxBodyBytes = def.maxBodyBytes;
+    return http;
+}
+
 } // namespace
 
 LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVerifier& verifier,
                                      const SandboxTokens* sandbox)
-    : def_(std::move(def)),
-      store_(store),
-      sandboxTokens_(sandbox),
-      insertLimiter_(def_.insertLimit),
-      api_(store, verifier, insertLimiter_),
-      log_(def_.log) {
-    if (def_.socialSandbox) {
-        if (!sandboxTokens_) throw std::invalid_argument("the social sandbox needs its token issuer");
-        sandbox_.emplace(*sandboxTokens_);
+    : _def(std::move(def)),
+      _store(store),
+      _sandboxTokens(sandbox),
+      _playerLimiter(_def.insertLimit),
+      _addressLimiter(_def.insertAddressLimit),
+      _api(store, verifier, InsertLimiters{_playerLimiter, _addressLimiter}, _cache, _metrics),
+      _log(_def.log),
+      _http(TransportOf(_def), *this) {
+    if (_def.socialSandbox) {
+        if (!_sandboxTokens) throw std::invalid_argument("the social sandbox needs its token issuer");
+        _sandbox.emplace(*_sandboxTokens);
     }
+    if (!_def.webRoot.empty()) _webRoot.emplace(_def.webRoot);
+    // Other servers on the same database announce their writes; drop what they change.
+    _store.WatchWrites([this](const std::string& userID, std::int64_t bestScore) {
+        if (userID.empty()) _cache.Clear();
+        else _cache.OnWrite(userID, bestScore);
+    });
 }
 
 LeaderboardServer::~LeaderboardServer() {
-    if (http_) http_->stop();
+    _store.StopWatching();
+    _http.Stop();
 }
 
 void LeaderboardServer::Bind() {
-    if (UsesTls()) {
-        if (def_.tlsKeyPath.empty()) throw std::runtime_error("--tls-cert needs --tls-key");
-        const std::string cert = def_.tlsCertPath;
-        const std::string key = def_.tlsKeyPath;
-        auto tls = std::make_unique<httplib::SSLServer>([cert, key](SSL_CTX& ctx) {
-            SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
-            SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
-            return SSL_CTX_use_certificate_chain_file(&ctx, cert.c_str()) == 1 &&
-                   SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 &&
-                   SSL_CTX_check_private_key(&ctx) == 1;
-        });
-        if (!tls->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
-        http_ = std::move(tls);
-    } else {
-        if (!def_.tlsKeyPath.empty()) throw std::runtime_error("--tls-key needs --tls-cert");
-        if (!IsLoopbackHost(def_.host)) {
-            throw std::runtime_error("plain HTTP is only allowed on a loopback address; give --tls-cert and --tls-key");
-        }
-        http_ = std::make_unique<httplib::Server>();
-    }
-
-    const int threads = def_.threads > 0 ? def_.threads
-                                         : std::max(16, 2 * static_cast<int>(std::thread::hardware_concurrency()));
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    const auto split = [](std::chrono::milliseconds d) {
-        return std::pair<time_t, time_t>(static_cast<time_t>(d.count() / 1000), static_cast<time_t>(d.count() % 1000 * 1000));
-    };
-    const auto [readSec, readUsec] = split(def_.readTimeout);
-    const auto [writeSec, writeUsec] = split(def_.writeTimeout);
-    http_->set_read_timeout(readSec, readUsec);
-    http_->set_write_timeout(writeSec, writeUsec);
-    // httplib waits for the start of each request, the first included, with the keep-alive
-    // timeout, so it bounds slow clients too; it counts in whole seconds.
-    const auto readSeconds = std::chrono::ceil<std::chrono::seconds>(def_.readTimeout);
-    http_->set_keep_alive_timeout(static_cast<time_t>(std::max<std::int64_t>(1, std::min(def_.keepAliveTimeout, readSeconds).count())));
-    http_->set_keep_alive_max_count(def_.keepAliveMaxRequests);
-    http_->set_payload_max_length(def_.maxBodyBytes);
-    http_->set_tcp_nodelay(true);
-
-    http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        tRequestStart = SteadyClock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // Bodies are read here rather than by httplib, which would cap form bodies below our
-    // own limit and parse them a second time.
-    const auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-        const std::string endpoint = EndpointName(req.path, sandbox_.has_value());
-        const bool takesForm = req.method == "POST" && (endpoint == "getUserInfo" || endpoint == "insert" ||
-                                                        endpoint == "leaderboards" || endpoint == "graph_login");
-        if (!takesForm || !HasFormContentType(req)) {
-            // The body stays unread, so the client is told not to reuse the connection.
-            res.set_header("Connection", "close");
-            if (takesForm) SendError(res, 415, "expected an application/x-www-form-urlencoded body");
-            else Dispatch(req, {}, res); // 404 or 405
-            return;
-        }
-        std::string body;
-        bool tooLarge = false;
-        const bool complete = reader([&](const char* data, std::size_t length) {
-            if (body.size() + length > def_.maxBodyBytes) {
-                tooLarge = true;
-                return false;
-            }
-            body.append(data, length);
-            return true;
-        });
-        if (!complete) {
-            tooLarge = tooLarge || res.status == 413; // httplib's own check of Content-Length
-            res.set_header("Connection", "close");
-            SendError(res, tooLarge ? 413 : 400, tooLarge ? "request body too large" : "incomplete request body");
-            return;
-        }
-        Dispatch(req, body, res);
-    };
-    const auto withoutBody = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, {}, res); };
-    http_->Get(".*", withoutBody);
-    http_->Post(".*", withBody);
-    http_->Put(".*", withBody);
-    http_->Patch(".*", withBody);
-    http_->Delete(".*", withoutBody);
-    http_->Options(".*", withoutBody);
-    http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        // Errors raised inside httplib (oversized body, bad request line) get the JSON shape too.
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        SendError(res, res.status, ReasonText(res.status));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http_->set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        log_.Event("error", "unhandled exception in a request handler");
-        SendError(res, 500, "internal error");
-    });
-    http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) { OnResponse(req, res); });
-
-    port_ = def_.port == 0 ? http_->bind_to_any_port(def_.host) : (http_->bind_to_port(def_.host, def_.port) ? def_.port : -1);
-    if (port_ <= 0) throw std::runtime_error("cannot listen on " + def_.host + ":" + std::to_string(def_.port));
-    if (def_.socialSandbox && !IsLoopbackHost(def_.host)) {
+    _http.Bind();
+    if (_def.socialSandbox && !IsLoopbackHost(_def.host)) {
         // Anyone who can reach the sandbox can log in under any name, so its tokens prove little.
-        log_.Event("warning", "the social sandbox is reachable from other machines; use it for local testing only");
+        _log.Event("warning", "the social sandbox is reachable from other machines; use it for local testing only");
     }
-    log_.Event("listening", std::string(UsesTls() ? "https://" : "http://") + def_.host + ":" + std::to_string(port_) +
-                                " store=" + store_.Kind() + (def_.socialSandbox ? " sandbox=on" : " sandbox=off"));
+    _log.Event("listening", fmt::format("{}://{}:{} store={} sandbox={} loops={} store_threads={}",
+                                        UsesTls() ? "https" : "http", _def.host, Port(), _store.Kind(),
+                                        _def.socialSandbox ? "on" : "off", _http.Loops(), _http.StoreThreads()));
 }
 
-void LeaderboardServer::Run() {
-    if (!http_) throw std::logic_error("Run() before Bind()");
-    http_->listen_after_bind();
+void LeaderboardServer::Run() { _http.Run(); }
+
+void LeaderboardServer::Stop() { _http.Stop(); }
+
+bool LeaderboardServer::ReloadTls() {
+    try {
+        _http.ReloadTls();
+        _log.Event("tls_reloaded", "new connections use the certificate and key read now");
+        return true;
+    } catch (const std::exception& e) {
+        _log.Event("error", std::string("TLS reload failed, keeping the old certificate: ") + e.what());
+        return false;
+    }
 }
 
-void LeaderboardServer::Stop() {
-    if (http_) http_->stop();
+int LeaderboardServer::RefuseHead(const HttpRequest& head, HttpReply& reply) {
+    const std::string endpoint = EndpointName(head.path, _sandbox.has_value(), _webRoot.has_value());
+    if (head.method == "POST" && TakesForm(endpoint) && !HasFormContentType(head)) {
+        SendError(reply, 415, "expected an application/x-www-form-urlencoded body");
+        return 415;
+    }
+    return 0;
 }
 
-void LeaderboardServer::Dispatch(const httplib::Request& req, std::string_view body, httplib::Response& res) {
+bool LeaderboardServer::HandleOnLoop(const HttpRequest& request, HttpReply& reply) {
+    return Dispatch(request, reply, false);
+}
+
+void LeaderboardServer::HandleOffLoop(const HttpRequest& request, HttpReply& reply) {
+    Dispatch(request, reply, true);
+}
+
+bool LeaderboardServer::Dispatch(const HttpRequest& req, HttpReply& res, bool offLoop) {
     const std::string_view path = req.path;
-    const std::string endpoint = EndpointName(path, sandbox_.has_value());
+    const std::string endpoint = EndpointName(path, _sandbox.has_value(), _webRoot.has_value());
     const auto only = [&](std::string_view method) {
         if (MethodAllowed(req.method, method)) return true;
-        res.set_header("Allow", method == "GET" ? "GET, HEAD" : std::string(method));
+        res.SetHeader("Allow", method == "GET" ? "GET, HEAD" : std::string(method));
         SendError(res, 405, "method not allowed; use " + std::string(method));
         return false;
     };
     try {
-        if (endpoint == "getUserInfo") {
-            if (only("POST")) api_.GetUserInfo(req, body, res);
+        if (endpoint == "leaderboards") {
+            if (!only("POST")) return true;
+            if (!offLoop) return _api.LeaderboardsFromMemory(req, req.body, res);
+            _api.Leaderboards(req, req.body, res);
+        } else if (endpoint == "getUserInfo") {
+            if (!only("POST")) return true;
+            if (!offLoop) return false;
+            _api.GetUserInfo(req, req.body, res);
         } else if (endpoint == "insert") {
-            if (only("POST")) api_.Insert(req, body, res);
-        } else if (endpoint == "leaderboards") {
-            if (only("POST")) api_.Leaderboards(req, body, res);
+            if (!only("POST")) return true;
+            if (!offLoop) return false;
+            _api.Insert(req, req.body, res);
         } else if (endpoint == "healthz") {
-            if (only("GET")) Healthz(req, res);
+            if (!only("GET")) return true;
+            if (!offLoop) return false;
+            Healthz(res);
         } else if (endpoint == "metrics") {
-            if (only("GET")) ServeMetrics(req, res);
+            if (!only("GET")) return true;
+            if (!offLoop) return false;
+            ServeMetrics(res);
         } else if (endpoint == "graph_login") {
-            if (only("POST")) sandbox_->Login(req, body, res);
+            if (only("POST")) _sandbox->Login(req, req.body, res);
         } else if (endpoint == "graph_me") {
-            if (only("GET")) sandbox_->Me(req, res);
+            if (only("GET")) _sandbox->Me(req, res);
         } else if (endpoint == "graph_picture") {
-            if (only("GET")) sandbox_->Picture(req, res, *PictureUserID(path));
+            if (!only("GET")) return true;
+            if (!offLoop) return false; // drawing the picture takes a while
+            _sandbox->Picture(req, res, *PictureUserID(path));
+        } else if (endpoint == "static") {
+            if (!only("GET")) return true;
+            if (!offLoop) return false; // reads files
+            ServeStatic(req, res);
         } else {
             SendError(res, 404, "not found");
         }
     } catch (const StoreError& e) {
-        log_.Event("store_error", e.what());
+        _log.Event("store_error", e.what());
+        if (endpoint == "insert") _metrics.RecordRefusal(Metrics::Refusal::Busy);
+        res = HttpReply{};
         SendError(res, 503, "storage unavailable; try again");
     } catch (const std::exception& e) {
-        log_.Event("error", e.what());
+        _log.Event("error", e.what());
+        res = HttpReply{};
         SendError(res, 500, "internal error");
     }
+    return true;
 }
 
-void LeaderboardServer::Healthz(const httplib::Request&, httplib::Response& res) {
-    store_.TopPlayers(1); // throws StoreError when the database cannot answer
-    SendJson(res, 200, {{"status", "ok"}, {"store", store_.Kind()}});
+void LeaderboardServer::ServeStatic(const HttpRequest& req, HttpReply& res) {
+    StaticReply reply = _webRoot->Serve(req.path, req.Header("accept-encoding").value_or(""));
+    if (reply.status != 200) {
+        SendError(res, reply.status, "not found");
+        return;
+    }
+    res.status = 200;
+    res.SetHeader("Cache-Control", reply.cacheControl);
+    if (!reply.contentEncoding.empty()) res.SetHeader("Content-Encoding", reply.contentEncoding);
+    if (reply.varyEncoding) res.SetHeader("Vary", "Accept-Encoding");
+    res.SetHeader("X-Content-Type-Options", "nosniff");
+    res.SetContent(std::move(reply.body), reply.contentType);
 }
 
-void LeaderboardServer::ServeMetrics(const httplib::Request&, httplib::Response& res) {
+void LeaderboardServer::Healthz(HttpReply& res) {
+    _store.TopPlayers(1); // throws StoreError when the database cannot answer
+    SendJson(res, 200, {{"status", "ok"}, {"store", _store.Kind()}, {"version", FLAREWISP_VERSION}});
+}
+
+void LeaderboardServer::ServeMetrics(HttpReply& res) {
     std::int64_t players = -1;
     try {
         players = CachedPlayerCount();
     } catch (const StoreError& e) {
-        log_.Event("store_error", e.what());
+        _log.Event("store_error", e.what());
     }
+    std::string text = _metrics.Render(players);
+    text += "# HELP flarewisp_leaderboard_cache_total Leaderboard replies served from memory (hit) or built from the store (miss).\n";
+    text += "# TYPE flarewisp_leaderboard_cache_total counter\n";
+    text += fmt::format("flarewisp_leaderboard_cache_total{{result=\"hit\"}} {}\n", _cache.Hits());
+    text += fmt::format("flarewisp_leaderboard_cache_total{{result=\"miss\"}} {}\n", _cache.Misses());
+    text += "# HELP flarewisp_open_connections Client connections open now.\n";
+    text += "# TYPE flarewisp_open_connections gauge\n";
+    text += fmt::format("flarewisp_open_connections {}\n", _http.OpenConnections());
     res.status = 200;
-    res.set_content(metrics_.Render(players), "text/plain; version=0.0.4; charset=utf-8");
+    res.SetContent(std::move(text), "text/plain; version=0.0.4; charset=utf-8");
 }
 
 std::int64_t LeaderboardServer::CachedPlayerCount() {
     // Counting is linear in the number of players, so scrapes share one count for a while.
-    std::lock_guard lock(countMutex_);
+    std::lock_guard lock(_countMutex);
     const auto now = SteadyClock::now();
-    if (playerCount_ < 0 || now - countTakenAt_ > std::chrono::seconds(5)) {
-        playerCount_ = store_.PlayerCount();
-        countTakenAt_ = now;
+    if (_playerCount < 0 || now - _countTakenAt > std::chrono::seconds(5)) {
+        _playerCount = _store.PlayerCount();
+        _countTakenAt = now;
     }
-    return playerCount_;
+    return _playerCount;
 }
 
-void LeaderboardServer::OnResponse(const httplib::Request& req, const httplib::Response& res) {
-    const auto now = SteadyClock::now();
-    const double seconds =
-        tRequestStart == SteadyClock::time_point{} ? 0.0 : std::chrono::duration<double>(now - tRequestStart).count();
-    tRequestStart = {};
-    const std::string endpoint = EndpointName(req.path, sandbox_.has_value());
-    metrics_.Record(endpoint, res.status, seconds);
-    log_.Write(AccessRecord{req.remote_addr, req.method, req.path, endpoint, res.status, res.body.size(), seconds});
+void LeaderboardServer::Finished(const HttpRequest& request, int status, std::size_t bytes, double seconds) {
+    const std::string endpoint = EndpointName(request.path, _sandbox.has_value(), _webRoot.has_value());
+    _metrics.Record(endpoint, status, seconds);
+    _log.Write(AccessRecord{request.remoteAddress, request.method.empty() ? "-" : request.method,
+                            request.path.empty() ? "-" : request.path, endpoint, status, bytes, seconds});
 }
 
 } // namespace flarewisp::server

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "protocol/LeaderboardProtocol.h"
 #include "server/AccessLog.h"
+#include "server/HttpServer.h"
+#include "server/HttpService.h"
 #include "server/LeaderboardApi.h"
+#include "server/LeaderboardCache.h"
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/SandboxTokens.h"
 #include "server/SocialSandbox.h"
+#include "server/StaticFiles.h"
 #include "server/Store.h"
 
 #include <chrono>
@@ -16,12 +21,6 @@
 #include <ostream>
 #include <string>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
-
 namespace flarewisp::server {
 
 /// How the service runs. Plain HTTP (no certificate) is only allowed on a loopback host.
@@ -31,24 +30,27 @@ struct ServerDef {
     std::string tlsCertPath;      ///< PEM certificate chain; empty for plain HTTP.
     std::string tlsKeyPath;       ///< PEM private key.
     bool socialSandbox = false;   ///< Serve the /graph stand-in of the social network.
-    RateLimitDef insertLimit;     ///< Per client address, for insert.php.
-    std::chrono::milliseconds readTimeout{5000};  ///< A client that stalls this long mid-request is dropped.
+    RateLimitDef insertLimit;     ///< Per verified player, for insert.php.
+    RateLimitDef insertAddressLimit{200, 2000}; ///< Per client address: a ceiling for a whole carrier NAT.
+    std::chrono::milliseconds readTimeout{5000};  ///< Deadline for a whole request from its first byte.
     std::chrono::milliseconds writeTimeout{5000}; ///< A client that stops reading this long is dropped.
     std::chrono::seconds keepAliveTimeout{5};     ///< Idle time before a kept-alive connection closes.
     std::size_t keepAliveMaxRequests = 1000;      ///< Requests per connection.
-    int threads = 0;                              ///< Worker threads; 0 picks from the core count.
+    int threads = 0;                              ///< Event loops; 0: one per core.
+    int storeThreads = 0;                         ///< Threads for store work; 0: twice the cores, at least 8.
     std::size_t maxBodyBytes = 16 * 1024;         ///< Larger bodies get 413.
     std::ostream* log = nullptr;                  ///< Access and event log (JSON lines); null for none.
+    std::string webRoot;                          ///< Folder served at "/" beside the API; empty for none.
 };
 
-/// The HTTP(S) front of the service: routing, limits, metrics and the access log around the
-/// leaderboard endpoints and the social sandbox.
-class LeaderboardServer {
+/// The service behind the HTTP core: routing, limits, the cached boards, metrics and the
+/// access log around the leaderboard endpoints, the social sandbox and the web build.
+class LeaderboardServer : private HttpService {
 public:
     /// `sandbox` issues and verifies the sandbox's tokens; it is required when
     /// `def.socialSandbox` is set. `verifier` checks the tokens sent to the leaderboard.
     LeaderboardServer(ServerDef def, Store& store, const TokenVerifier& verifier, const SandboxTokens* sandbox);
-    ~LeaderboardServer();
+    ~LeaderboardServer() override;
 
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
@@ -63,34 +65,50 @@ public:
     /// Makes Run() return; safe from any thread.
     void Stop();
 
+    /// Loads the TLS certificate and key again without dropping a connection (SIGHUP).
+    /// Logs and keeps the old ones when the new files are bad; returns whether it worked.
+    bool ReloadTls();
+
     /// The bound port.
-    int Port() const { return port_; }
-    bool UsesTls() const { return !def_.tlsCertPath.empty(); }
+    int Port() const { return _http.Port(); }
+    bool UsesTls() const { return !_def.tlsCertPath.empty(); }
+
+    /// Connections open right now.
+    std::size_t OpenConnections() const { return _http.OpenConnections(); }
 
     /// The API's base path, as the game's settings name it.
-    static constexpr std::string_view kApiBase = "/flare_wisp/api";
+    static constexpr std::string_view kApiBase = LeaderboardProtocol::ApiBase;
 
 private:
-    void Dispatch(const httplib::Request& req, std::string_view body, httplib::Response& res);
-    void Healthz(const httplib::Request& req, httplib::Response& res);
-    void ServeMetrics(const httplib::Request& req, httplib::Response& res);
-    void OnResponse(const httplib::Request& req, const httplib::Response& res);
+    int RefuseHead(const HttpRequest& head, HttpReply& reply) override;
+    bool HandleOnLoop(const HttpRequest& request, HttpReply& reply) override;
+    void HandleOffLoop(const HttpRequest& request, HttpReply& reply) override;
+    void Finished(const HttpRequest& request, int status, std::size_t bytes, double seconds) override;
+
+    /// Answers `req`. On a loop (`offLoop` false) it returns false instead of touching the store.
+    bool Dispatch(const HttpRequest& req, HttpReply& res, bool offLoop);
+    void ServeStatic(const HttpRequest& req, HttpReply& res);
+    void Healthz(HttpReply& res);
+    void ServeMetrics(HttpReply& res);
     std::int64_t CachedPlayerCount();
 
-    ServerDef def_;
-    Store& store_;
-    const SandboxTokens* sandboxTokens_;
-    RateLimiter insertLimiter_;
-    LeaderboardApi api_;
-    std::optional<SocialSandbox> sandbox_;
-    Metrics metrics_;
-    AccessLog log_;
-    std::unique_ptr<httplib::Server> http_;
-    int port_ = 0;
+    ServerDef _def;
+    Store& _store;
+    const SandboxTokens* _sandboxTokens;
+    RateLimiter _playerLimiter;
+    RateLimiter _addressLimiter;
+    Metrics _metrics;
+    LeaderboardCache _cache;
+    LeaderboardApi _api;
+    std::optional<SocialSandbox> _sandbox;
+    std::optional<StaticFiles> _webRoot;
+    AccessLog _log;
 
-    std::mutex countMutex_;
-    std::int64_t playerCount_ = -1;
-    std::chrono::steady_clock::time_point countTakenAt_{};
+    std::mutex _countMutex;
+    std::int64_t _playerCount = -1;
+    std::chrono::steady_clock::time_point _countTakenAt{};
+
+    HttpServer _http; ///< Last: its loops and pool stop before the rest goes away.
 };
 
 } // namespace flarewisp::server

@@ -4,10 +4,27 @@
 
 namespace flarewisp::server {
 
+namespace {
+
+std::size_t ThisThreadShard(std::size_t shards) {
+    static std::atomic<std::size_t> next{0};
+    thread_local const std::size_t mine = next++;
+    return mine % shards;
+}
+
+constexpr const char* kRefusalNames[] = {"player_rate", "address_rate", "token", "invalid", "busy"};
+
+} // namespace
+
+void Metrics::RecordRefusal(Refusal cause) {
+    _refusals[static_cast<std::size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
+}
+
 void Metrics::Record(const std::string& endpoint, int status, double seconds) {
-    std::lock_guard lock(mutex_);
-    ++requests_[{endpoint, status}];
-    Histogram& h = latency_[endpoint];
+    Shard& shard = _shards[ThisThreadShard(kShards)];
+    std::lock_guard lock(shard.mutex);
+    ++shard.requests[{endpoint, status}];
+    Histogram& h = shard.latency[endpoint];
     for (std::size_t i = 0; i < kBuckets.size(); ++i) {
         if (seconds <= kBuckets[i]) ++h.counts[i];
     }
@@ -16,14 +33,25 @@ void Metrics::Record(const std::string& endpoint, int status, double seconds) {
 }
 
 std::string Metrics::Render(std::int64_t players) const {
+    std::map<std::pair<std::string, int>, std::uint64_t> requests_;
+    std::map<std::string, Histogram> latency_;
+    for (const Shard& shard : _shards) {
+        std::lock_guard lock(shard.mutex);
+        for (const auto& [key, count] : shard.requests) requests_[key] += count;
+        for (const auto& [endpoint, h] : shard.latency) {
+            Histogram& sum = latency_[endpoint];
+            for (std::size_t i = 0; i < kBuckets.size(); ++i) sum.counts[i] += h.counts[i];
+            sum.total += h.total;
+            sum.sum += h.sum;
+        }
+    }
     std::string out;
-    std::lock_guard lock(mutex_);
     out += "# HELP flarewisp_http_requests_total Requests answered, by endpoint and status.\n";
     out += "# TYPE flarewisp_http_requests_total counter\n";
     for (const auto& [key, count] : requests_) {
         out += fmt::format("flarewisp_http_requests_total{{endpoint=\"{}\",status=\"{}\"}} {}\n", key.first, key.second, count);
     }
-    out += "# HELP flarewisp_http_request_duration_seconds Time from request headers to response, by endpoint.\n";
+    out += "# HELP flarewisp_http_request_duration_seconds Time from the request's first byte to the reply written, by endpoint.\n";
     out += "# TYPE flarewisp_http_request_duration_seconds histogram\n";
     for (const auto& [endpoint, h] : latency_) {
         for (std::size_t i = 0; i < kBuckets.size(); ++i) {
@@ -33,6 +61,11 @@ std::string Metrics::Render(std::int64_t players) const {
         out += fmt::format("flarewisp_http_request_duration_seconds_bucket{{endpoint=\"{}\",le=\"+Inf\"}} {}\n", endpoint, h.total);
         out += fmt::format("flarewisp_http_request_duration_seconds_sum{{endpoint=\"{}\"}} {}\n", endpoint, h.sum);
         out += fmt::format("flarewisp_http_request_duration_seconds_count{{endpoint=\"{}\"}} {}\n", endpoint, h.total);
+    }
+    out += "# HELP flarewisp_insert_refusals_total Inserts refused, by cause.\n";
+    out += "# TYPE flarewisp_insert_refusals_total counter\n";
+    for (std::size_t i = 0; i < _refusals.size(); ++i) {
+        out += fmt::format("flarewisp_insert_refusals_total{{cause=\"{}\"}} {}\n", kRefusalNames[i], _refusals[i].load());
     }
     if (players >= 0) {
         out += "# HELP flarewisp_players Players on the board.\n";

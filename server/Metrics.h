@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,12 @@ public:
     /// Counts one request to `endpoint` answered with `status` after `seconds`.
     void Record(const std::string& endpoint, int status, double seconds);
 
+    /// Why an insert was refused, for flarewisp_insert_refusals_total.
+    enum class Refusal { PlayerRate, AddressRate, Token, Invalid, Busy };
+
+    /// Counts one refused insert.
+    void RecordRefusal(Refusal cause);
+
     /// The exposition text. `players` is the current number of players (negative: unknown).
     std::string Render(std::int64_t players) const;
 
@@ -31,9 +38,17 @@ private:
         double sum = 0;
     };
 
-    mutable std::mutex mutex_;
-    std::map<std::pair<std::string, int>, std::uint64_t> requests_;
-    std::map<std::string, Histogram> latency_;
+    /// The event loops record at once; each thread writes to its own shard, so they never
+    /// wait on each other. Render() adds the shards up.
+    struct Shard {
+        mutable std::mutex mutex;
+        std::map<std::pair<std::string, int>, std::uint64_t> requests;
+        std::map<std::string, Histogram> latency;
+    };
+    static constexpr std::size_t kShards = 32;
+
+    std::array<Shard, kShards> _shards;
+    std::array<std::atomic<std::uint64_t>, 5> _refusals{};
 };
 
 } // namespace flarewisp::server

@@ -41,21 +41,34 @@ std::string ServerUsage() {
   --tls-cert PATH            PEM certificate chain; with --tls-key serves HTTPS
   --tls-key PATH             PEM private key
                              without both, plain HTTP is allowed on loopback addresses only
-  --db URL                   sqlite:PATH or postgres://user:password@host:port/db
+  --db URL                   sqlite:PATH or postgres://user@host:port/db
                              (default sqlite:<data folder>/leaderboard.sqlite3)
+  --web-root DIR             serve the files of DIR (the web build) at / beside the API
+  --db-password-file PATH    PostgreSQL password (first line; mode 0600); or PGPASSWORD,
+                             ~/.pgpass. Never put the password on the command line
   --social-sandbox           serve the local social-network stand-in under /graph
   --token-secret-file PATH   secret that signs access tokens; created (mode 0600) when missing
                              (default <data folder>/token-secret)
   --token-ttl SECONDS        lifetime of sandbox access tokens (default 2592000, 30 days)
-  --insert-rate N            inserts per second per client address (default 2; 0 disables)
-  --insert-burst N           inserts a client may send at once (default 20)
-  --read-timeout MS          drop a client that stalls mid-request this long (default 5000)
+  --insert-rate N            inserts per second per verified player (default 2; 0 disables)
+  --insert-burst N           inserts a player may send at once (default 20)
+  --insert-address-rate N    inserts per second from one client address, all players behind
+                             it together, e.g. a carrier NAT (default 200; 0 disables)
+  --insert-address-burst N   inserts one address may send at once (default 2000)
+  --read-timeout MS          deadline for a whole request from its first byte (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                worker threads (default: twice the cores, at least 16); each open
-                             connection holds one, so allow for the clients you expect
+  --threads N                event loops (default: one per core); a connection costs a socket,
+                             not a thread
+  --store-threads N          threads for database work (default: twice the cores, at least 8)
   --keep-alive-requests N    requests one connection may carry (default 1000)
+  --keep-alive-timeout S     seconds an idle kept-alive connection stays open (default 5)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
+  --config PATH              read "name = value" settings (option names without dashes)
+                             from PATH first (or $FLAREWISP_SERVER_CONFIG)
   --help                     this text
+  --version                  the version
+Every option can also come from the environment: FLAREWISP_SERVER_LISTEN, FLAREWISP_SERVER_TLS_CERT,
+...; the command line overrides the environment, which overrides the file.
 The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
 )";
 }
@@ -94,6 +107,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         };
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--listen") {
             const auto text = value();
             if (!text) return std::nullopt;
@@ -104,7 +119,9 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             }
             options.server.host = address->host;
             options.server.port = address->port;
-        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file") {
+        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
+                   option == "--web-root" ||
+                   option == "--db-password-file") {
             const auto text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
@@ -114,6 +131,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             if (option == "--tls-cert") options.server.tlsCertPath = *text;
             else if (option == "--tls-key") options.server.tlsKeyPath = *text;
             else if (option == "--db") options.storeUrl = *text;
+            else if (option == "--web-root") options.server.webRoot = *text;
+            else if (option == "--db-password-file") options.databasePasswordFile = *text;
             else options.tokenSecretFile = *text;
         } else if (option == "--social-sandbox") {
             options.server.socialSandbox = true;
@@ -124,7 +143,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.tokenLifetime = std::chrono::seconds(*n);
-        } else if (option == "--insert-rate" || option == "--insert-burst") {
+        } else if (option == "--insert-rate" || option == "--insert-burst" || option == "--insert-address-rate" ||
+                   option == "--insert-address-burst") {
             const auto text = value();
             if (!text) return std::nullopt;
             const auto rate = ParseRate(*text);
@@ -133,7 +153,9 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             if (option == "--insert-rate") options.server.insertLimit.perSecond = *rate;
-            else options.server.insertLimit.burst = std::max(1.0, *rate);
+            else if (option == "--insert-burst") options.server.insertLimit.burst = std::max(1.0, *rate);
+            else if (option == "--insert-address-rate") options.server.insertAddressLimit.perSecond = *rate;
+            else options.server.insertAddressLimit.burst = std::max(1.0, *rate);
         } else if (option == "--read-timeout" || option == "--write-timeout") {
             const auto n = number(3600 * 1000);
             if (!n || *n == 0) {
@@ -141,6 +163,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             (option == "--read-timeout" ? options.server.readTimeout : options.server.writeTimeout) = std::chrono::milliseconds(*n);
+        } else if (option == "--keep-alive-timeout") {
+            const auto n = number(3600);
+            if (!n || *n == 0) {
+                if (n) error = "--keep-alive-timeout must be positive";
+                return std::nullopt;
+            }
+            options.server.keepAliveTimeout = std::chrono::seconds(*n);
         } else if (option == "--keep-alive-requests") {
             const auto n = number(10000000);
             if (!n || *n == 0) {
@@ -148,10 +177,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.server.keepAliveMaxRequests = static_cast<std::size_t>(*n);
-        } else if (option == "--threads") {
+        } else if (option == "--threads" || option == "--store-threads") {
             const auto n = number(1024);
             if (!n) return std::nullopt;
-            options.server.threads = static_cast<int>(*n);
+            (option == "--threads" ? options.server.threads : options.server.storeThreads) = static_cast<int>(*n);
         } else if (option == "--seed-players") {
             const auto n = number(100000000);
             if (!n) return std::nullopt;

@@ -15,9 +15,11 @@ struct ServerOptions {
     ServerDef server;                  ///< Listen address, TLS, limits, sandbox switch.
     std::string storeUrl;              ///< "sqlite:PATH" or "postgres://..."; empty: the default file.
     std::string tokenSecretFile;       ///< Empty: "token-secret" in the data folder.
+    std::string databasePasswordFile;  ///< PostgreSQL password, read at start; never logged.
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     std::int64_t seedPlayers = 0;      ///< When positive: bulk-load this many synthetic players and exit.
     bool help = false;
+    bool version = false;              ///< --version: print the version and exit.
 };
 
 /// Parses the arguments after the program name. Returns nothing and sets `error` on a bad

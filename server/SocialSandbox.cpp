@@ -5,7 +5,6 @@
 #include "server/InputRules.h"
 #include "server/JsonReply.h"
 
-#include <httplib.h>
 
 #include <cctype>
 
@@ -13,13 +12,13 @@ namespace flarewisp::server {
 
 namespace {
 
-void SendGraphError(httplib::Response& res, int status, const std::string& message) {
+void SendGraphError(HttpReply& res, int status, const std::string& message) {
     SendJson(res, status, {{"error", {{"message", message}, {"code", status}}}});
 }
 
-std::string BearerToken(const httplib::Request& req) {
+std::string BearerToken(const HttpRequest& req) {
     static constexpr std::string_view kScheme = "Bearer ";
-    const std::string value = req.get_header_value("Authorization");
+    const std::string value(req.Header("authorization").value_or(""));
     if (value.size() <= kScheme.size()) return {};
     for (std::size_t i = 0; i < kScheme.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(value[i])) != std::tolower(static_cast<unsigned char>(kScheme[i]))) return {};
@@ -29,7 +28,7 @@ std::string BearerToken(const httplib::Request& req) {
 
 } // namespace
 
-void SocialSandbox::Login(const httplib::Request& req, std::string_view body, httplib::Response& res) const {
+void SocialSandbox::Login(const HttpRequest& req, std::string_view body, HttpReply& res) const {
     const auto form = ReadFormBody(req, body, res);
     if (!form) return;
     const auto name = RequireField(*form, "name", res);
@@ -45,11 +44,11 @@ void SocialSandbox::Login(const httplib::Request& req, std::string_view body, ht
                         {"expiresIn", tokens_.Lifetime().count()}});
 }
 
-void SocialSandbox::Me(const httplib::Request& req, httplib::Response& res) const {
+void SocialSandbox::Me(const HttpRequest& req, HttpReply& res) const {
     const std::string token = BearerToken(req);
     const auto identity = token.empty() ? std::nullopt : tokens_.Verify(token);
     if (!identity) {
-        res.set_header("WWW-Authenticate", "Bearer");
+        res.SetHeader("WWW-Authenticate", "Bearer");
         SendGraphError(res, 401, "a valid access token is required");
         return;
     }
@@ -57,18 +56,18 @@ void SocialSandbox::Me(const httplib::Request& req, httplib::Response& res) cons
     SendJson(res, 200, {{"id", identity->userID}, {"name", identity->name}});
 }
 
-void SocialSandbox::Picture(const httplib::Request& req, httplib::Response& res, std::string_view userID) const {
+void SocialSandbox::Picture(const HttpRequest& req, HttpReply& res, std::string_view userID) const {
     if (!IsValidUserID(userID)) {
         SendGraphError(res, 400, "bad user id");
         return;
     }
-    if (req.has_param("type") && req.get_param_value("type") != "square") {
+    if (!req.query.empty() && req.Param("type").value_or("square") != "square") {
         SendGraphError(res, 400, "only type=square is available");
         return;
     }
     res.status = 200;
-    res.set_header("Cache-Control", "public, max-age=86400");
-    res.set_content(EncodePng(MakeIdenticon(userID, 200)), "image/png");
+    res.SetHeader("Cache-Control", "public, max-age=86400");
+    res.SetContent(EncodePng(MakeIdenticon(userID, 200)), "image/png");
 }
 
 } // namespace flarewisp::server

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "server/HttpReply.h"
+#include "server/HttpRequest.h"
+
 #include "server/SandboxTokens.h"
 
 #include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-} // namespace httplib
 
 namespace flarewisp::server {
 
@@ -18,13 +17,13 @@ public:
     explicit SocialSandbox(const SandboxTokens& tokens) : tokens_(tokens) {}
 
     /// POST, form field "name": {"userID", "accessToken", "name", "expiresIn"}.
-    void Login(const httplib::Request& req, std::string_view body, httplib::Response& res) const;
+    void Login(const HttpRequest& req, std::string_view body, HttpReply& res) const;
 
     /// GET with "Authorization: Bearer <token>": {"id", "name"}; 401 without a valid token.
-    void Me(const httplib::Request& req, httplib::Response& res) const;
+    void Me(const HttpRequest& req, HttpReply& res) const;
 
     /// GET: a 200x200 PNG identicon of `userID` ("type" must be "square" when given).
-    void Picture(const httplib::Request& req, httplib::Response& res, std::string_view userID) const;
+    void Picture(const HttpRequest& req, HttpReply& res, std::string_view userID) const;
 
 private:
     const SandboxTokens& tokens_;

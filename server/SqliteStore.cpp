@@ -1,5 +1,7 @@
 #include "server/SqliteStore.h"
 
+#include "server/SchemaMigrations.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -7,17 +9,6 @@
 namespace flarewisp::server {
 
 namespace {
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS players (
-  user_id      TEXT PRIMARY KEY NOT NULL,
-  user_name    TEXT NOT NULL,
-  best_score   INTEGER NOT NULL,
-  games_played INTEGER NOT NULL,
-  best_seq     INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
-)sql";
 
 constexpr const char* kFind =
     "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = ?1";
@@ -65,12 +56,19 @@ public:
             throw StoreError("sqlite: " + message);
         }
         sqlite3_busy_timeout(db_, 5000);
-        Exec("PRAGMA foreign_keys = ON");
-        if (writer) {
-            Exec("PRAGMA journal_mode = WAL");
-            Exec(kSchema);
+        try {
+            Exec("PRAGMA foreign_keys = ON");
+            if (writer) {
+                Exec("PRAGMA journal_mode = WAL");
+                SchemaMigrations::MigrateSqlite(db_);
+            }
+            Exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+            // No destructor runs for a constructor that throws (e.g. a refused schema).
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw;
         }
-        Exec("PRAGMA synchronous = FULL");
     }
     ~Connection() {
         for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);

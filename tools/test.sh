@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan.
+# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan, then
+# the web build in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -22,6 +23,8 @@ run_suite() {
 
 echo "== optimised build"
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== packages: build, unpack into a temporary root, start from there"
+bash tools/package-test.sh build/release
 echo "== sanitizer build (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
@@ -31,4 +34,12 @@ if [ -x tools/window-smoke.sh ]; then
   echo "== window smoke test under Xvfb"
   bash tools/window-smoke.sh build/release
 fi
+# The keys (Esc, F11, M, Enter) typed at that window as a player would.
+if [ -x tools/window-keys.sh ]; then
+  echo "== keys at the window under Xvfb"
+  bash tools/window-keys.sh build/release
+fi
+# The web build in headless Chromium, served by the service built above.
+echo "== web build in a browser"
+bash tests/web/run.sh
 echo "all tests passed"

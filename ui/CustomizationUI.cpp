@@ -49,12 +49,3 @@ void CustomizationUI::Show(const Tab& shown, const Tab& other) {
   }
 }
 
-void CustomizationUI::RemapReferences(const CloneMap& map) {
-  _ScrollView = map.Remap(_ScrollView);
-  _PlayerTabButton = map.Remap(_PlayerTabButton);
-  _PlayerTabText = map.Remap(_PlayerTabText);
-  _PlayerTabView = map.Remap(_PlayerTabView);
-  _EnvironmentTabButton = map.Remap(_EnvironmentTabButton);
-  _EnvironmentTabText = map.Remap(_EnvironmentTabText);
-  _EnvironmentTabView = map.Remap(_EnvironmentTabView);
-}

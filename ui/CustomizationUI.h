@@ -29,18 +29,17 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
         _EnvironmentTabView(o._EnvironmentTabView) {}
 
   void OnFirstFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
   // Configured fields.
-  ScrollRect* _ScrollView = nullptr;
+  RefSlot<ScrollRect> _ScrollView;
   Color _ActiveTabColor = Color::White();
   Color _InactiveTabColor{0, 0, 0, 1};
-  Button* _PlayerTabButton = nullptr;
-  Text* _PlayerTabText = nullptr;
-  RectTransform* _PlayerTabView = nullptr;
-  Button* _EnvironmentTabButton = nullptr;
-  Text* _EnvironmentTabText = nullptr;
-  RectTransform* _EnvironmentTabView = nullptr;
+  RefSlot<Button> _PlayerTabButton;
+  RefSlot<Text> _PlayerTabText;
+  RefSlot<RectTransform> _PlayerTabView;
+  RefSlot<Button> _EnvironmentTabButton;
+  RefSlot<Text> _EnvironmentTabText;
+  RefSlot<RectTransform> _EnvironmentTabView;
 
  private:
   friend class CustomizationUITestAccess;

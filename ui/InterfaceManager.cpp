@@ -3,6 +3,7 @@
 #include "core/MathUtil.h"
 #include "core/NumberText.h"
 #include "game/GameManager.h"
+#include "game/PreferenceKeys.h"
 #include "level/ObstacleManager.h"
 #include "online/LeaderboardsUI.h"
 #include "online/VideoAds.h"
@@ -73,13 +74,13 @@ void InterfaceManager::OnFirstFrame() {
 
   // The stored states are applied before the handlers listen: no click, no preference write.
   // Only a stored 1 reads as on.
-  const bool music = Preferences::GetInt("MusicOn", 1) == 1;
+  const bool music = Preferences::GetInt(PreferenceKeys::MusicOn, 1) == 1;
   GameManager::SetEnableMusic(music);
   if (_MusicToggle) _MusicToggle->SetIsOn(music);
-  const bool sounds = Preferences::GetInt("SoundsOn", 1) == 1;
+  const bool sounds = Preferences::GetInt(PreferenceKeys::SoundsOn, 1) == 1;
   GameManager::SetEnableSounds(sounds);
   if (_SoundsToggle) _SoundsToggle->SetIsOn(sounds);
-  const bool low = Preferences::GetInt("LowEffects", 0) == 1;
+  const bool low = Preferences::GetInt(PreferenceKeys::LowEffects, 0) == 1;
   GameManager::SetEnableLowEffect(low);
   if (_LowEffectsToggle) _LowEffectsToggle->SetIsOn(low);
 
@@ -91,19 +92,19 @@ void InterfaceManager::OnFirstFrame() {
 
 void InterfaceManager::MusicToggleChanged(bool isOn) {
   Click();
-  Preferences::SetInt("MusicOn", isOn ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::MusicOn, isOn ? 1 : 0);
   GameManager::SetEnableMusic(isOn);
 }
 
 void InterfaceManager::SoundsToggleChanged(bool isOn) {
   Click();
-  Preferences::SetInt("SoundsOn", isOn ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::SoundsOn, isOn ? 1 : 0);
   GameManager::SetEnableSounds(isOn);
 }
 
 void InterfaceManager::LowEffectsToggleChanged(bool isOn) {
   Click();
-  Preferences::SetInt("LowEffects", isOn ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::LowEffects, isOn ? 1 : 0);
   GameManager::SetEnableLowEffect(isOn);
 }
 
@@ -295,6 +296,21 @@ Routine InterfaceManager::DollyAnimation(Transform& dollyTransform) {
   }
 }
 
+void InterfaceManager::ReserveMenuTexts() {
+  InterfaceManager* self = Instance();
+  if (!self) return;
+  constexpr std::size_t kMotivationRoom = 64;
+  S().motivation.reserve(kMotivationRoom);
+  if (self->WatchAdText) self->WatchAdText->ReserveText(kMotivationRoom);
+  std::size_t longest = 0;
+  if (const ObstacleManager* obstacles = GameManager::ObstacleManager())
+    for (const BasePowerUp* p : obstacles->PowerUps())
+      if (p) longest = std::max(longest, p->Info().size());
+  if (self->_PowerUpInfo) self->_PowerUpInfo->ReserveText(longest);
+  if (self->_GameHint)
+    self->_GameHint->ReserveText(std::max(std::string_view(LowIntensityHint).size(), std::string_view(SwipeHint).size()));
+}
+
 void InterfaceManager::ShowAdSpawnMenu(const std::string& motivationText) {
   SetAdMotivationText(motivationText);
   InterfaceManager* self = Instance();
@@ -312,31 +328,3 @@ void InterfaceManager::CancelAdWindow() {
 
 void InterfaceManager::ResetStatics() { S() = State{}; }
 
-void InterfaceManager::RemapReferences(const CloneMap& map) {
-  _MainMenu = map.Remap(_MainMenu);
-  _HUD = map.Remap(_HUD);
-  _SpawnMenu = map.Remap(_SpawnMenu);
-  _CoinsText = map.Remap(_CoinsText);
-  _ScoreText = map.Remap(_ScoreText);
-  _NewHighScoreText = map.Remap(_NewHighScoreText);
-  for (Text*& t : _HighScoreText) t = map.Remap(t);
-  _PowerUpImage = map.Remap(_PowerUpImage);
-  _PowerUpInfo = map.Remap(_PowerUpInfo);
-  _GameHint = map.Remap(_GameHint);
-  _RestartButton = map.Remap(_RestartButton);
-  _LikeButton = map.Remap(_LikeButton);
-  for (GameObject*& o : _AlternateButtons) o = map.Remap(o);
-  _AdSpawnMenu = map.Remap(_AdSpawnMenu);
-  _WatchAdButton = map.Remap(_WatchAdButton);
-  _WatchAdTimer = map.Remap(_WatchAdTimer);
-  WatchAdText = map.Remap(WatchAdText);
-  _Customization = map.Remap(_Customization);
-  for (Button*& b : _CustomizationButtons) b = map.Remap(b);
-  _Leadboards = map.Remap(_Leadboards);
-  for (Button*& b : _LeaderboardsButtons) b = map.Remap(b);
-  _Settings = map.Remap(_Settings);
-  _MusicToggle = map.Remap(_MusicToggle);
-  _SoundsToggle = map.Remap(_SoundsToggle);
-  _LowEffectsToggle = map.Remap(_LowEffectsToggle);
-  for (Button*& b : _SettingsButton) b = map.Remap(b);
-}

@@ -40,7 +40,6 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
 
   void OnCreated() override;
   void OnFirstFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
   // --- class-wide face ---
   /// A page (settings, customization, leaderboards) is showing: their opacities add up to more
@@ -66,6 +65,9 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   static void SetAdMotivationText(const std::string& text);
   /// Picks the alternate object and the tips, then fades the spawn menu in.
   static void ShowSpawnMenu();
+  /// Makes the storage of the death menus' texts (power-up tips, the motivation line) once the
+  /// power-ups exist, so that the first death in play allocates nothing.
+  static void ReserveMenuTexts();
   /// Sets the motivation line, restarts the countdown and fades the ad window in.
   static void ShowAdSpawnMenu(const std::string& motivationText);
   /// Click, then open the page.
@@ -87,40 +89,40 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   // --- configured fields ---
   // User interface
   AudioClipRef ClickAudio;
-  CanvasGroupHelper* _MainMenu = nullptr;
-  CanvasGroupHelper* _HUD = nullptr;
-  CanvasGroupHelper* _SpawnMenu = nullptr;
+  RefSlot<CanvasGroupHelper> _MainMenu;
+  RefSlot<CanvasGroupHelper> _HUD;
+  RefSlot<CanvasGroupHelper> _SpawnMenu;
   // Score display
-  Text* _CoinsText = nullptr;
-  Text* _ScoreText = nullptr;
+  RefSlot<Text> _CoinsText;
+  RefSlot<Text> _ScoreText;
   /// Its object is active only while the prompt is up.
-  Text* _NewHighScoreText = nullptr;
-  std::vector<Text*> _HighScoreText;
+  RefSlot<Text> _NewHighScoreText;
+  std::vector<RefSlot<Text>> _HighScoreText;
   // Spawn
-  Image* _PowerUpImage = nullptr;
-  Text* _PowerUpInfo = nullptr;
-  Text* _GameHint = nullptr;
-  Button* _RestartButton = nullptr;
-  Button* _LikeButton = nullptr;
+  RefSlot<Image> _PowerUpImage;
+  RefSlot<Text> _PowerUpInfo;
+  RefSlot<Text> _GameHint;
+  RefSlot<Button> _RestartButton;
+  RefSlot<Button> _LikeButton;
   /// Exactly one is shown, at random, on each spawn menu; may be empty.
-  std::vector<GameObject*> _AlternateButtons;
+  std::vector<RefSlot<GameObject>> _AlternateButtons;
   // Ad respawn
-  CanvasGroupHelper* _AdSpawnMenu = nullptr;
-  Button* _WatchAdButton = nullptr;
-  TimedProgress* _WatchAdTimer = nullptr;
-  Text* WatchAdText = nullptr;
+  RefSlot<CanvasGroupHelper> _AdSpawnMenu;
+  RefSlot<Button> _WatchAdButton;
+  RefSlot<TimedProgress> _WatchAdTimer;
+  RefSlot<Text> WatchAdText;
   // Customization
-  CanvasGroupHelper* _Customization = nullptr;
-  std::vector<Button*> _CustomizationButtons;
+  RefSlot<CanvasGroupHelper> _Customization;
+  std::vector<RefSlot<Button>> _CustomizationButtons;
   // Leaderboards
-  LeaderboardsUI* _Leadboards = nullptr;
-  std::vector<Button*> _LeaderboardsButtons;
+  RefSlot<LeaderboardsUI> _Leadboards;
+  std::vector<RefSlot<Button>> _LeaderboardsButtons;
   // Settings
-  CanvasGroupHelper* _Settings = nullptr;
-  Toggle* _MusicToggle = nullptr;
-  Toggle* _SoundsToggle = nullptr;
-  Toggle* _LowEffectsToggle = nullptr;
-  std::vector<Button*> _SettingsButton;
+  RefSlot<CanvasGroupHelper> _Settings;
+  RefSlot<Toggle> _MusicToggle;
+  RefSlot<Toggle> _SoundsToggle;
+  RefSlot<Toggle> _LowEffectsToggle;
+  std::vector<RefSlot<Button>> _SettingsButton;
 
  private:
   friend class InterfaceManagerTestAccess;

@@ -11,8 +11,7 @@ class LabelMirror : public ComponentOf<LabelMirror> {
   LabelMirror(const LabelMirror&) = default;
 
   /// The label copied; configured.
-  Text* Source = nullptr;
+  RefSlot<Text> Source;
 
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override { Source = map.Remap(Source); }
 };

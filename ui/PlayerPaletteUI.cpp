@@ -6,6 +6,7 @@
 #include "game/GameManager.h"
 #include "game/PaletteRecords.h"
 #include "game/PlayerPalette.h"
+#include "game/PreferenceKeys.h"
 #include "platform/GameObject.h"
 #include "platform/Preferences.h"
 #include "platform/Transform.h"
@@ -15,7 +16,6 @@
 
 namespace {
 /// Preference key of the worn palette's name.
-constexpr const char* WornPaletteKey = "PlayerPalette";
 
 PlayerPaletteUI*& SelectedTile() {
   static PlayerPaletteUI* selected = nullptr;
@@ -47,7 +47,7 @@ void PlayerPaletteUI::OnFirstFrame() {
   if (_TileImage) _TileImage->SetEnabled(false);
 
   if (_IsBought) {
-    if (Preferences::GetString(WornPaletteKey, PaletteRecords::DefaultPlayerPaletteName) == _Palette->name())
+    if (Preferences::GetString(PreferenceKeys::PlayerPalette, PaletteRecords::DefaultPlayerPaletteName) == _Palette->name())
       SetSelected(this);
     return;
   }
@@ -79,7 +79,7 @@ void PlayerPaletteUI::SetIsActivated(bool activated) {
   if (activated) {
     if (_TileImage) _TileImage->SetEnabled(true);
     GameManager::SetPlayerPalette(_Palette);
-    if (_Palette) Preferences::SetString(WornPaletteKey, _Palette->name());
+    if (_Palette) Preferences::SetString(PreferenceKeys::PlayerPalette, _Palette->name());
     StopAllRoutines();  // one pulse, even when activated twice
     StartRoutine(DollyAnimation());
     return;
@@ -129,8 +129,3 @@ Routine PlayerPaletteUI::DollyAnimation() {
   }
 }
 
-void PlayerPaletteUI::RemapReferences(const CloneMap& map) {
-  _Foreground = map.Remap(_Foreground);
-  _Price = map.Remap(_Price);
-  _UnboughtMark = map.Remap(_UnboughtMark);
-}

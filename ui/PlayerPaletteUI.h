@@ -47,16 +47,15 @@ class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
 
   void OnFirstFrame() override;
   void OnEnabled() override;
-  void RemapReferences(const CloneMap& map) override;
 
   // Configured fields.
   const PlayerPalette* _Palette = nullptr;
   /// The picture area; shows the palette's tile picture once bought, and pulses.
-  Image* _Foreground = nullptr;
+  RefSlot<Image> _Foreground;
   /// The price; its parent object is hidden once the palette is bought.
-  Text* _Price = nullptr;
+  RefSlot<Text> _Price;
   /// Shown while the palette is not bought.
-  GameObject* _UnboughtMark = nullptr;
+  RefSlot<GameObject> _UnboughtMark;
 
  private:
   friend class PlayerPaletteUITestAccess;

@@ -12,7 +12,6 @@ class SwitchToggle : public ComponentOf<SwitchToggle> {
  public:
   SwitchToggle() = default;
   /// A copy keeps the pictures; it subscribes to its own object's toggle at creation.
-  SwitchToggle(const SwitchToggle& o) : ComponentOf(o), On(o.On), Off(o.Off) {}
 
   /// Shown while the switch is on.
   SpriteRef On;
@@ -24,6 +23,6 @@ class SwitchToggle : public ComponentOf<SwitchToggle> {
  private:
   void SwitchControl_OnValueChanged(bool isOn);
 
-  Toggle* SwitchControl = nullptr;
-  Image* SwitchImage = nullptr;
+  RefSlot<Toggle> SwitchControl;
+  RefSlot<Image> SwitchImage;
 };

@@ -11,7 +11,6 @@ class TimedProgress : public ComponentOf<TimedProgress> {
  public:
   TimedProgress() = default;
   /// A copy keeps the duration only; its listeners belong to the original's scene wiring.
-  TimedProgress(const TimedProgress& o) : ComponentOf(o), _Duration(o._Duration) {}
 
   /// The image whose fill shows the time left.
   Image* FillImage() const { return _FillImage; }
@@ -34,5 +33,5 @@ class TimedProgress : public ComponentOf<TimedProgress> {
   Routine Fill(float target);
   Image& EnsureImage();
 
-  Image* _FillImage = nullptr;
+  RefSlot<Image> _FillImage;
 };

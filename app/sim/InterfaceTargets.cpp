@@ -35,9 +35,9 @@ InterfaceManager* Manager() {
 void Add(std::vector<GameObject*>& out, const Component* c) {
   if (c) out.push_back(&c->gameObject());
 }
-template <typename T>
-void AddAll(std::vector<GameObject*>& out, const std::vector<T*>& list) {
-  for (auto* c : list) Add(out, c);
+template <typename List>
+void AddAll(std::vector<GameObject*>& out, const List& list) {
+  for (const Component* c : list) Add(out, c);
 }
 
 /// Candidates the interface manager knows by its configured fields.

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <box2d/box2d.h>
-
 #include "game/GameManager.h"
+#include "game/Tuning.h"
 #include "level/Collectable.h"
 #include "level/InstantDeath.h"
 #include "level/ScreenColliders.h"
@@ -22,34 +21,32 @@ Vector2 Rotate(Vector2 v, float c, float s) { return {c * v.x - s * v.y, s * v.x
 /// The collider's shape in world space, posed by its object's transform (a static collider's
 /// body catches up with its transform only at the next step).
 bool Shape(const Collider2D& collider, ShapeView& out) {
-  const b2Fixture* f = collider.fixture();
-  if (!f) return false;
+  ColliderShape2D shape;
+  if (!collider.BuiltShape(shape)) return false;
   const Transform& t = collider.gameObject().transform();
   const Vector3 p = t.position();
   const float a = t.rotation() * 3.14159265358979f / 180.0f;
   const float c = std::cos(a), s = std::sin(a);
   const Vector2 origin{p.x, p.y};
   out.bounciness = collider.bounciness();
-  if (f->GetType() == b2Shape::e_circle) {
-    auto* circle = static_cast<const b2CircleShape*>(f->GetShape());
+  if (shape.circle) {
     out.circle = true;
-    out.centre = origin + Rotate({circle->m_p.x, circle->m_p.y}, c, s);
-    out.radius = circle->m_radius;
+    out.centre = origin + Rotate(shape.centre, c, s);
+    out.radius = shape.radius;
     out.lo = out.centre - Vector2{out.radius, out.radius};
     out.hi = out.centre + Vector2{out.radius, out.radius};
     return true;
   }
-  if (f->GetType() != b2Shape::e_polygon) return false;
-  auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
   out.circle = false;
-  out.radius = poly->m_radius;
-  out.count = std::min(poly->m_count, 8);
+  out.radius = shape.radius;
+  out.count = std::min(shape.count, 8);
   out.lo = {1e30f, 1e30f};
   out.hi = {-1e30f, -1e30f};
   for (int i = 0; i < out.count; ++i) {
-    Vector2 v = origin + Rotate({poly->m_vertices[i].x, poly->m_vertices[i].y}, c, s);
-    out.vertices[static_cast<std::size_t>(i)] = v;
-    out.normals[static_cast<std::size_t>(i)] = Rotate({poly->m_normals[i].x, poly->m_normals[i].y}, c, s);
+    const auto k = static_cast<std::size_t>(i);
+    Vector2 v = origin + Rotate(shape.vertices[k], c, s);
+    out.vertices[k] = v;
+    out.normals[k] = Rotate(shape.normals[k], c, s);
     out.lo = {std::min(out.lo.x, v.x), std::min(out.lo.y, v.y)};
     out.hi = {std::max(out.hi.x, v.x), std::max(out.hi.y, v.y)};
   }
@@ -93,14 +90,15 @@ bool ShaftViewReader::Read(ShaftView& v) {
   v.mass = body.mass();
   v.gravity = Physics2D::gravity() * body.gravityScale();
   v.linearDamping = body.linearDamping();
-  if (auto* circle = player->GetComponent<CircleCollider2D>(); circle && circle->fixture()) {
-    v.lightRadius = circle->fixture()->GetShape()->m_radius;
+  ColliderShape2D lightShape;
+  if (auto* circle = player->GetComponent<CircleCollider2D>(); circle && circle->BuiltShape(lightShape)) {
+    v.lightRadius = lightShape.radius;
     v.lightBounciness = circle->bounciness();
   }
   v.fixedStep = Time::fixedDeltaTime();
   v.cameraY = gm->transform().position().y;
   v.score = GameManager::Score();
-  const float climb = GameManager::BaseMovementSpeed() + std::min(v.score / 750.0f, GameManager::MaximumCameraSpeed);
+  const float climb = Tuning::ClimbSpeed(GameManager::BaseMovementSpeed(), v.score, GameManager::MaximumCameraSpeed);
   v.cameraSpeed = climb;
   const Vector2 size = ScreenColliders::Size();
   v.halfWidth = size.x * 0.5f;

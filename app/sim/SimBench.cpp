@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <numeric>
 
 #include <fmt/format.h>
@@ -30,14 +31,45 @@ double Mean(const std::vector<double>& v) {
 }  // namespace
 
 void SimBench::BeginFrame(Engine& engine) {
+  engine.SetFrameProbe(this);
+  // FLAREWISP_TRACE_ALLOCATIONS=N prints the stacks of the first N allocations of measured frames.
+  if (_frames == _warmup)
+    if (const char* n = std::getenv("FLAREWISP_TRACE_ALLOCATIONS")) _traceLeft = std::atoi(n);
+  if (_frames >= _warmup && _traceLeft > 0) TraceHeapAllocations(true, _traceLeft);
   _physicsStart = engine.physicsStepSeconds();
   _allocationsStart = HeapAllocationCount();
   _frameStart = Seconds();
 }
 
+void SimBench::Enter(FrameStep step) {
+  const double now = Seconds();
+  const std::uint64_t allocations = HeapAllocationCount();
+  if (_frames >= _warmup && _step != FrameStep::Done) {
+    StepCost& cost = _steps[static_cast<std::size_t>(_step)];
+    cost.seconds += now - _stepStart;
+    cost.thisFrame += allocations - _stepAllocationsStart;
+  }
+  if (step == FrameStep::Done && _frames >= _warmup) {
+    for (StepCost& cost : _steps) {
+      cost.allocations += cost.thisFrame;
+      cost.framesAllocating += cost.thisFrame > 0 ? 1 : 0;
+      cost.mostInOneFrame = std::max(cost.mostInOneFrame, cost.thisFrame);
+      cost.thisFrame = 0;
+    }
+  }
+  _step = step;
+  _stepStart = now;
+  _stepAllocationsStart = allocations;
+}
+
 void SimBench::EndFrame(Engine& engine) {
   const double end = Seconds();
   const std::uint64_t allocations = HeapAllocationCount() - _allocationsStart;
+  engine.SetFrameProbe(nullptr);
+  if (_traceLeft > 0) {
+    TraceHeapAllocations(false);
+    _traceLeft -= static_cast<int>(std::min<std::uint64_t>(allocations, static_cast<std::uint64_t>(_traceLeft)));
+  }
   if (_frames++ < _warmup) return;
   _frameSeconds.push_back(end - _frameStart);
   _physicsSeconds.push_back(engine.physicsStepSeconds() - _physicsStart);
@@ -75,6 +107,16 @@ std::string SimBench::Report(double fps) const {
                      physicsMedian > 0 ? frameMedian / physicsMedian : 0.0, physicsMean > 0 ? frameMean / physicsMean : 0.0);
   out += fmt::format("heap allocations       {:.3f} per frame (mean), max {} in one frame, {} of {} frames allocate\n",
                      frames > 0 ? static_cast<double>(total) / frames : 0.0, most, withAny, _allocations.size());
+  // Where the frame's time and allocations go: the steps that allocate are the ones to fix.
+  for (int i = 0; i < kFrameStepCount; ++i) {
+    const StepCost& cost = _steps[static_cast<std::size_t>(i)];
+    out += fmt::format("  {:<20} {:6.2f} us per frame (mean)", FrameStepName(static_cast<FrameStep>(i)),
+                       frames > 0 ? cost.seconds / frames * us : 0.0);
+    if (cost.allocations > 0)
+      out += fmt::format(", {} allocations in {} frames (max {} in one)", cost.allocations, cost.framesAllocating,
+                         cost.mostInOneFrame);
+    out += "\n";
+  }
   out += fmt::format("bot planning           median {:.1f} us, p99 {:.1f} us per frame (not in the frame cost)\n",
                      Quantile(_botSeconds, 0.5) * us, Quantile(_botSeconds, 0.99) * us);
   out += fmt::format("peak memory            {:.1f} MiB (max resident set)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -1,19 +1,23 @@
 #pragma once
 // The cost of the simulation, measured while the bot plays: wall-clock time per frame (the
 // engine's whole frame, game included), the physics world's share of it, heap allocations per
-// frame once the game is warm, and the peak resident memory.
+// frame once the game is warm (charged to the step of the frame that made them), and the peak
+// resident memory.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/FrameProbe.h"
+
 class Engine;
 
-class SimBench {
+class SimBench : public FrameProbe {
  public:
   /// Frames before this are warm-up: pools filling, first runs of every path.
   explicit SimBench(std::int64_t warmupFrames) : _warmup(warmupFrames) {}
 
-  /// Around one engine frame.
+  /// Around one engine frame (the bench is the engine's frame probe meanwhile).
   void BeginFrame(Engine& engine);
   void EndFrame(Engine& engine);
   /// Around the bot's planning (reported apart: a person thinks for free).
@@ -22,6 +26,8 @@ class SimBench {
 
   /// The report printed by --bench.
   std::string Report(double fps) const;
+
+  void Enter(FrameStep step) override;
 
  private:
   std::int64_t _warmup;
@@ -32,4 +38,18 @@ class SimBench {
   std::vector<double> _botSeconds;
   double _frameStart = 0, _physicsStart = 0, _botStart = 0;
   std::uint64_t _allocationsStart = 0;
+  int _traceLeft = 0;
+
+  /// Per step of the frame, over the measured frames.
+  struct StepCost {
+    double seconds = 0;
+    std::uint64_t allocations = 0;
+    std::uint64_t framesAllocating = 0;
+    std::uint64_t mostInOneFrame = 0;
+    std::uint64_t thisFrame = 0;
+  };
+  std::array<StepCost, kFrameStepCount> _steps{};
+  FrameStep _step = FrameStep::Done;
+  double _stepStart = 0;
+  std::uint64_t _stepAllocationsStart = 0;
 };

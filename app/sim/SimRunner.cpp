@@ -1,11 +1,14 @@
 #include "app/sim/SimRunner.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -20,6 +23,7 @@
 #include "app/sim/TraceWriter.h"
 #include "core/NumberText.h"
 #include "engine/headless/HeadlessRuntime.h"
+#include "engine/headless/MixdownAudioOutput.h"
 #include "game/GameManager.h"
 #include "platform/AppServices.h"
 #include "platform/GlobalRandom.h"
@@ -114,6 +118,17 @@ int RunSimulation(const SimOptions& o) {
   HeadlessRuntime runtime(headless);
   Engine& engine = runtime.engine();
 
+  // The mix hears what the recorder hears; it stays installed until the runtime goes.
+  std::optional<MixdownAudioOutput> mixdown;
+  struct RestoreOutput {
+    AudioOutput* previous;
+    ~RestoreOutput() { Audio::SetOutput(previous); }
+  } restoreOutput{Audio::output()};
+  if (!o.audioFile.empty()) {
+    mixdown.emplace([&engine] { return engine.times().realTime; }, &runtime.audio());
+    Audio::SetOutput(&*mixdown);
+  }
+
   std::optional<OffscreenCamera> camera;
   if (o.screenshotEvery > 0) {
     camera.emplace();
@@ -163,10 +178,26 @@ int RunSimulation(const SimOptions& o) {
   if (o.bench) {
     bench.emplace(static_cast<std::int64_t>(o.fps * 2));
     engine.SetPhysicsTiming(true);
+    runtime.audio().SetKeepPlays(false);
   }
+
+  // A polite end from outside (SIGTERM, Ctrl-C) is the app being quit: the game hears it, as it
+  // would on a desktop or a phone, and the trace ends as usual.
+  static volatile std::sig_atomic_t stopRequested = 0;
+  stopRequested = 0;
+  const auto onStop = [](int) { stopRequested = 1; };
+  std::signal(SIGTERM, onStop);
+  std::signal(SIGINT, onStop);
+  const auto started = std::chrono::steady_clock::now();
 
   const std::int64_t frames = o.FrameCount();
   for (std::int64_t f = 1; f <= frames; ++f) {
+    if (o.realtime)
+      std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(f - 1) / o.fps));
+    if (stopRequested) {
+      engine.RequestQuit();
+      break;
+    }
     // Taps are aimed when they are due, at the control as the screen shows it then.
     const double frameTime = static_cast<double>(f) / o.fps;
     while (nextTap < taps.size() && taps[nextTap].t <= frameTime) {
@@ -187,8 +218,14 @@ int RunSimulation(const SimOptions& o) {
       return fail(error);
     if (!running) break;
   }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
   tracer.WriteEnd();
   if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
+  if (mixdown) {
+    mixdown->RenderUntil(engine.times().realTime);
+    if (!mixdown->WriteWav(o.audioFile, error)) return fail(error);
+  }
 
   if (bench) {
     std::fputs(bench->Report(o.fps).c_str(), stdout);

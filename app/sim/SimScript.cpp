@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,10 @@ bool ParseSimScript(const std::string& text, SimScript& out, std::string& error)
       double x = 0, y = 0;
       if (!Number(e, "x", x) || !Number(e, "y", y))
         return (error = where + " (" + kind + ") needs numbers \"x\" and \"y\" in pixels"), false;
+      // Positions are single floats from here on; beyond their range they would become infinite.
+      constexpr double kLargest = std::numeric_limits<float>::max();
+      if (std::fabs(x) > kLargest || std::fabs(y) > kLargest)
+        return (error = where + " (" + kind + ") has \"x\" or \"y\" beyond the range of positions"), false;
       ev.x = static_cast<float>(x);
       ev.y = static_cast<float>(y);
     }

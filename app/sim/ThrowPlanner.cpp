@@ -5,7 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "game/Tuning.h"
 #include "level/ScreenColliders.h"
+#include "player/Player.h"
 #include "player/TouchInput.h"
 
 namespace {
@@ -135,7 +137,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
   int throwStep = swipe > 0 ? lagSteps : -1;
   int habitFrom = swipe > 0 ? lagSteps + cooldownSteps : lagSteps + 1;
   const float speedPerSwipe = dt * TouchInput::ForceMultiplier / v.mass;  // at full intensity
-  const float speedPerIntensity = speedPerSwipe / 1.35f;
+  const float speedPerIntensity = speedPerSwipe / Tuning::ThrowCost;
 
   Vector2 pos = v.lightPosition, vel = v.lightVelocity;
   bool dynamic = v.lightDynamic;
@@ -155,7 +157,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
     const float t = (k + 1) * dt;
     if (climbing) {
       camera += v.cameraSpeed * dt;
-      if (v.hasStamina) intensity = std::min(intensity + 0.5f * dt, 1.5f);
+      if (v.hasStamina) intensity = std::min(intensity + Tuning::IntensityRecoveryPerSecond * dt, Player::MaximumIntensity);
     }
 
     // The habit: keep up with the camera, and steer under the way past the next obstacle.
@@ -186,7 +188,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
       const float strength = std::min(swipe, v.maxSwipe) * i * v.boost;
       force = direction * (strength * TouchInput::ForceMultiplier);
       if (v.hasStamina) {
-        const float spent = std::min(intensity, 1.35f * strength);
+        const float spent = std::min(intensity, Tuning::ThrowCost * strength);
         intensity -= spent;
         cost += spent;
       }
@@ -224,7 +226,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
           if (!seen && takenCount < taken.size()) {
             taken[takenCount++] = s.id;
             cost -= s.kind == ShapeView::Kind::Coin ? kCoin : kPowerUp;
-            if (s.kind == ShapeView::Kind::Coin && v.hasStamina) intensity = std::min(intensity + 0.1f, 1.5f);
+            if (s.kind == ShapeView::Kind::Coin && v.hasStamina) intensity = std::min(intensity + Tuning::IntensityPerCoin, Player::MaximumIntensity);
           }
           break;
         }

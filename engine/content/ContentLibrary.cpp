@@ -1,6 +1,7 @@
 // Generated content, made on first request and kept for the life of the process.
 #include "platform/Content.h"
 
+#include <future>
 #include <map>
 
 #include "engine/content/IconSprites.h"
@@ -24,7 +25,15 @@ SpriteRef ContentLibrary::Sprite(const std::string& name) {
 AudioClipRef ContentLibrary::Clip(const std::string& name) {
   static std::map<std::string, AudioClipRef, std::less<>> cache;
   auto& c = cache[name];
-  if (!c) c = name == "music" ? MakeMusicLoop() : MakeSoundEffectNamed(name);
+  if (!c && name == "music") {
+    // Made on a worker thread: players start it once it is ready, a moment after the first frame.
+    auto later = std::make_shared<AudioClip>();
+    later->name = name;
+    later->sampleRate = kMusicSampleRate;
+    later->made = std::async(std::launch::async, [] { return MakeMusicLoop(); }).share();
+    c = later;
+  }
+  if (!c) c = MakeSoundEffectNamed(name);
   if (!c) {
     auto silence = std::make_shared<AudioClip>();
     silence->name = name;

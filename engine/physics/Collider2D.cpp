@@ -1,7 +1,9 @@
 #include <box2d/box2d.h>
 
+#include <algorithm>
+
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/BodySync.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
@@ -91,6 +93,30 @@ void Collider2D::DetachFixture() {
 Rigidbody2D* Collider2D::attachedRigidbody() const {
   if (!_fixture || _ownBody) return nullptr;
   return attachedRigidbodyOf(_fixture->GetBody());
+}
+
+bool Collider2D::BuiltShape(ColliderShape2D& out) const {
+  if (!_fixture) return false;
+  const b2Shape* shape = _fixture->GetShape();
+  if (shape->GetType() == b2Shape::e_circle) {
+    auto* circle = static_cast<const b2CircleShape*>(shape);
+    out.circle = true;
+    out.centre = {circle->m_p.x, circle->m_p.y};
+    out.radius = circle->m_radius;
+    out.count = 0;
+    return true;
+  }
+  if (shape->GetType() != b2Shape::e_polygon) return false;
+  auto* poly = static_cast<const b2PolygonShape*>(shape);
+  out.circle = false;
+  out.centre = {poly->m_centroid.x, poly->m_centroid.y};
+  out.radius = poly->m_radius;
+  out.count = std::min(poly->m_count, ColliderShape2D::MaxVertices);
+  for (int i = 0; i < out.count; ++i) {
+    out.vertices[static_cast<std::size_t>(i)] = {poly->m_vertices[i].x, poly->m_vertices[i].y};
+    out.normals[static_cast<std::size_t>(i)] = {poly->m_normals[i].x, poly->m_normals[i].y};
+  }
+  return true;
 }
 
 Rigidbody2D* Collider2D::attachedRigidbodyOf(const b2Body* body) const {

@@ -1,7 +1,7 @@
 #include "platform/Physics2D.h"
 
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 
 Vector2 Physics2D::gravity() { return Engine::Current().physics().gravity(); }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/BodySync.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"

@@ -11,8 +11,9 @@
 #include <SDL_ttf.h>
 
 #include "engine/Engine.h"
+#include "engine/content/AppIcon.h"
+#include "engine/sdl/FrameStats.h"
 #include "engine/sdl/MixerAudioOutput.h"
-#include "engine/sdl/SampleScene.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
 #include "platform/Settings.h"
@@ -46,7 +47,7 @@ struct SdlSession {
 std::string DesktopUsage(const char* program) {
   return std::string("usage: ") + program +
          " [--frames N] [--screenshot out.png] [--width W] [--height H] [--no-vsync]\n"
-         "       [--settings FILE] [--set key=value]... [--sample-scene]\n";
+         "       [--settings FILE] [--set key=value]... [--frame-stats]\n";
 }
 
 bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error) {
@@ -62,10 +63,10 @@ bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& 
     const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if (a == "--sample-scene") {
-      o.sampleScene = true;
     } else if (a == "--no-vsync") {
       o.vsync = false;
+    } else if (a == "--frame-stats") {
+      o.frameStats = true;
     } else if (a == "--frames") {
       if (!(v = value("--frames"))) return false;
       if (!ParseInt(v, 1, 100000000, o.frames)) return (error = "--frames needs a positive whole number"), false;
@@ -150,6 +151,15 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     return 1;
   }
   SDL_SetWindowMinimumSize(sdl.window, 90, 160);
+  {
+    // The icon is drawn in code like every picture; 64 pixels is what window managers ask for.
+    SpriteRef icon = MakeAppIcon(64);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->pixels.data()), 64, 64, 32,
+                                                           64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(sdl.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
   Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   // Headless there is no GPU to ask for: the software renderer straight away.
   if (!headless) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
@@ -178,24 +188,33 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     auto backend = std::make_unique<SdlBackend>(sdl.window, sdl.renderer, options.pauseWhenUnfocused);
     SdlBackend& desktop = *backend;
     EngineConfig config;
-    config.screenWidth = 0;
-    config.screenHeight = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &config.screenWidth, &config.screenHeight);
+    config.screenWidth = desktop.gameWidth();
+    config.screenHeight = desktop.gameHeight();
     Engine engine(config, std::make_unique<SteadyClock>(), std::move(backend));
     desktop.UpdateSize();
-    if (options.sampleScene)
-      BuildSampleScene(engine);
-    else if (buildScene)
-      buildScene(engine);
+    if (buildScene) buildScene(engine);
 
     const auto frameBudget = std::chrono::microseconds(16667);
     bool wroteScreenshot = false;
+    // A frame's interval is known when the next one starts: the last measured frame waits here.
+    FrameStats stats;
+    bool measured = false;
+    std::chrono::steady_clock::time_point measuredStart;
+    double measuredWorkMs = 0;
+    auto ms = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (;;) {
       auto start = std::chrono::steady_clock::now();
+      if (measured) stats.Add(ms(start - measuredStart), measuredWorkMs);
+      measured = false;
       bool last = options.frames > 0 && desktop.framesDrawn() + 1 >= static_cast<std::uint64_t>(options.frames);
       if (last && !options.screenshot.empty()) desktop.RequestScreenshot(options.screenshot);
       std::uint64_t drawnBefore = desktop.framesDrawn();
       if (!engine.RunFrame()) break;
+      if (options.frameStats && !desktop.IsPaused()) {
+        measured = true;
+        measuredStart = start;
+        measuredWorkMs = ms(std::chrono::steady_clock::now() - start);
+      }
       if (last && desktop.framesDrawn() > drawnBefore) {
         wroteScreenshot = options.screenshot.empty() || desktop.screenshotWritten();
         break;
@@ -208,6 +227,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
       }
     }
+    if (measured) stats.Add(ms(std::chrono::steady_clock::now() - measuredStart), measuredWorkMs);
+    if (options.frameStats) std::fputs(stats.Report().c_str(), stdout);
     if (!options.screenshot.empty() && !wroteScreenshot) {
       std::fprintf(stderr, "flarewisp: screenshot %s was not written%s%s\n", options.screenshot.c_str(),
                    desktop.screenshotError().empty() ? "" : ": ", desktop.screenshotError().c_str());

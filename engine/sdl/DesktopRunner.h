@@ -20,13 +20,13 @@ struct DesktopOptions {
   std::vector<std::string> settings;
   /// Losing focus stands the game still; off for timed runs (--frames), which must not hang.
   bool pauseWhenUnfocused = true;
-  /// Show the engine's own sample scene instead of the program's (a check of the backend).
-  bool sampleScene = false;
+  /// At exit, print the window's frame times (median, p99, max, frames over 17.5 ms).
+  bool frameStats = false;
   bool help = false;
 };
 
 /// Reads --frames N, --screenshot PATH, --width W, --height H, --no-vsync, --settings FILE,
-/// --set key=value, --sample-scene, --help. Returns false with a message on a bad argument.
+/// --set key=value, --frame-stats, --help. Returns false with a message on a bad argument.
 bool ParseDesktopOptions(int argc, char** argv, DesktopOptions& out, std::string& error);
 std::string DesktopUsage(const char* program);
 

@@ -1,10 +1,16 @@
 #include "engine/sdl/SdlBackend.h"
 
+#include "engine/ui/KeyCommands.h"
 #include "platform/Screen.h"
 
 SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused)
     : _window(window), _renderer(renderer), _frame(std::make_unique<FrameRenderer>(renderer)),
       _pauseWhenUnfocused(pauseWhenUnfocused) {
+  // The game's screen is the 9:16 area of the first window, for good: layout, walls and swipe
+  // lengths are measured against it. Resizing only rescales it.
+  int dw = 0, dh = 0;
+  if (SDL_GetRendererOutputSize(_renderer, &dw, &dh) == 0 && dw > 0 && dh > 0)
+    Letterbox::ScreenFor(dw, dh, _width, _height);
   UpdateSize();
 }
 
@@ -16,9 +22,11 @@ void SdlBackend::UpdateSize() {
   int ww = dw, wh = dh;
   if (_window) SDL_GetWindowSize(_window, &ww, &wh);
   _touches.SetWindowSize(ww, wh, dw, dh);
-  _width = dw;
-  _height = dh;
-  if (dw != Screen::width() || dh != Screen::height()) Screen::SetSize(dw, dh);
+  if (_width <= 0 || _height <= 0) Letterbox::ScreenFor(dw, dh, _width, _height);
+  _area = Letterbox::Fit(_width, _height, dw, dh);
+  _touches.SetGameArea(_area);
+  _frame->SetOutputArea(_area);
+  if (_width != Screen::width() || _height != Screen::height()) Screen::SetSize(_width, _height);
 }
 
 void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -42,12 +50,35 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
+  // A held key repeats; a finger taps once.
+  if (e.repeat) return;
+  switch (e.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: KeyCommands::Get().Queue("back"); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: KeyCommands::Get().Queue("confirm"); break;
+    case SDLK_m: KeyCommands::Get().Queue("music"); break;
+    case SDLK_F11: ToggleFullscreen(); break;
+    default: break;
+  }
+}
+
+void SdlBackend::ToggleFullscreen() {
+  if (!_window) return;
+  // The desktop's own mode: no mode switch, and the game keeps its 9:16 area with bars.
+  const bool full = (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateSize();
+}
+
 bool SdlBackend::PollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: _quit = true; break;
       case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+      case SDL_KEYDOWN: HandleKey(e.key); break;
       // Phones send these when the app goes to the background and comes back.
       case SDL_APP_WILLENTERBACKGROUND:
         _background = true;

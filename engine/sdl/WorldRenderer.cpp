@@ -33,7 +33,7 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& d
   Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
-  SDL_RenderClear(renderer);
+  SDL_RenderFillRect(renderer, nullptr);  // the game's area only, not the bars beside it
   if (!camera) return;
 
   WorldToPixels map{camera->ViewRect(), static_cast<float>(width), static_cast<float>(height)};

@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/InterfaceToolkit.h"
 #include "platform/VideoAdService.h"
+#include "platform/ui/KeyShortcut.h"
 
 namespace {
 constexpr Color kBackdrop{0.02f, 0.02f, 0.05f, 0.97f};
@@ -35,8 +36,16 @@ void HouseAdOverlay::Build() {
 
   _skip = &OverlayWidgets::AddButton(canvas, "Skip", "Skip", {0, -820}, {420, 120}, {1, 1, 1, 0.15f});
   _skipObject = &_skip->gameObject();
+  // Esc skips too, once the button can be tapped.
+  _skipObject->AddComponent<KeyShortcut>("back");
   _skip->onClick.Subscribe([] { VideoAdService::Skip(); });
   _skipLabel = _skipObject->GetComponentInChildren<Text>(true);
+}
+
+void HouseAdOverlay::Prepare() {
+  if (_root) return;
+  Build();
+  Hide();
 }
 
 void HouseAdOverlay::Show(bool skippable, double secondsLeft) {

@@ -5,10 +5,12 @@ class Text;
 class Button;
 
 /// The full-screen house ad that the stand-in ad service plays: a dark card with the game's own
-/// promotion, a countdown and, for skippable ads, a skip button. Built on first use in the
-/// running scene, above every other canvas, and hidden between ads.
+/// promotion, a countdown and, for skippable ads, a skip button. Built in the running scene,
+/// above every other canvas, and hidden between ads.
 class HouseAdOverlay {
  public:
+  /// Builds the overlay hidden, so that showing the first ad in play creates nothing.
+  void Prepare();
   void Show(bool skippable, double secondsLeft);
   void Update(double secondsLeft, bool canSkip);
   void Hide();

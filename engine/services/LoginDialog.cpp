@@ -4,6 +4,7 @@
 #include "platform/Content.h"
 #include "platform/GameObject.h"
 #include "platform/InterfaceToolkit.h"
+#include "platform/ui/KeyShortcut.h"
 
 namespace {
 constexpr Color kCard{0.09f, 0.1f, 0.16f, 1};
@@ -36,6 +37,7 @@ void LoginDialog::Build(const std::vector<std::string>& users) {
     y -= 150;
   }
   Button& cancel = OverlayWidgets::AddButton(card, "Cancel", "Cancel", {0, y - 10}, {640, 120}, {1, 1, 1, 0.12f});
+  cancel.gameObject().AddComponent<KeyShortcut>("back");
   cancel.onClick.Subscribe([this] { Close(std::nullopt); });
 }
 

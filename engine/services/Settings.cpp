@@ -1,12 +1,29 @@
 #include "platform/Settings.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 
 namespace {
+/// The whole of a regular file; false (with why) for anything else. Reads through stdio, which
+/// reports a directory as an error instead of throwing from inside the JSON reader.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return (why = "is a directory"), false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return (why = "cannot be read"), false;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return (why = "cannot be read"), false;
+  return true;
+}
+
 const std::map<std::string, std::string>& Defaults() {
   static const std::map<std::string, std::string> d{
       {Settings::LeaderboardBase, "https://127.0.0.1:8443/flare_wisp/api"},
@@ -59,12 +76,12 @@ bool Settings::Load(const std::string& file, const std::vector<std::string>& set
   if (path.empty())
     if (const char* env = std::getenv("FLAREWISP_SETTINGS")) path = env;
   if (!path.empty()) {
-    std::ifstream in(path);
-    if (!in) {
-      if (error) *error = "cannot read settings file " + path;
+    std::string text, why;
+    if (!ReadWholeFile(path, text, why)) {
+      if (error) *error = "settings file " + path + " " + why;
       return false;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) {
       if (error) *error = "settings file " + path + " is not a JSON object";
       return false;

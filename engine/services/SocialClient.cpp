@@ -2,36 +2,30 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
-#include "engine/services/LoginDialog.h"
+#include "engine/services/SocialSession.h"
 #include "platform/AppServices.h"
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
 
 namespace {
-struct Session {
-  std::string userId;
-  std::string token;
-  double expiresAt = 0;  // seconds since the epoch
-};
+using Session = SocialSession::Tokens;
 
-struct ClientState {
-  std::uint64_t engine = 0;
-  bool initialized = false;
-  bool loaded = false;
-  Session session;
-  SocialClient::LoginChooser chooser;
-  LoginDialog dialog;
-};
-ClientState& S() {
-  static ClientState s;
-  return s;
+SocialSession& S() { return Engine::Current().social(); }
+
+// How the host program answers the login dialog (tests, the simulator): set before the scene
+// is built, so it belongs to the program rather than to one engine.
+SocialClient::LoginChooser& Chooser() {
+  static SocialClient::LoginChooser chooser;
+  return chooser;
 }
 
 double EpochNow() {
@@ -43,16 +37,32 @@ std::string SessionPath() {
 }
 
 void LoadSession() {
-  ClientState& s = S();
+  SocialSession& s = S();
   if (s.loaded) return;
   s.loaded = true;
-  std::ifstream in(SessionPath());
-  if (!in) return;
-  auto j = nlohmann::json::parse(in, nullptr, false);
+  const std::string path = SessionPath();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    AppServices::Log("social: " + path + " is a directory, not a session file; logged out");
+    return;
+  }
+  // Read through stdio: the JSON reader would throw on a stream that fails mid-read.
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  auto j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return;
-  s.session.userId = j.value("userID", "");
-  s.session.token = j.value("accessToken", "");
-  s.session.expiresAt = j.value("expiresAt", 0.0);
+  const auto text_of = [&j](const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  s.session.userId = text_of("userID");
+  s.session.token = text_of("accessToken");
+  auto expires = j.find("expiresAt");
+  s.session.expiresAt = expires != j.end() && expires->is_number() ? expires->get<double>() : 0.0;
 }
 
 // The token is a secret: the file is created readable by the owner only.
@@ -74,7 +84,10 @@ void SaveSession() {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-  std::rename(tmp.c_str(), path.c_str());
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    AppServices::Log("social: cannot save the session to " + path + ": " + std::strerror(errno));
+  }
 }
 
 std::string Endpoint() {
@@ -124,17 +137,9 @@ const std::vector<std::string>& SocialClient::SandboxUsers() {
   return users;
 }
 
-bool SocialClient::IsInitialized() { return S().initialized && S().engine == Engine::Current().instanceId(); }
+bool SocialClient::IsInitialized() { return S().initialized; }
 
 void SocialClient::Init(std::function<void()> onComplete) {
-  ClientState& s = S();
-  std::uint64_t id = Engine::Current().instanceId();
-  if (s.engine != id) {
-    auto chooser = std::move(s.chooser);
-    s = ClientState{};
-    s.chooser = std::move(chooser);
-    s.engine = id;
-  }
   LoadSession();
   NextFrameThen([onComplete = std::move(onComplete)] {
     S().initialized = !Endpoint().empty();
@@ -154,11 +159,13 @@ std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? S().sessio
 std::string SocialClient::AccessToken() { return IsLoggedIn() ? S().session.token : std::string(); }
 
 void SocialClient::LogOut() {
-  S().session = Session{};
+  // Also before any engine runs (a test or tool clearing the stored session): the file is the
+  // session that lasts.
+  if (Engine::HasCurrent()) S().session = Session{};
   std::remove(SessionPath().c_str());
 }
 
-void SocialClient::SetLoginChooser(LoginChooser chooser) { S().chooser = std::move(chooser); }
+void SocialClient::SetLoginChooser(LoginChooser chooser) { Chooser() = std::move(chooser); }
 
 void SocialClient::LogInWithReadPermissions(const std::vector<std::string>& /*permissions*/,
                                             std::function<void(const SocialLoginResult&)> onComplete) {
@@ -171,8 +178,8 @@ void SocialClient::LogInWithReadPermissions(const std::vector<std::string>& /*pe
     }
     StartLogin(*name, onComplete);
   };
-  if (S().chooser) {
-    S().chooser(answer);
+  if (Chooser()) {
+    Chooser()(answer);
   } else {
     S().dialog.Show(SandboxUsers(), answer);
   }

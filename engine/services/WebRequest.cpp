@@ -1,79 +1,18 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstring>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/services/WebTransfers.h"
 #include "platform/AppServices.h"
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
 
-/// The curl multi handle behind every request of the running engine, polled once per frame.
-class WebTransfers {
- public:
-  static WebTransfers& Get() {
-    static WebTransfers t;
-    Engine& e = Engine::Current();
-    if (t._engine != e.instanceId()) {
-      t._engine = e.instanceId();
-      e.AddSystem(Engine::Phase::Transfers, [] { WebTransfers::Get().Poll(); });
-    }
-    return t;
-  }
-  void Add(std::shared_ptr<WebRequest> r) {
-    _active.push_back(r);
-    curl_multi_add_handle(_multi, static_cast<CURL*>(r->_easy));
-  }
-  void Remove(WebRequest& r) {
-    if (r._easy) curl_multi_remove_handle(_multi, static_cast<CURL*>(r._easy));
-    std::erase_if(_active, [&](const std::shared_ptr<WebRequest>& p) { return p.get() == &r; });
-  }
-  void Poll() {
-    if (_active.empty()) return;
-    int running = 0;
-    curl_multi_perform(_multi, &running);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      CURL* easy = msg->easy_handle;
-      auto it = std::find_if(_active.begin(), _active.end(),
-                             [&](const std::shared_ptr<WebRequest>& p) { return p->_easy == easy; });
-      if (it == _active.end()) continue;
-      std::shared_ptr<WebRequest> r = *it;
-      _active.erase(it);
-      curl_multi_remove_handle(_multi, easy);
-      if (msg->data.result == CURLE_OK) {
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r->_status);
-        if (r->_status >= 400) r->_error = "HTTP/" + std::to_string(r->_status);
-      } else {
-        r->_networkError = true;
-        r->_error = r->_errorBuffer[0] ? r->_errorBuffer : curl_easy_strerror(msg->data.result);
-      }
-      r->_done = true;
-    }
-  }
-
- private:
-  WebTransfers() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    _multi = curl_multi_init();
-  }
-  ~WebTransfers() {
-    for (auto& r : _active) curl_multi_remove_handle(_multi, static_cast<CURL*>(r->_easy));
-    _active.clear();
-    curl_multi_cleanup(_multi);
-  }
-  CURLM* _multi = nullptr;
-  std::vector<std::shared_ptr<WebRequest>> _active;
-  std::uint64_t _engine = 0;
-};
-
 namespace {
-size_t Append(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
 std::string Escape(const std::string& s) {
   char* e = curl_easy_escape(nullptr, s.c_str(), static_cast<int>(s.size()));
   std::string out = e ? e : "";
@@ -110,7 +49,21 @@ WebRequest::~WebRequest() {
   if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));
 }
 
-void WebRequest::AddHeader(std::string header) { _headers.push_back(std::move(header)); }
+void WebRequest::AddHeader(std::string header) {
+  constexpr std::string_view kAuthorization = "authorization:";
+  if (header.size() >= kAuthorization.size() &&
+      std::equal(kAuthorization.begin(), kAuthorization.end(), header.begin(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+    _carriesSecret = true;
+  _headers.push_back(std::move(header));
+}
+
+std::string WebRequest::responseHeader(const char* name) const {
+  curl_header* h = nullptr;
+  if (!_easy || curl_easy_header(static_cast<CURL*>(_easy), name, 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h)
+    return {};
+  return h->value;
+}
 
 void WebRequest::Send() {
   if (_sent) return;
@@ -124,14 +77,15 @@ void WebRequest::Send() {
   }
   curl_easy_setopt(easy, CURLOPT_URL, _url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransfers::Append);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxReplyBytes));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, _errorBuffer);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, TimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+  // Redirects are followed by hand (WebTransfers::FollowRedirect), to the same origin only.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca = Settings::Get(Settings::CaBundle);
@@ -146,11 +100,11 @@ void WebRequest::Send() {
   for (auto& h : _headers) list = curl_slist_append(list, h.c_str());
   _headerList = list;
   if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-  WebTransfers::Get().Add(shared_from_this());
+  Engine::Current().web().Add(shared_from_this());
 }
 
 void WebRequest::Release() {
-  if (_easy && !_done && Engine::HasCurrent()) WebTransfers::Get().Remove(*this);
+  if (_easy && !_done && Engine::HasCurrent()) Engine::Current().web().Remove(*this);
   if (_easy) curl_easy_cleanup(static_cast<CURL*>(_easy));
   _easy = nullptr;
   if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));

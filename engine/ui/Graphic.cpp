@@ -10,9 +10,9 @@ void Graphic::OnAttached() {
   if (!gameObject().GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
   if (text == _text) return;
-  _text = std::move(text);
+  _text.assign(text);
   ++_version;
 }
 
@@ -31,6 +31,12 @@ void Text::SetAlignment(TextAnchor a) {
 void Text::SetBold(bool bold) {
   if (bold == _bold) return;
   _bold = bold;
+  ++_version;
+}
+
+void Text::SetOverflow(TextOverflow overflow) {
+  if (overflow == _overflow) return;
+  _overflow = overflow;
   ++_version;
 }
 

@@ -15,7 +15,7 @@ bool Selectable::IsInteractable() const {
 }
 
 Graphic* Selectable::ResolvedTargetGraphic() const {
-  return targetGraphic ? targetGraphic : gameObject().GetComponent<Graphic>();
+  return targetGraphic ? targetGraphic.get() : gameObject().GetComponent<Graphic>();
 }
 
 Color Selectable::CurrentTint() const {

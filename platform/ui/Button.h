@@ -7,7 +7,6 @@ class Button : public ComponentOf<Button, Selectable> {
  public:
   Button() = default;
   /// A copy starts with no subscribers (they belong to the original's owners).
-  Button(const Button& o) : ComponentOf(o) {}
 
   Event<> onClick;
   void Press() override;

@@ -10,7 +10,6 @@
 class Canvas : public ComponentOf<Canvas> {
  public:
   Canvas() = default;
-  Canvas(const Canvas& o) : ComponentOf(o), sortingOrder(o.sortingOrder) {}
   ~Canvas() override;
 
   static constexpr Vector2 ReferenceResolution{1080, 1920};

@@ -9,7 +9,6 @@ class RectTransform;
 class Graphic : public Component {
  public:
   Graphic() = default;
-  Graphic(const Graphic& o) : Component(o), raycastTarget(o.raycastTarget), _color(o._color) {}
 
   Color color() const { return _color; }
   virtual void SetColor(Color c) { _color = c; }

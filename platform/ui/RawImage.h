@@ -24,4 +24,9 @@ class RawImage : public ComponentOf<RawImage, Graphic> {
 };
 
 /// PNG or JPEG bytes to an RGBA8 sprite (row 0 at the top, 100 pixels per world unit), or null.
-SpriteRef DecodePicture(const void* data, std::size_t size);
+/// With maxSide above 0, a picture wider or taller than that is refused from its header, before
+/// anything is decoded (a small file can describe a huge picture). Safe on any thread.
+SpriteRef DecodePicture(const void* data, std::size_t size, int maxSide = 0);
+
+/// The width and height a PNG or JPEG header announces; false for anything else.
+bool ReadPictureSize(const void* data, std::size_t size, int& width, int& height);

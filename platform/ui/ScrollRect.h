@@ -25,7 +25,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   RectTransform* content() const { return _content; }
   void SetContent(RectTransform* content);
   /// The clipping rectangle; null means the scroll view's own rectangle.
-  RectTransform* viewport = nullptr;
+  RefSlot<RectTransform> viewport;
   RectTransform& ResolvedViewport() const;
 
   bool horizontal = false;
@@ -58,7 +58,6 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   void EndDrag();
 
   void OnFrame() override;
-  void RemapReferences(const CloneMap& map) override;
 
  protected:
   void OnAttached() override;
@@ -74,10 +73,26 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   void SetNormalizedPosition(float value, int axis);
   Vector2 ScreenToViewportLocal(Vector2 screen) const;
 
-  RectTransform* _content = nullptr;
+  RefSlot<RectTransform> _content;
   Vector2 _velocity{};
   bool _dragging = false;
   Vector2 _pointerStartLocal{};
   Vector2 _contentStartPosition{};
   Vector2 _prevPosition{};
+
+  /// What the bounds depend on when the content sits directly in the viewport. While it is the
+  /// same as when the view last came to rest, the view is still at rest and a frame skips the
+  /// bounds (a walk up the interface tree that an idle menu would pay for every frame).
+  struct RestKey {
+    Vector2 fields[10]{};  ///< content and viewport: anchored position, size delta, anchors, pivot
+    Vector3 scales[2]{};
+    float rotations[2]{};
+    int screenWidth = 0, screenHeight = 0;
+    int movement = 0;
+    bool horizontal = false, vertical = false;
+    bool operator==(const RestKey&) const = default;
+  };
+  bool MakeRestKey(RestKey& key) const;
+  bool _atRest = false;
+  RestKey _restKey{};
 };

@@ -21,7 +21,7 @@ class Selectable : public Component {
   bool IsInteractable() const;
 
   /// The graphic tinted by the state; null means the graphic on the same object.
-  Graphic* targetGraphic = nullptr;
+  RefSlot<Graphic> targetGraphic;
   Graphic* ResolvedTargetGraphic() const;
   /// Tints (colour multipliers) of the target graphic.
   Color normalColor = Color::White();
@@ -36,7 +36,6 @@ class Selectable : public Component {
   /// What a completed tap does (Button: click, Toggle: flip). Called by touch dispatch and Ui::Click.
   virtual void Press() = 0;
 
-  void RemapReferences(const CloneMap& map) override { targetGraphic = map.Remap(targetGraphic); }
 
  protected:
   void OnAttached() override;

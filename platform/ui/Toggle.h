@@ -8,7 +8,6 @@ class Toggle : public ComponentOf<Toggle, Selectable> {
  public:
   Toggle() = default;
   /// A copy starts with no subscribers (they belong to the original's owners).
-  Toggle(const Toggle& o) : ComponentOf(o), _isOn(o._isOn) {}
 
   bool isOn() const { return _isOn; }
   void SetIsOn(bool on);

@@ -134,4 +134,26 @@ TEST(EventTest, NestedRaiseSeesTheSameOrder) {
   EXPECT_EQ(e.SubscriberCount(), 2u);
 }
 
+TEST(EventTest, SubscribersStayWithTheEventTheySubscribedTo) {
+  Event<int> original;
+  int calls = 0;
+  original.Subscribe([&](int) { ++calls; });
+
+  Event<int> copy(original);
+  EXPECT_FALSE(copy.HasSubscribers()) << "a copy starts with none";
+  copy.Raise(1);
+  EXPECT_EQ(calls, 0);
+
+  Event<int> target;
+  int targetCalls = 0;
+  target.Subscribe([&](int) { ++targetCalls; });
+  target = original;
+  EXPECT_FALSE(target.HasSubscribers()) << "assigning leaves the target with none, its own dropped too";
+  target.Raise(2);
+  EXPECT_EQ(targetCalls + calls, 0);
+
+  original.Raise(3);
+  EXPECT_EQ(calls, 1) << "the original keeps its own";
+}
+
 }  // namespace

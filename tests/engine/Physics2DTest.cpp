@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/Box2DAccess.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 
@@ -55,7 +56,7 @@ class Physics2DTest : public ::testing::Test {
   }
   static std::size_t Entries(GameObject& o) { return o.GetComponent<TriggerLog>()->entered.size(); }
   static Rigidbody2D& Body(GameObject& o) { return *o.GetComponent<Rigidbody2D>(); }
-  static b2Body* FixtureBody(GameObject& o) { return o.GetComponent<Collider2D>()->fixture()->GetBody(); }
+  static b2Body* FixtureBody(GameObject& o) { return Box2DAccess::Fixture(*o.GetComponent<Collider2D>())->GetBody(); }
   static void NoGravity() { Physics2D::SetGravity({0, 0}); }
 };
 
@@ -79,7 +80,7 @@ TEST_F(Physics2DTest, ContinuousForceChangesVelocityByForceOverMassTimesStepOnce
     o.AddComponent<BoxCollider2D>().SetSize(c.boxSize);
     Rigidbody2D& rb = o.AddComponent<Rigidbody2D>();
     rb.SetMass(c.mass);
-    EXPECT_FLOAT_EQ(rb.body()->GetMass(), c.mass);
+    EXPECT_FLOAT_EQ(Box2DAccess::Body(rb)->GetMass(), c.mass);
     rb.AddForce(c.force);
     Steps(1);
     Vector2 expected = c.force / c.mass * kStep;
@@ -147,7 +148,7 @@ TEST_F(Physics2DTest, KinematicBodiesIgnoreGravityAndForcesUntilMadeDynamic) {
   EXPECT_EQ(o.transform().position(), (Vector3{1, 2, 0}));
 
   rb.SetBodyType(RigidbodyType2D::Dynamic);
-  EXPECT_FLOAT_EQ(rb.body()->GetMass(), rb.mass()) << "mass survives the type change";
+  EXPECT_FLOAT_EQ(Box2DAccess::Body(rb)->GetMass(), rb.mass()) << "mass survives the type change";
   rb.AddForce({10, 0});
   Steps(1);
   EXPECT_NEAR(rb.velocity().x, 10 / rb.mass() * kStep, 1e-5f);
@@ -165,7 +166,7 @@ TEST_F(Physics2DTest, KinematicAtRestStaysWhereTheGamePutsIt) {
   o.transform().SetPosition({0, 7, 3});
   Steps(10);
   EXPECT_EQ(o.transform().position(), (Vector3{0, 7, 3}));
-  EXPECT_EQ(rb.body()->GetPosition(), b2Vec2(0, 7)) << "the body was teleported to the transform";
+  EXPECT_EQ(Box2DAccess::Body(rb)->GetPosition(), b2Vec2(0, 7)) << "the body was teleported to the transform";
   EXPECT_TRUE(rb.IsSleeping());
   EXPECT_EQ(rb.velocity(), (Vector2{0, 0}));
 
@@ -405,7 +406,7 @@ TEST_F(Physics2DTest, DeactivatingAParentDisablesChildBodies) {
   child.AddComponent<CircleCollider2D>();
   child.AddComponent<Rigidbody2D>();
   parent.SetActive(false);
-  EXPECT_FALSE(Body(child).body()->IsEnabled());
+  EXPECT_FALSE(Box2DAccess::Body(Body(child))->IsEnabled());
   Steps(5);
   EXPECT_EQ(child.transform().position().y, 5) << "an inactive body does not fall";
   parent.SetActive(true);
@@ -419,12 +420,12 @@ TEST_F(Physics2DTest, DisabledColliderHasNoFixture) {
   GameObject& trigger = Trigger({0, 0});
   Collider2D& c = *trigger.GetComponent<Collider2D>();
   c.SetEnabled(false);
-  EXPECT_EQ(c.fixture(), nullptr);
+  EXPECT_EQ(Box2DAccess::Fixture(c), nullptr);
   Steps(2);
   EXPECT_EQ(Entries(light), 0u);
   c.SetEnabled(true);
-  ASSERT_NE(c.fixture(), nullptr);
-  EXPECT_TRUE(c.fixture()->IsSensor());
+  ASSERT_NE(Box2DAccess::Fixture(c), nullptr);
+  EXPECT_TRUE(Box2DAccess::Fixture(c)->IsSensor());
   Steps(1);
   EXPECT_EQ(Entries(light), 1u);
 }
@@ -504,7 +505,7 @@ TEST_F(Physics2DTest, ScaleChangeRebuildsTheFixture) {
   GameObject& disc = Make("disc", {5, 0});
   CircleCollider2D& cc = disc.AddComponent<CircleCollider2D>();
   auto halfExtents = [&] {
-    auto& poly = static_cast<b2PolygonShape&>(*bc.fixture()->GetShape());
+    auto& poly = static_cast<b2PolygonShape&>(*Box2DAccess::Fixture(bc)->GetShape());
     b2Vec2 lo = poly.m_vertices[0], hi = poly.m_vertices[0];
     for (int i = 1; i < poly.m_count; ++i) {
       lo = b2Min(lo, poly.m_vertices[i]);
@@ -513,7 +514,7 @@ TEST_F(Physics2DTest, ScaleChangeRebuildsTheFixture) {
     return 0.5f * (hi - lo);
   };
   EXPECT_NEAR(halfExtents().x, 0.5f, 1e-5f);
-  EXPECT_FLOAT_EQ(cc.fixture()->GetShape()->m_radius, 0.5f);
+  EXPECT_FLOAT_EQ(Box2DAccess::Fixture(cc)->GetShape()->m_radius, 0.5f);
 
   box.transform().SetLocalScale({2, 3, 1});
   parent.transform().SetLocalScale({2, 1, 1});
@@ -521,15 +522,15 @@ TEST_F(Physics2DTest, ScaleChangeRebuildsTheFixture) {
   Steps(1);
   EXPECT_NEAR(halfExtents().x, 2, 1e-5f);
   EXPECT_NEAR(halfExtents().y, 1.5f, 1e-5f);
-  EXPECT_FLOAT_EQ(cc.fixture()->GetShape()->m_radius, 1.5f);
+  EXPECT_FLOAT_EQ(Box2DAccess::Fixture(cc)->GetShape()->m_radius, 1.5f);
 
   bc.SetSize({0.5f, 1});
   bc.SetOffset({1, 0});
   EXPECT_NEAR(halfExtents().x, 1, 1e-5f);
-  b2Vec2 centre = static_cast<b2PolygonShape*>(bc.fixture()->GetShape())->m_centroid;
+  b2Vec2 centre = static_cast<b2PolygonShape*>(Box2DAccess::Fixture(bc)->GetShape())->m_centroid;
   EXPECT_NEAR(centre.x, 4, 1e-5f) << "the offset is scaled with the shape";
   cc.SetRadius(1);
-  EXPECT_FLOAT_EQ(cc.fixture()->GetShape()->m_radius, 3);
+  EXPECT_FLOAT_EQ(Box2DAccess::Fixture(cc)->GetShape()->m_radius, 3);
 }
 
 TEST_F(Physics2DTest, GrowingColliderReachesABodyAndPulsingReportsOnce) {
@@ -587,26 +588,26 @@ TEST_F(Physics2DTest, ColliderAndBodyAttachInEitherOrder) {
   GameObject& a = Make("collider first", {0, 0});
   Collider2D& ca = a.AddComponent<BoxCollider2D>();
   EXPECT_EQ(ca.attachedRigidbody(), nullptr);
-  b2Body* own = ca.fixture()->GetBody();
+  b2Body* own = Box2DAccess::Fixture(ca)->GetBody();
   EXPECT_EQ(own->GetType(), b2_staticBody);
   Rigidbody2D& ra = a.AddComponent<Rigidbody2D>();
   EXPECT_EQ(ca.attachedRigidbody(), &ra);
-  EXPECT_EQ(ca.fixture()->GetBody(), ra.body());
+  EXPECT_EQ(Box2DAccess::Fixture(ca)->GetBody(), Box2DAccess::Body(ra));
 
   GameObject& b = Make("body first", {3, 0});
   Rigidbody2D& rb = b.AddComponent<Rigidbody2D>();
   rb.SetMass(3);
   Collider2D& cb = b.AddComponent<CircleCollider2D>();
-  EXPECT_EQ(cb.fixture()->GetBody(), rb.body());
-  EXPECT_FLOAT_EQ(rb.body()->GetMass(), 3) << "a new fixture does not change the mass";
+  EXPECT_EQ(Box2DAccess::Fixture(cb)->GetBody(), Box2DAccess::Body(rb));
+  EXPECT_FLOAT_EQ(Box2DAccess::Body(rb)->GetMass(), 3) << "a new fixture does not change the mass";
   BoxCollider2D& cb2 = b.AddComponent<BoxCollider2D>();
   cb2.SetSize({5, 5});
-  EXPECT_FLOAT_EQ(rb.body()->GetMass(), 3);
+  EXPECT_FLOAT_EQ(Box2DAccess::Body(rb)->GetMass(), 3);
 
   // Without the body the colliders fall back to static bodies of their own.
   b.RemoveComponent(rb);
-  ASSERT_NE(cb.fixture(), nullptr);
-  EXPECT_EQ(cb.fixture()->GetBody()->GetType(), b2_staticBody);
+  ASSERT_NE(Box2DAccess::Fixture(cb), nullptr);
+  EXPECT_EQ(Box2DAccess::Fixture(cb)->GetBody()->GetType(), b2_staticBody);
   EXPECT_EQ(cb.attachedRigidbody(), nullptr);
   Steps(3);
   EXPECT_EQ(b.transform().position(), (Vector3{3, 0, 0}));
@@ -614,7 +615,7 @@ TEST_F(Physics2DTest, ColliderAndBodyAttachInEitherOrder) {
   int before = engine.physics().world().GetBodyCount();
   b.RemoveComponent(cb);
   b.RemoveComponent(cb2);
-  EXPECT_EQ(cb.fixture(), nullptr);
+  EXPECT_EQ(Box2DAccess::Fixture(cb), nullptr);
   EXPECT_EQ(engine.physics().world().GetBodyCount(), before - 2);
   Steps(1);
 }
@@ -624,8 +625,8 @@ TEST_F(Physics2DTest, RemovingAColliderFromABodyKeepsTheBody) {
   Rigidbody2D& rb = Body(o);
   rb.SetMass(2);
   o.RemoveComponent(*o.GetComponent<Collider2D>());
-  EXPECT_EQ(rb.body()->GetFixtureList(), nullptr);
-  EXPECT_FLOAT_EQ(rb.body()->GetMass(), 2);
+  EXPECT_EQ(Box2DAccess::Body(rb)->GetFixtureList(), nullptr);
+  EXPECT_FLOAT_EQ(Box2DAccess::Body(rb)->GetMass(), 2);
   Steps(1);
   EXPECT_NEAR(rb.velocity().y, -9.81f * kStep, 1e-5f);
 }
@@ -645,16 +646,16 @@ TEST_F(Physics2DTest, ClonedObjectGetsItsOwnBodies) {
   GameObject& copy = original.Clone();
   GameObject& otherCopy = other.Clone();
   Rigidbody2D& rc = Body(copy);
-  ASSERT_NE(rc.body(), nullptr);
-  EXPECT_NE(rc.body(), Body(original).body());
-  EXPECT_EQ(copy.GetComponent<Collider2D>()->fixture()->GetBody(), rc.body());
-  EXPECT_FLOAT_EQ(rc.body()->GetMass(), 4);
+  ASSERT_NE(Box2DAccess::Body(rc), nullptr);
+  EXPECT_NE(Box2DAccess::Body(rc), Box2DAccess::Body(Body(original)));
+  EXPECT_EQ(Box2DAccess::Fixture(*copy.GetComponent<Collider2D>())->GetBody(), Box2DAccess::Body(rc));
+  EXPECT_FLOAT_EQ(Box2DAccess::Body(rc)->GetMass(), 4);
   EXPECT_EQ(rc.velocity(), (Vector2{1, 0}));
   GameObject* copiedChild = copy.FindChild("child trigger");
   ASSERT_NE(copiedChild, nullptr);
   EXPECT_NE(FixtureBody(*copiedChild), FixtureBody(child));
-  EXPECT_EQ(FixtureBody(otherCopy), Body(otherCopy).body());
-  EXPECT_NE(Body(otherCopy).body(), Body(other).body());
+  EXPECT_EQ(FixtureBody(otherCopy), Box2DAccess::Body(Body(otherCopy)));
+  EXPECT_NE(Box2DAccess::Body(Body(otherCopy)), Box2DAccess::Body(Body(other)));
 
   copy.transform().SetPosition({0, 20, 0});
   Body(copy).SetVelocity({0, 0});
@@ -665,7 +666,7 @@ TEST_F(Physics2DTest, ClonedObjectGetsItsOwnBodies) {
 
   original.RemoveComponent(Body(original));
   Steps(1);
-  EXPECT_EQ(copy.GetComponent<Collider2D>()->fixture()->GetBody(), rc.body());
+  EXPECT_EQ(Box2DAccess::Fixture(*copy.GetComponent<Collider2D>())->GetBody(), Box2DAccess::Body(rc));
 }
 
 TEST_F(Physics2DTest, CopyOfAnInactiveObjectStartsDisabled) {
@@ -686,7 +687,7 @@ TEST_F(Physics2DTest, DynamicBodyWritesBackOnlyWhenItMoves) {
   EXPECT_EQ(o.transform().rotation(), 30) << "no round trip through radians";
   Body(o).SetBodyType(RigidbodyType2D::Dynamic);
   Body(o).SetFreezeRotation(false);
-  Body(o).body()->SetAngularVelocity(b2_pi);
+  Box2DAccess::Body(Body(o))->SetAngularVelocity(b2_pi);
   Steps(1);
   EXPECT_NEAR(o.transform().rotation(), 30 + 180 * kStep, 1e-3f);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Event.h"
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
 #include "platform/Drawing2D.h"
@@ -20,22 +21,15 @@ struct Part : ComponentOf<Part> {
   void OnFirstFrame() override { g_log.push_back(gameObject().name() + ".FirstFrame"); }
 };
 
-/// Holds references of every kind a template may hold.
+/// Holds references of every kind a template may hold, with no copy code of its own.
 struct Wiring : ComponentOf<Wiring> {
-  GameObject* childObject = nullptr;
-  Part* childPart = nullptr;
-  Transform* childTransform = nullptr;
-  Wiring* self = nullptr;
-  GameObject* outside = nullptr;
-  Part* outsidePart = nullptr;
-  void RemapReferences(const CloneMap& map) override {
-    childObject = map.Remap(childObject);
-    childPart = map.Remap(childPart);
-    childTransform = map.Remap(childTransform);
-    self = map.Remap(self);
-    outside = map.Remap(outside);
-    outsidePart = map.Remap(outsidePart);
-  }
+  RefSlot<GameObject> childObject;
+  RefSlot<Part> childPart;
+  RefSlot<Transform> childTransform;
+  RefSlot<Wiring> self;
+  RefSlot<GameObject> outside;
+  RefSlot<Part> outsidePart;
+  std::vector<RefSlot<Part>> parts;
 };
 
 class RuntimeClone : public ::testing::Test {
@@ -55,6 +49,7 @@ class RuntimeClone : public ::testing::Test {
     wiring.self = &wiring;
     wiring.outside = &outsider;
     wiring.outsidePart = &outsiderPart;
+    wiring.parts = {&childPart, &outsiderPart, nullptr};
     g_log.clear();
   }
   Engine engine;
@@ -103,7 +98,42 @@ TEST_F(RuntimeClone, ReferencesInsideTheCopyPointIntoItAndOutsideOnesStay) {
   EXPECT_EQ(w->self, w);
   EXPECT_EQ(w->outside, &outsider);
   EXPECT_EQ(w->outsidePart, &outsiderPart);
+  ASSERT_EQ(w->parts.size(), 3u);
+  EXPECT_EQ(w->parts[0], copyChild.GetComponent<Part>()) << "slots in a list are remapped too";
+  EXPECT_EQ(w->parts[1], &outsiderPart);
+  EXPECT_EQ(w->parts[2], nullptr);
   EXPECT_EQ(wiring.childObject, &child) << "the original keeps its own references";
+  EXPECT_EQ(wiring.parts[0], &childPart);
+}
+
+/// A component with an event of its own and no copy code.
+struct Signal : ComponentOf<Signal> {
+  Event<> fired;
+};
+
+TEST_F(RuntimeClone, ACopiedComponentsEventsHaveNoSubscribers) {
+  Signal& signal = child.AddComponent<Signal>();
+  int calls = 0;
+  signal.fired.Subscribe([&] { ++calls; });
+  GameObject& copy = root.Clone();
+  Signal* copied = copy.children()[0]->GetComponent<Signal>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_FALSE(copied->fired.HasSubscribers());
+  copied->fired.Raise();
+  EXPECT_EQ(calls, 0) << "the original's listener is not wired to the copy";
+  signal.fired.Raise();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(RefSlotTest, SlotsCopiedOutsideADeepCopyKeepTheirTarget) {
+  int a = 1;
+  RefSlot<int> slot(&a);
+  RefSlot<int> copy(slot);
+  EXPECT_EQ(copy.get(), &a);
+  EXPECT_EQ(*copy, 1);
+  copy = nullptr;
+  EXPECT_FALSE(copy);
+  EXPECT_TRUE(slot);
 }
 
 TEST_F(RuntimeClone, CopiesAreCreatedAtOnceAndEnabledWhereActive) {

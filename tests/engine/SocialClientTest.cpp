@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <optional>
 #include <thread>
 
@@ -87,6 +90,40 @@ TEST_F(SocialClientTest, SessionSurvivesARestartInAPrivateFile) {
   SocialClient::Init(nullptr);
   EXPECT_TRUE(SocialClient::IsLoggedIn());
   EXPECT_EQ(SocialClient::AccessTokenUserId(), login.userId);
+}
+
+TEST_F(SocialClientTest, ASessionFileThatIsADirectoryOrMistypedIsNoSession) {
+  std::vector<std::string> lines;
+  AppServices::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  const auto file = dataDir / "social-session.json";
+  std::filesystem::create_directories(file / "inner");
+  {
+    Engine relaunched;
+    SocialClient::Init(nullptr);
+    EXPECT_FALSE(SocialClient::IsLoggedIn());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("is a directory"), std::string::npos) << lines[0];
+    lines.clear();
+    // A login still works for this launch; saving it is refused with a clear line.
+    std::optional<SocialLoginResult> login;
+    SocialClient::LogInWithReadPermissions({"public_profile"}, [&](const SocialLoginResult& r) { login = r; });
+    ASSERT_TRUE(OnlineTest::RunUntil([&] { return login.has_value(); }, [&] { relaunched.Step(0.005); }));
+    EXPECT_TRUE(login->error.empty()) << login->error;
+    EXPECT_TRUE(SocialClient::IsLoggedIn());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("cannot save the session"), std::string::npos) << lines.back();
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+  }
+  std::filesystem::remove_all(file);
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("{\"userID\": 5, \"accessToken\": [1], \"expiresAt\": \"soon\"}", f);
+    std::fclose(f);
+    Engine relaunched;
+    SocialClient::Init(nullptr);
+    EXPECT_FALSE(SocialClient::IsLoggedIn());
+  }
+  AppServices::SetLogSink({});
 }
 
 TEST_F(SocialClientTest, DialogOnScreenLogsInTheTappedAccount) {

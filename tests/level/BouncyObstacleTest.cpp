@@ -142,7 +142,7 @@ TEST(BouncyObstacle, ARangeEndingAtZeroStillSlides) {
   EXPECT_FLOAT_EQ(highest, 0);
 }
 
-TEST(BouncyObstacle, AddCoinsLogsAndLeavesTheCoinAndTheRunAlone) {
+TEST(BouncyObstacle, AddCoinsQuietlyLeavesTheCoinAndTheRunAlone) {
   BouncyScene b;
   std::vector<std::string> lines;
   AppServices::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
@@ -152,8 +152,7 @@ TEST(BouncyObstacle, AddCoinsLogsAndLeavesTheCoinAndTheRunAlone) {
   AppServices::SetLogSink({});
   EXPECT_FALSE(coin.gameObject().activeSelf());
   EXPECT_EQ(GameManager::GameState(), GameState::Playing);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("AddCoins"), std::string::npos);
+  EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 }  // namespace

@@ -83,6 +83,28 @@ TEST_F(FacebookManagerTest, ANamedYouIsNeverConnected) {
   EXPECT_FALSE(FacebookManager::IsConnected());
 }
 
+TEST_F(FacebookManagerTest, ALoginWhoseNameRequestFailsKeepsTheWholePreviousIdentity) {
+  FacebookManager::Login();
+  ASSERT_TRUE(RunUntil([&] { return !names.empty(); }));
+  const std::string adaId = FacebookManager::UserID();
+  names.clear();
+  // Basil's login goes through; the graph is unreachable by the time his name is asked.
+  const std::string graph = Settings::Get(Settings::GraphEndpoint);
+  SocialClient::SetLoginChooser([](auto answer) {
+    answer(std::string("Basil"));
+    Settings::Set(Settings::GraphEndpoint, "http://127.0.0.1:1/graph");
+  });
+  FacebookManager::Login();
+  ASSERT_TRUE(RunUntil([&] { return !names.empty(); }));
+  Settings::Set(Settings::GraphEndpoint, graph);
+  EXPECT_EQ(names, std::vector<std::string>{""});
+  EXPECT_TRUE(FacebookManager::IsLoggedIn());
+  EXPECT_EQ(FacebookManager::UserID(), adaId) << "not Basil's id under Ada's name";
+  EXPECT_EQ(FacebookManager::UserName(), "Ada");
+  EXPECT_EQ(Preferences::GetString("UserID", ""), adaId);
+  EXPECT_EQ(Preferences::GetString("UserName", ""), "Ada");
+}
+
 TEST_F(FacebookManagerTest, ADeathOfAConnectedPlayerUploadsTheBestScore) {
   FacebookManager::Login();
   ASSERT_TRUE(RunUntil([&] { return !names.empty(); }));

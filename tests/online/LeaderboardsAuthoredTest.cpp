@@ -1,4 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "online/ScoreUpload.h"
+#include "platform/AppServices.h"
+#include "platform/Preferences.h"
+#include "platform/SocialClient.h"
 
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
@@ -41,6 +50,33 @@ TEST(LeaderboardsAuthored, OpeningItLoggedOutShowsTheLoginButton) {
   EXPECT_TRUE(page->_FacebookLoginButton->gameObject().activeInHierarchy());
   EXPECT_FALSE(page->_ViewportContent->gameObject().activeSelf());
   EXPECT_EQ(page->_LocalPlayerScoreUI->_Name->text(), "You");
+}
+
+TEST(LeaderboardsAuthored, ABestScoreWaitingForALoginIsToldOnTheSpawnMenuAndThePage) {
+  const auto folder = std::filesystem::temp_directory_path() / ("flarewisp-reminder-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  const std::string before = AppServices::DataFolder();
+  AppServices::SetDataFolder(folder.string());
+  Preferences::Close();
+  SocialClient::LogOut();  // a stored identity without a session
+  Preferences::SetString("UserID", "u-1");
+  Preferences::SetString("UserName", "Ada");
+  Preferences::SetInt(ScoreUpload::PendingKey, 1245);
+  {
+    AuthoredInterface game;
+    game.Frames(2);
+    Text& prompt = game.Get<Text>("Leaderboards/Card/Login Button/Prompt");
+    EXPECT_TRUE(game.Find("Spawn Menu/Card/Login Reminder").activeSelf());
+    EXPECT_EQ(game.Get<Text>("Spawn Menu/Card/Login Reminder").text(), ScoreUpload::LoginReminderText);
+    EXPECT_EQ(prompt.text(), ScoreUpload::LoginReminderText);
+    Preferences::SetInt(ScoreUpload::PendingKey, -1);  // it reached the board
+    game.Frames(1);
+    EXPECT_FALSE(game.Find("Spawn Menu/Card/Login Reminder").activeSelf());
+    EXPECT_NE(prompt.text(), ScoreUpload::LoginReminderText);
+  }
+  Preferences::Close();
+  AppServices::SetDataFolder(before);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

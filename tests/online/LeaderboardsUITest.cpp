@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -504,19 +507,84 @@ TEST_F(LeaderboardsUITest, RepliesBeyondTheRowsOrWithoutRecordsSizeTheListByThei
   }
 }
 
-TEST_F(LeaderboardsUITest, AnUnreadableReplyEndsTheReloadWithoutRetryAndKeepsTheIndicator) {
+TEST_F(LeaderboardsUITest, AnUnreadableReplyIsTriedAgainAfterFiveSecondsLikeANetworkError) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> bodies;
+  };
+  const std::string known = R"({"data":{"userID":"x","userName":"Ada","bestScore":1,"gamesPlayed":1}})";
+  const Case cases[] = {
+      {"self check", {{".php", "<html>busy</html>"}}},
+      {"top list", {{"/getUserInfo.php", known}, {"/leaderboards.php", R"({"data":[{"userID":)"}}},
+  };
   LogIn("Ada");
-  StandInService fake(std::map<std::string, std::string>{{".php", "<html>busy</html>"}});
-  Settings::Set(Settings::LeaderboardBase, fake.Api());
+  BuildPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandInService fake(c.bodies);
+    Settings::Set(Settings::LeaderboardBase, fake.Api());
+    const double opened = Time::realtimeSinceStartup();
+    page->FadeIn();
+    ASSERT_TRUE(RunUntil([&] { return fake.answered >= 1 + (c.bodies.size() > 1); }));
+    Settings::Set(Settings::LeaderboardBase, Api());
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); })) << "the reload is not left hanging";
+    EXPECT_GE(Time::realtimeSinceStartup() - opened, LeaderboardsUI::RetryDelay);
+    EXPECT_EQ(page->Row(0)->_Name->text(), "Ada");
+    FadeOutCompletely();
+  }
+}
+
+/// A picture service that is sick in every way a picture can be: too large a reply, a picture
+/// too large to show, and a good one, by user id.
+class PictureService {
+ public:
+  PictureService() {
+    http.server.Get(R"(/graph/([^/]+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
+      ++answered;
+      const std::string id = req.matches[1];
+      if (id == "huge") res.set_content(Png(2000, 2000), "image/png");
+      else if (id == "heavy") res.set_content(std::string(600 * 1024, 'x'), "image/png");
+      else res.set_content(Png(64, 64), "image/png");
+    });
+    http.Start();
+  }
+  static std::string Png(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(w) * h * 4 + 4096);
+    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+    IMG_SavePNG_RW(s, rw, 0);
+    const auto size = SDL_RWtell(rw);
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+  }
+  std::string Endpoint() const { return http.Url("/graph"); }
+  std::atomic<int> answered{0};
+  LoopbackHttpServer http;
+};
+
+TEST_F(LeaderboardsUITest, PicturesTooLargeToFetchOrToShowAreRefused) {
+  LogIn("Ada");
+  PictureService pictures;
+  nlohmann::json top = {{"data", nlohmann::json::array()}};
+  for (const char* id : {"huge", "heavy", "fine"})
+    top["data"].push_back({{"userID", id}, {"userName", id}, {"bestScore", 5}, {"gamesPlayed", 1}});
+  StandInService board(std::map<std::string, std::string>{
+      {"/getUserInfo.php", R"({"data":{"userID":"x","userName":"Ada","bestScore":1,"gamesPlayed":1}})"},
+      {"/leaderboards.php", top.dump()}});
+  Settings::Set(Settings::LeaderboardBase, board.Api());
+  Settings::Set(Settings::GraphEndpoint, pictures.Endpoint());
+  std::vector<std::string> log;
+  AppServices::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
   BuildPage();
   page->FadeIn();
-  RunFor(2 * LeaderboardsUI::RetryDelay);
-  Settings::Set(Settings::LeaderboardBase, Api());
-  RunFor(2 * LeaderboardsUI::RetryDelay);
-  EXPECT_TRUE(loading->activeSelf());
-  EXPECT_FALSE(Content().activeSelf());
-  EXPECT_EQ(fake.answered, 1);
-  EXPECT_EQ(Answered("getUserInfo"), 0);
+  ASSERT_TRUE(RunUntil([&] { return Loaded() && page->Row(2)->ProfilePicture() && pictures.answered >= 3; }));
+  RunFor(1);  // time for the huge one to have been shown, had it been accepted
+  EXPECT_FALSE(page->Row(0)->ProfilePicture()) << "2000x2000 is refused before decoding";
+  EXPECT_FALSE(page->Row(1)->ProfilePicture()) << "600 KiB is over the picture cap";
+  EXPECT_EQ(page->Row(2)->ProfilePicture()->pixelWidth, 64);
+  ASSERT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("too large") != std::string::npos; }), 1);
+  for (const std::string& line : log) EXPECT_EQ(line.find("/graph/"), std::string::npos) << "no address is logged: " << line;
 }
 
 }  // namespace

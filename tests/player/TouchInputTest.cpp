@@ -190,6 +190,25 @@ TEST_F(TouchInputTest, OnlyTheFirstFingerCounts) {
   EXPECT_TRUE(GuideShown());
 }
 
+TEST_F(TouchInputTest, ARestingSecondFingerIsNotHandedTheFirstOnesSwipe) {
+  Down({540, 960}, 0);
+  Down({100, 100}, 1);
+  Up(0);  // inside the dead zone: no throw
+  // Finger 1 is now first in the list; it began while finger 0 was followed, so it is ignored.
+  Move({120, 80}, 1);
+  EXPECT_FALSE(GuideShown());
+  Up(1);
+  EXPECT_EQ(GameManager::GameState(), GameState::NotStarted);
+  EXPECT_EQ(scene->body->bodyType(), RigidbodyType2D::Kinematic);
+
+  // The next finger that goes down is followed from its own start.
+  Down({540, H}, 2);
+  Move({540, 0}, 2);
+  EXPECT_TRUE(GuideShown());
+  Up(2);
+  EXPECT_EQ(GameManager::GameState(), GameState::Playing);
+}
+
 TEST_F(TouchInputTest, GuideStartsAtTheLightWithTheScaledForce) {
   scene->player->SetIntensity(0.5f);
   Hold({540, H}, {540, 0});

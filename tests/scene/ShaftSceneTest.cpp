@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -281,6 +286,45 @@ TEST_F(AuthoredShaft, BotRunsClimbAnEndlessVariedShaft) {
   EXPECT_EQ(kindsSeen.size(), 5u);
   EXPECT_GE(powerUpsPlaced.size(), 2u);
   EXPECT_GT(coinsTaken, 0);
+}
+
+TEST(ShaftContent, ConfiguredCountsAndDelaysAreHeldToTheirRanges) {
+  namespace fs = std::filesystem;
+  struct Case {
+    int maximumObjects;
+    double powerUpDelay;
+    int keptObjects;
+    float keptDelay;
+  };
+  const Case cases[] = {{100, 1, 20, 2}, {1, 60, 5, 30}, {-3, -1, 5, 2}, {12, 9.5, 12, 9.5f}};
+  const fs::path folder = fs::temp_directory_path() / ("flarewisp-shaft-ranges-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maximumObjects);
+    fs::remove_all(folder);
+    fs::copy(ShaftContentFolder(), folder, fs::copy_options::recursive);
+    std::ifstream in(folder / "obstacles.json");
+    nlohmann::json doc = nlohmann::json::parse(in);
+    in.close();
+    doc["maximumObjects"] = c.maximumObjects;
+    doc["powerUpDelay"] = c.powerUpDelay;
+    std::ofstream(folder / "obstacles.json") << doc.dump();
+
+    Preferences::Close();
+    Engine engine;
+    SceneOptions options;
+    options.openPreferences = false;
+    options.seed = 5;
+    options.contentFolder = folder.string();
+    BuildGameScene(engine, options);
+    engine.Step(0.02);
+    ObstacleManager* manager = GameManager::ObstacleManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->MaximumObjects, c.keptObjects);
+    EXPECT_FLOAT_EQ(manager->_PowerUpDelay, c.keptDelay);
+    ResetGameStatics();
+  }
+  Preferences::Close();
+  fs::remove_all(folder);
 }
 
 }  // namespace

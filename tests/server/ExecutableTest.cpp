@@ -1,6 +1,7 @@
 // The flarewisp-server executable as the game's run command starts it: options, secret file,
 // HTTPS, a clean stop on SIGTERM, and the data still there after a restart of the process.
 #include "TempFolder.h"
+#include "TlsConnection.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -61,6 +63,18 @@ public:
             usleep(50 * 1000);
         }
         return 0;
+    }
+
+    /// Sends `signal` to the process.
+    void Signal(int signal) const { kill(pid_, signal); }
+
+    /// Waits (bounded) until the log holds `text`.
+    bool WaitForLog(const std::string& text) const {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (Log().find(text) != std::string::npos) return true;
+            usleep(25 * 1000);
+        }
+        return false;
     }
 
     /// Sends SIGTERM and returns the exit status (-1 if it did not exit normally).
@@ -149,16 +163,105 @@ TEST(Executable, ServesTheGameOverHttpsAndKeepsDataAcrossARestart) {
     }
 }
 
+TEST(Executable, SighupLoadsARenewedCertificateWithoutDroppingConnections) {
+    test::TempFolder folder;
+    const std::string renewed = folder.File("renewed");
+    ASSERT_EQ(std::system(("bash '" FLAREWISP_SOURCE_DIR "/tools/make-local-certs.sh' '" + renewed + "' 2>/dev/null").c_str()), 0);
+    const std::string cert = folder.File("server.crt");
+    const std::string key = folder.File("server.key");
+    const auto install = [&](const std::string& from) {
+        std::filesystem::copy_file(from + "/server.crt", cert, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(from + "/server.key", key, std::filesystem::copy_options::overwrite_existing);
+    };
+    install(test::TestCertificates());
+    ServerProcess server({"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key, "--db",
+                          "sqlite:" + folder.File("lb.sqlite3"), "--token-secret-file", folder.File("secret")},
+                         folder.File("server.log"));
+    const int port = server.WaitForPort();
+    ASSERT_GT(port, 0) << server.Log();
+    const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+
+    test::TlsConnection before(port);
+    ASSERT_TRUE(before.Connected());
+    EXPECT_EQ(before.Fingerprint(), test::CertificateFingerprint(test::TestCertificates() + "/server.crt"));
+    EXPECT_EQ(before.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+
+    // A broken file is refused and the old certificate stays in use.
+    std::ofstream(cert, std::ios::trunc) << "not a certificate";
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(server.WaitForLog("TLS reload failed")) << server.Log();
+    EXPECT_EQ(test::TlsConnection(port).Fingerprint(), before.Fingerprint());
+
+    install(renewed);
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(server.WaitForLog("tls_reloaded")) << server.Log();
+    test::TlsConnection after(port);
+    ASSERT_TRUE(after.Connected());
+    EXPECT_EQ(after.Fingerprint(), test::CertificateFingerprint(renewed + "/server.crt"));
+    EXPECT_NE(after.Fingerprint(), before.Fingerprint());
+    EXPECT_EQ(after.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+    // The connection opened before the reload is still served.
+    EXPECT_EQ(before.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+    EXPECT_EQ(server.Terminate(), 0);
+}
+
 TEST(Executable, RefusesPlainHttpOffLoopbackAndBadOptions) {
     test::TempFolder folder;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--listen", "0.0.0.0:0", "--db", "sqlite:" + folder.File("x.sqlite3")},
-             {"--no-such-option"},
-             {"--db", "mysql://nope", "--listen", "127.0.0.1:0", "--token-secret-file", folder.File("s")}}) {
-        ServerProcess server(args, folder.File("refused.log"));
+    // Mistakes in the arguments are told to the person typing them; failures once running are
+    // JSON log lines like every other.
+    const std::string usage = "flarewisp-server: ";
+    const std::string logged = R"("event":"error")";
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--listen", "0.0.0.0:0", "--db", "sqlite:" + folder.File("x.sqlite3")}, usage},
+             {{"--no-such-option"}, usage},
+             {{"--db", "postgres://fw:hunter2@127.0.0.1/fw", "--listen", "127.0.0.1:0"}, "password off the command line"},
+             {{"--config", folder.File("missing.conf")}, "cannot read the configuration"},
+             {{"--db", "mysql://nope", "--listen", "127.0.0.1:0", "--token-secret-file", folder.File("s")}, logged}}) {
+        ServerProcess server(c.args, folder.File("refused.log"));
         EXPECT_EQ(server.WaitForPort(), 0);
-        EXPECT_NE(server.Log().find("flarewisp-server: "), std::string::npos) << args[0];
+        const std::string log = server.Log();
+        EXPECT_NE(log.find(c.expected), std::string::npos) << c.args[0] << ": " << log;
+        EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
     }
+}
+
+TEST(Executable, TakesItsSettingsFromAConfigurationFileAndTheEnvironment) {
+    test::TempFolder folder;
+    {
+        std::ofstream conf(folder.File("server.conf"));
+        conf << "# as an operator writes it\n"
+             << "listen = 127.0.0.1:0\n"
+             << "tls-cert = " << test::TestCertificates() << "/server.crt\n"
+             << "  tls-key=" << test::TestCertificates() << "/server.key  \n\n"
+             << "db = sqlite:" << folder.File("conf.sqlite3") << "\n"
+             << "token-secret-file = " << folder.File("secret") << "\n"
+             << "social-sandbox = false\n";
+    }
+    // The environment switches the sandbox on over the file's "false".
+    setenv("FLAREWISP_SERVER_SOCIAL_SANDBOX", "true", 1);
+    ServerProcess server({"--config", folder.File("server.conf")}, folder.File("conf.log"));
+    unsetenv("FLAREWISP_SERVER_SOCIAL_SANDBOX");
+    const int port = server.WaitForPort();
+    ASSERT_GT(port, 0) << server.Log();
+    const auto login = ClientFor(port)->Post("/graph/sandbox/login", "name=Conf", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("conf.sqlite3")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("secret")));
+    EXPECT_EQ(server.Terminate(), 0);
+    // Every line on standard error is one JSON object.
+    std::istringstream lines(server.Log());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_NO_THROW((void)json::parse(line)) << line;
+    }
+    EXPECT_GT(count, 1);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Health, metrics and the access log, read as an operator would.
 #include "ServiceHarness.h"
 
+#include "core/Version.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -17,12 +19,15 @@ namespace {
 using nlohmann::json;
 using test::ServiceHarness;
 
-TEST(Observability, HealthzReportsTheStore) {
+TEST(Observability, HealthzReportsTheStoreAndTheVersion) {
     ServiceHarness service;
     const auto res = service.Client()->Get("/healthz");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(json::parse(res->body)["store"], "sqlite");
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body["status"], "ok");
+    EXPECT_EQ(body["store"], "sqlite");
+    EXPECT_EQ(body["version"], FLAREWISP_VERSION);
 }
 
 TEST(Observability, MetricsCountRequestsByEndpointAndStatusWithLatencyAndPlayers) {

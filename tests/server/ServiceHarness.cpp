@@ -49,7 +49,10 @@ void ServiceHarness::Start() {
     def.insertLimit = def_.insertLimit;
     def.readTimeout = def_.readTimeout;
     def.writeTimeout = def_.readTimeout;
-    def.threads = 16;
+    def.threads = def_.loops;
+    def.storeThreads = 8;
+    def.keepAliveMaxRequests = def_.keepAliveMaxRequests;
+    def.webRoot = def_.webRoot;
     def.log = def_.captureLog ? static_cast<std::ostream*>(&log_) : nullptr;
     server_ = std::make_unique<LeaderboardServer>(def, *store_, *tokens_, tokens_.get());
     server_->Bind();

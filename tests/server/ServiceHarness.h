@@ -41,6 +41,9 @@ public:
         RateLimitDef insertLimit{0, 1}; ///< Unlimited unless a test asks.
         std::chrono::milliseconds readTimeout{5000};
         bool captureLog = false;        ///< Keep the access log for Log().
+        std::string webRoot;            ///< Folder served at "/"; empty for none.
+        int loops = 2;                  ///< Event loops.
+        std::size_t keepAliveMaxRequests = 1000;
     };
 
     explicit ServiceHarness(Def def);
@@ -68,6 +71,7 @@ public:
     int Insert(const Login& who, const std::string& name, const std::string& bestScore, const std::string& gamesPlayed) const;
 
     int Port() const { return server_->Port(); }
+    LeaderboardServer& Server() { return *server_; }
     const std::string& StoreUrl() const { return storeUrl_; }
     Store& GetStore() { return *store_; }
     const SandboxTokens& Tokens() const { return *tokens_; }

@@ -26,6 +26,7 @@ void ResetGameStaticsForTest() { ResetGameStatics(); }
 GameTestScene::GameTestScene(GameTestSceneOptions options) {
   ResetGameStaticsForTest();
   Preferences::Close();
+  if (!options.preferencesFolder.empty()) Preferences::Open(options.preferencesFolder);
   engine = std::make_unique<Engine>();
   Scene& scene = engine->scene();
   scene.BeginLoading();

@@ -3,6 +3,7 @@
 // light with its guide, the two ad placements and the interface's three panels, built the way
 // the authored scene is (loading, then every OnCreated), on a manual clock.
 #include <memory>
+#include <string>
 
 #include "engine/Engine.h"
 #include "platform/Audio.h"
@@ -27,6 +28,9 @@ struct GameTestSceneOptions {
   float gravityScale = 1;
   Vector3 lightPosition{0, -3, 0};
   Vector3 cameraPosition{0, 0, -10};
+  /// A folder whose preferences file the scene starts with (a later launch); empty for a fresh
+  /// in-memory store.
+  std::string preferencesFolder;
 };
 
 class GameTestScene {

@@ -17,6 +17,7 @@
 #include "platform/Input.h"
 #include "platform/PostProcessing.h"
 #include "platform/Screen.h"
+#include "platform/ui/KeyShortcut.h"
 
 namespace {
 void PushWindowEvent(Uint8 event) {
@@ -47,10 +48,11 @@ class SdlBackendTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
-TEST_F(SdlBackendTest, ScreenIsTheDrawableSize) {
+TEST_F(SdlBackendTest, ScreenIsTheNineBySixteenAreaOfTheWindow) {
   Start();
-  EXPECT_EQ(Screen::width(), 60);
+  EXPECT_EQ(Screen::width(), 56);
   EXPECT_EQ(Screen::height(), 100);
+  EXPECT_EQ(backend->gameArea().x, 2) << "centred, bars of 2 px";
 }
 
 TEST_F(SdlBackendTest, LosingFocusStandsTheGameStill) {
@@ -157,6 +159,41 @@ TEST_F(SdlBackendTest, MouseClicksReachTheInterface) {
   EXPECT_EQ(PostProcessVolume::active()->profile->name, "low") << "the tap switched the profile";
 }
 
+void PushKey(SDL_Keycode key, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  e.key.repeat = repeat ? 1 : 0;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(SdlBackendTest, KeysPressTheBoundControls) {
+  Start();
+  GameObject& canvas = Ui::CreateCanvas("Canvas");
+  GameObject& close = Ui::CreateElement("Close", &canvas);
+  close.GetComponent<RectTransform>()->sizeDelta = {100, 100};
+  close.AddComponent<Image>();
+  int closes = 0;
+  close.AddComponent<Button>().onClick.Subscribe([&closes] { ++closes; });
+  close.AddComponent<KeyShortcut>("back");
+  GameObject& music = Ui::CreateElement("Music", &canvas);
+  Toggle& toggle = music.AddComponent<Toggle>();
+  music.AddComponent<KeyShortcut>("music");
+  Frame(0.02);
+
+  PushKey(SDLK_ESCAPE);
+  PushKey(SDLK_ESCAPE, true);  // a held key's repeats are not more taps
+  Frame(0.02);
+  EXPECT_EQ(closes, 1);
+  PushKey(SDLK_m);
+  Frame(0.02);
+  EXPECT_FALSE(toggle.isOn());
+  PushKey(SDLK_a);
+  Frame(0.02);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(toggle.isOn());
+}
+
 // Options --------------------------------------------------------------------------------------
 struct OptionsCase {
   std::vector<const char*> args;
@@ -172,7 +209,6 @@ TEST(DesktopOptionsTest, ParsesTheCommandLine) {
       {{"--frames", "60", "--screenshot", "out.png"}, true, 60, 540, 960, true, "out.png"},
       {{"--screenshot", "a.png"}, true, 60, 540, 960, true, "a.png"},
       {{"--width", "720", "--height", "1280", "--no-vsync"}, true, 0, 720, 1280, false, ""},
-      {{"--sample-scene"}, true, 0, 540, 960, true, ""},
       {{"--frames"}, false, 0, 0, 0, true, ""},
       {{"--frames", "0"}, false, 0, 0, 0, true, ""},
       {{"--frames", "12x"}, false, 0, 0, 0, true, ""},
@@ -197,7 +233,6 @@ TEST(DesktopOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(o.vsync, c.vsync) << what;
     EXPECT_EQ(o.screenshot, c.screenshot) << what;
     EXPECT_EQ(o.pauseWhenUnfocused, c.frames == 0) << what;
-    EXPECT_EQ(o.sampleScene, what == "--sample-scene") << what;
   }
 }
 

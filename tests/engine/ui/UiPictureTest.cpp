@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ std::string Encode(int w, int h, const std::vector<unsigned char>& rgba, bool pn
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   for (int y = 0; y < h; ++y)
     std::memcpy(static_cast<unsigned char*>(s->pixels) + y * s->pitch, rgba.data() + y * w * 4, w * 4);
-  std::vector<unsigned char> buffer(1 << 16);
+  std::vector<unsigned char> buffer(std::max<std::size_t>(1 << 16, static_cast<std::size_t>(w) * h * 4 + 4096));
   SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
   int rc = png ? IMG_SavePNG_RW(s, rw, 0) : IMG_SaveJPG_RW(s, rw, 0, 95);
   auto size = SDL_RWtell(rw);
@@ -87,6 +88,37 @@ TEST(UiPicture, BadBytesAreRejectedAndKeepThePreviousPicture) {
     EXPECT_FALSE(picture.SetPictureFromEncodedBytes(bytes)) << bytes.size() << " bytes";
     EXPECT_EQ(picture.texture.get(), before);
   }
+}
+
+TEST(UiPicture, HeadersTellTheSizeBeforeDecoding) {
+  struct Case {
+    int w, h;
+    bool png;
+  };
+  for (const Case& c : {Case{3, 2, true}, Case{3, 2, false}, Case{1025, 7, true}, Case{640, 1030, false}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.png ? " png" : " jpeg"));
+    const std::string bytes = Encode(c.w, c.h, std::vector<unsigned char>(static_cast<std::size_t>(c.w) * c.h * 4), c.png);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPictureSize(bytes.data(), bytes.size(), w, h));
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+  int w = 0, h = 0;
+  EXPECT_FALSE(ReadPictureSize("GIF89a", 6, w, h));
+  EXPECT_FALSE(ReadPictureSize("\xFF\xD8\xFF", 3, w, h));
+}
+
+TEST(UiPicture, PicturesAboveTheSideLimitAreRefusedFromTheirHeader) {
+  const int side = 1024;
+  const std::string fits = Encode(side, side, std::vector<unsigned char>(side * side * 4), true);
+  const std::string wide = Encode(side + 1, 1, std::vector<unsigned char>((side + 1) * 4), true);
+  EXPECT_TRUE(DecodePicture(fits.data(), fits.size(), side));
+  EXPECT_FALSE(DecodePicture(wide.data(), wide.size(), side));
+  EXPECT_TRUE(DecodePicture(wide.data(), wide.size())) << "no limit asked, none applied";
+  // A header alone that claims a huge picture is refused without reading on.
+  std::string claim = wide.substr(0, 24);
+  claim[16] = 0, claim[17] = 0, claim[18] = 0x1F, claim[19] = 0x40;  // width 8000
+  EXPECT_FALSE(DecodePicture(claim.data(), claim.size(), side));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 
 #include <box2d/box2d.h>
 

@@ -1,0 +1,89 @@
+// flarewisp in the browser. Besides the game, the page gets a read-only view of it for tests and
+// for looking at: window.flarewisp.state() and .target(name) (see engine/web/shell.html).
+#include <emscripten.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/sim/InterfaceTargets.h"
+#include "engine/Engine.h"
+#include "engine/web/WebRunner.h"
+#include "game/GameManager.h"
+#include "online/FacebookManager.h"
+#include "online/LeaderboardsUI.h"
+#include "online/PlayerScoreUI.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/ui/Text.h"
+#include "scene/GameScene.h"
+
+namespace {
+
+std::string g_reply;  // the text the last call handed to the page
+
+const char* Reply(const nlohmann::json& j) {
+  g_reply = j.dump();
+  return g_reply.c_str();
+}
+
+const char* StateName(GameState s) {
+  switch (s) {
+    case GameState::NotStarted: return "NotStarted";
+    case GameState::Playing: return "Playing";
+    case GameState::Dead: return "Dead";
+  }
+  return "";
+}
+
+/// The leaderboard rows that show a player, top first: place, name and score as displayed.
+nlohmann::json LeaderboardRows() {
+  nlohmann::json rows = nlohmann::json::array();
+  for (Component* c : Scene::Current().components()) {
+    auto* page = dynamic_cast<LeaderboardsUI*>(c);
+    if (!page || !page->gameObject().activeInHierarchy()) continue;
+    for (int k = 0; k < LeaderboardsUI::PlayerScoresToDisplay; ++k) {
+      PlayerScoreUI* row = page->Row(k);
+      if (!row || !row->gameObject().activeInHierarchy()) continue;
+      auto text = [](const Text* t) { return t ? t->text() : std::string(); };
+      rows.push_back({{"place", text(row->_Place)}, {"name", text(row->_Name)}, {"score", text(row->_Score)},
+                      {"userId", row->UserID()}});
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+extern "C" {
+
+/// The game's state as JSON: state, score, high score, coins, games played, login, screen size in
+/// pixels, game time, and the leaderboard rows shown.
+EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
+  if (!GameManager::Instance()) return Reply(nlohmann::json::object());
+  return Reply({{"state", StateName(GameManager::GameState())},
+                {"score", GameManager::Score()},
+                {"highScore", GameManager::HighScore()},
+                {"coins", GameManager::Coins()},
+                {"gamesPlayed", GameManager::GamesPlayed()},
+                {"loggedIn", FacebookManager::IsLoggedIn()},
+                {"userName", FacebookManager::UserName()},
+                {"screen", {Screen::width(), Screen::height()}},
+                {"time", Engine::HasCurrent() ? Engine::Current().times().time : 0.0},
+                {"leaderboard", LeaderboardRows()}});
+}
+
+/// Where a finger would press the named control (InterfaceTargets' names, or any control's
+/// object name): its centre in screen pixels (bottom-left origin) and whether it is reachable now.
+EMSCRIPTEN_KEEPALIVE const char* flarewisp_target_json(const char* name) {
+  GameObject* control = InterfaceTargets::Find(name ? name : "");
+  if (!control) return Reply({{"found", false}});
+  const Vector2 at = InterfaceTargets::Centre(*control);
+  return Reply({{"found", true}, {"x", at.x}, {"y", at.y}, {"reachable", InterfaceTargets::Reachable(*control)}});
+}
+}
+
+int main() {
+  return RunWeb([](Engine& engine) { BuildGameScene(engine, SceneOptions{}); });
+}

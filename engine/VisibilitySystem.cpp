@@ -1,0 +1,35 @@
+#include "engine/VisibilitySystem.h"
+
+#include <algorithm>
+
+#include "platform/GameObject.h"
+
+void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
+void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
+
+void VisibilitySystem::Update() {
+  _leaving.clear();
+  // Every view once per frame, not once per drawing.
+  _views.clear();
+  for (Camera* c : _cameras)
+    if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
+  for (Renderer* r : _renderers) {
+    bool visible = false;
+    if (r->enabled() && r->gameObject().activeInHierarchy()) {
+      Rect b = r->WorldBounds();
+      for (const Rect& view : _views)
+        if (view.Overlaps(b)) {
+          visible = true;
+          break;
+        }
+    }
+    if (r->_visible && !visible) _leaving.push_back(r);
+    r->_visible = visible;
+  }
+  // Hooks run after the pass: a hook may move or hide other drawings.
+  for (std::size_t i = 0; i < _leaving.size(); ++i) {
+    GameObject& o = _leaving[i]->gameObject();
+    auto& comps = o.components();
+    for (std::size_t k = 0; k < comps.size(); ++k) comps[k]->OnLeftView();
+  }
+}

@@ -1,0 +1,59 @@
+# The browser build's libraries, under the names the desktop build finds them by. They come from
+# FLAREWISP_WEB_DEPS (Debian's source packages built for the web by tools/web-build.sh); fmt and
+# nlohmann-json are used from Debian's headers alone.
+set(FLAREWISP_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "Web libraries' install prefix")
+if(NOT EXISTS "${FLAREWISP_WEB_DEPS}/lib/libSDL2.a")
+  message(FATAL_ERROR "no web libraries in ${FLAREWISP_WEB_DEPS}: build with tools/web-build.sh")
+endif()
+
+# Only the header folders themselves: /usr/include as a whole would shadow emscripten's libc.
+set(_hostHeaders "${CMAKE_BINARY_DIR}/host-headers")
+file(MAKE_DIRECTORY "${_hostHeaders}")
+foreach(dir fmt nlohmann)
+  if(NOT EXISTS "${_hostHeaders}/${dir}")
+    file(CREATE_LINK "/usr/include/${dir}" "${_hostHeaders}/${dir}" SYMBOLIC)
+  endif()
+endforeach()
+
+# Static libraries of the prefix as imported targets.
+function(flarewisp_web_library target file)
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${FLAREWISP_WEB_DEPS}/lib/${file}")
+endfunction()
+
+add_library(fmt::fmt INTERFACE IMPORTED GLOBAL)
+target_include_directories(fmt::fmt SYSTEM INTERFACE "${_hostHeaders}")
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${_hostHeaders}")
+
+flarewisp_web_library(box2d::box2d libbox2d.a)
+target_include_directories(box2d::box2d SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include")
+
+flarewisp_web_library(SQLite::SQLite3 libsqlite3.a)
+target_include_directories(SQLite::SQLite3 SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include")
+
+# Web requests go through the browser's fetch, not curl.
+add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)
+
+flarewisp_web_library(flarewisp_web_freetype libfreetype.a)
+flarewisp_web_library(flarewisp_web_sdl2_core libSDL2.a)
+flarewisp_web_library(flarewisp_web_sdl2_mixer libSDL2_mixer.a)
+flarewisp_web_library(flarewisp_web_sdl2_ttf libSDL2_ttf.a)
+flarewisp_web_library(flarewisp_web_sdl2_image libSDL2_image.a)
+add_library(PkgConfig::SDL2 INTERFACE IMPORTED GLOBAL)
+target_include_directories(PkgConfig::SDL2 SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include/SDL2"
+  "${FLAREWISP_WEB_DEPS}/include")
+target_link_libraries(PkgConfig::SDL2 INTERFACE flarewisp_web_sdl2_mixer flarewisp_web_sdl2_ttf
+  flarewisp_web_sdl2_image flarewisp_web_freetype flarewisp_web_sdl2_core)
+
+add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
+
+# Exceptions are caught (JSON and number parsing rely on it).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# C++20 coroutines on the web toolchain's library (see engine/web/compat/coroutine).
+include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/engine/web/compat)
+add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -1,0 +1,119 @@
+#include "engine/web/WebRunner.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "engine/Engine.h"
+#include "engine/sdl/MixerAudioOutput.h"
+#include "engine/web/WebBackend.h"
+#include "engine/web/WebStorage.h"
+#include "platform/Audio.h"
+#include "platform/Settings.h"
+
+extern "C" void flarewisp_keep_sdl_helpers();  // engine/web/WebLibrary.js
+
+// clang-format off
+EM_JS(char*, flarewisp_page_origin, (), {
+  return stringToNewUTF8(window.location.origin);
+});
+EM_JS(void, flarewisp_first_frame, (), {
+  Module.flarewispFirstFrameMs = performance.now();
+  console.log('flarewisp: first frame after ' + Math.round(performance.now()) + ' ms');
+  var loading = document.getElementById('loading');
+  if (loading) loading.remove();
+});
+// The work of each frame in milliseconds, the latest ones kept, for the page's measurements.
+EM_JS(void, flarewisp_frame_time, (double ms), {
+  var t = Module.flarewispFrameTimes || (Module.flarewispFrameTimes = []);
+  if (t.length >= 2400) t.splice(0, 1200);
+  t.push(ms);
+});
+// clang-format on
+
+namespace {
+
+/// Everything the page keeps between frames (the stack of main is gone after it returns).
+struct WebProgram {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<MixerAudioOutput> audio;
+  WebBackend* backend = nullptr;
+  std::unique_ptr<Engine> engine;
+  WebHooks hooks;
+  std::uint64_t frames = 0;
+};
+
+void Frame(void* arg) {
+  auto* program = static_cast<WebProgram*>(arg);
+  const double start = emscripten_get_now();
+  program->engine->RunFrame();
+  flarewisp_frame_time(emscripten_get_now() - start);
+  if (program->frames == 0 && program->backend->framesDrawn() > 0) flarewisp_first_frame();
+  program->frames = program->backend->framesDrawn();
+  if (program->hooks.afterFrame) program->hooks.afterFrame();
+}
+
+/// The service, the social sandbox and the pictures are the page's own origin.
+std::vector<std::string> OriginSettings() {
+  char* origin = flarewisp_page_origin();
+  std::string base = origin ? origin : "";
+  std::free(origin);
+  if (base.empty() || base == "null") return {};
+  return {std::string(Settings::LeaderboardBase) + "=" + base + "/flare_wisp/api",
+          std::string(Settings::GraphEndpoint) + "=" + base + "/graph"};
+}
+
+}  // namespace
+
+int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
+  std::string error;
+  if (!Settings::Load("", OriginSettings(), &error)) {
+    std::fprintf(stderr, "flarewisp: %s\n", error.c_str());
+    return 1;
+  }
+  flarewisp_keep_sdl_helpers();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Keys belong to the page (reload, zoom shortcuts) unless the canvas has focus.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "flarewisp: %s\n", SDL_GetError());
+    return 1;
+  }
+  auto* program = new WebProgram();  // lives as long as the page
+  program->hooks = std::move(hooks);
+  int w = 0, h = 0;
+  WebBackend::GameArea(w, h);
+  program->window = SDL_CreateWindow("Flare Wisp", 0, 0, w, h, SDL_WINDOW_ALLOW_HIGHDPI);
+  if (program->window)
+    program->renderer = SDL_CreateRenderer(program->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!program->renderer) {
+    std::fprintf(stderr, "flarewisp: this page cannot draw (%s)\n", SDL_GetError());
+    return 1;
+  }
+  TTF_Init();
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  // The browser lets sound start only after the first touch; until then the mix plays silently.
+  program->audio = MixerAudioOutput::Open();
+  Audio::SetOutput(program->audio.get());
+  WebStorage::FlushAfterPreferenceWrites();
+
+  auto backend = std::make_unique<WebBackend>(program->window, program->renderer);
+  program->backend = backend.get();
+  EngineConfig config;
+  SDL_GetRendererOutputSize(program->renderer, &config.screenWidth, &config.screenHeight);
+  program->engine = std::make_unique<Engine>(config, std::make_unique<SteadyClock>(), std::move(backend));
+  program->backend->UpdateSize();
+  if (buildScene) buildScene(*program->engine);
+  // 0 frames per second: one frame per animation frame of the browser.
+  emscripten_set_main_loop_arg(Frame, program, 0, 0);
+  return 0;
+}

@@ -1,0 +1,123 @@
+#include "online/ScoreUpload.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "core/NumberText.h"
+#include "game/GameManager.h"
+#include "online/FacebookManager.h"
+#include "platform/FrameScheduler.h"
+#include "platform/Preferences.h"
+#include "platform/WebRequests.h"
+#include "protocol/LeaderboardProtocol.h"
+
+namespace {
+
+/// The session the service refused; a new login brings a new token.
+std::string& RefusedToken() {
+  static std::string token;
+  return token;
+}
+
+int Pending() { return Preferences::GetInt(ScoreUpload::PendingKey, -1); }
+
+/// The best score as whole points, as the store keeps it.
+int BestPoints() {
+  const float best = GameManager::HighScore();
+  if (best >= 2147483647.0f) return 2147483647;
+  return best > 0 ? static_cast<int>(best) : 0;
+}
+
+enum class Outcome { Taken, Refused, Transient, Rejected };
+
+Outcome Judge(const WebRequest& r) {
+  if (r.isTooLarge()) return Outcome::Taken;  // the service answered; its reply is not read
+  if (r.isNetworkError()) return Outcome::Transient;
+  const long status = r.responseCode();
+  if (status == 401 || status == 403) return Outcome::Refused;
+  if (status == 429 || status >= 500) return Outcome::Transient;
+  if (r.isHttpError()) return Outcome::Rejected;
+  return Outcome::Taken;
+}
+
+/// The wait before the next attempt: what a 429 asks for (bounded), else a doubling back-off.
+std::int64_t RetryDelayMs(const WebRequest& r, int attempt) {
+  std::int64_t delay = std::int64_t{ScoreUpload::FirstRetryDelayMs} << (attempt - 1);
+  if (r.responseCode() == 429) {
+    const std::string after = r.responseHeader("Retry-After");
+    char* end = nullptr;
+    const long seconds = std::strtol(after.c_str(), &end, 10);
+    if (!after.empty() && end && *end == '\0' && seconds >= 0) delay = std::int64_t{seconds} * 1000;
+  }
+  return std::clamp<std::int64_t>(delay, 0, ScoreUpload::MaxRetryDelayMs);
+}
+
+/// Posts the fields until the service has taken them, refused them, or the attempts are spent.
+/// Waits are wall-clock timers: no frame ever waits for the service.
+TimedTask Upload(FormFields fields, int points) {
+  const std::string token = FacebookManager::AccessToken();
+  for (int attempt = 1; attempt <= ScoreUpload::MaxAttempts; ++attempt) {
+    std::shared_ptr<WebRequest> request = WebRequest::Post(GameManager::InsertLink(), fields);
+    request->CarriesSecret();
+    request->SetMaxReplyBytes(64 * 1024);
+    request->Send();
+    while (!request->isDone()) co_await Delay{125};
+    const Outcome outcome = Judge(*request);
+    const std::int64_t wait = RetryDelayMs(*request, attempt);
+    request->Release();
+    switch (outcome) {
+      case Outcome::Taken:
+        if (Pending() >= 0 && Pending() <= points) Preferences::SetInt(ScoreUpload::PendingKey, -1);
+        co_return;
+      case Outcome::Refused:
+        RefusedToken() = token;
+        co_return;
+      case Outcome::Rejected:
+        co_return;  // kept pending; this service will not take it as it stands
+      case Outcome::Transient:
+        if (attempt < ScoreUpload::MaxAttempts) co_await Delay{wait};
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void ScoreUpload::Send() {
+  if (!FacebookManager::IsConnected()) return;
+  const int points = BestPoints();
+  if (points > Pending()) Preferences::SetInt(PendingKey, points);
+  // Without a live session the service refuses the score: keep it for the next login.
+  const std::string token = FacebookManager::AccessToken();
+  if (token.empty() || token == RefusedToken()) return;
+  FormFields fields = {
+      {LeaderboardProtocol::UserID, FacebookManager::UserID()},
+      {LeaderboardProtocol::UserName, FacebookManager::UserName()},
+      {LeaderboardProtocol::BestScore, FormatGeneral(GameManager::HighScore())},
+      {LeaderboardProtocol::GamesPlayed, std::to_string(GameManager::GamesPlayed())},
+  };
+  // The service accepts a score only with proof that the user id is the caller's own.
+  fields.emplace_back(LeaderboardProtocol::AccessToken, token);
+  Upload(std::move(fields), points);
+}
+
+void ScoreUpload::SendPending() {
+  if (HasPending()) Send();
+}
+
+void ScoreUpload::OnLoggedIn() {
+  RefusedToken().clear();
+  SendPending();
+}
+
+bool ScoreUpload::HasPending() { return Pending() >= 0; }
+
+bool ScoreUpload::NeedsLogin() {
+  if (!HasPending() || !FacebookManager::IsConnected()) return false;
+  const std::string token = FacebookManager::AccessToken();
+  return token.empty() || token == RefusedToken();
+}
+
+void ScoreUpload::ResetStatics() { RefusedToken().clear(); }

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Builds the browser version of the game into build/web/ (index.html, .js, .wasm, .data).
+#
+#   1. installs the Debian packages it needs (emscripten, binaryen, chromium, nodejs, npm, ...)
+#      and the npm packages its tools need (acorn for emscripten's optimiser, puppeteer-core for
+#      the browser tests) under build/web-deps/node;
+#   2. builds the third-party C libraries for the web once, from Debian's source packages
+#      (emscripten's own ports cannot be downloaded), into build/web-deps/prefix;
+#   3. configures build/web-cmake with emcmake and builds the game, then precompresses the files.
+# The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+DEPS=$ROOT/build/web-deps
+PREFIX=$DEPS/prefix
+SRC=$DEPS/src
+OUT=$ROOT/build/web
+JOBS=${FLAREWISP_WEB_JOBS:-4}
+# Debian's emscripten keeps a frozen cache; nothing here may try to fetch a port.
+export EM_FROZEN_CACHE=1
+export PUPPETEER_SKIP_DOWNLOAD=1
+export NODE_PATH=$DEPS/node/node_modules
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+APT=(apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+
+log() { echo "web-build: $*"; }
+
+install_packages() {
+  local packages=(emscripten binaryen chromium dpkg-dev tcl gcc make cmake ninja-build
+                  fonts-inter nlohmann-json3-dev libfmt-dev brotli gzip)
+  local missing=()
+  # A node that came with its own npm (not Debian's) is kept as it is.
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO "${APT[@]}" update -qq
+    $SUDO "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+install_node_modules() {
+  if [ -f "$DEPS/node/node_modules/acorn/package.json" ] && [ -f "$DEPS/node/node_modules/puppeteer-core/package.json" ]; then
+    return
+  fi
+  log "installing npm packages acorn and puppeteer-core"
+  mkdir -p "$DEPS/node"
+  (cd "$DEPS/node" && [ -f package.json ] || echo '{"private": true}' >package.json)
+  (cd "$DEPS/node" && npm install --no-audit --no-fund --loglevel=error acorn@8 puppeteer-core@24 >/dev/null)
+}
+
+# Source packages need deb-src lines for the configured Debian sources.
+enable_sources() {
+  if apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1 &&
+     [ -n "$(apt-get source --print-uris -qq libsdl2 2>/dev/null)" ]; then
+    return
+  fi
+  log "adding deb-src entries for the configured Debian sources"
+  local list=/etc/apt/sources.list.d/flarewisp-deb-src.sources
+  local tmp
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    [ "$f" = "$list" ] && continue
+    sed -n 's/^Types: deb$/Types: deb-src/; p' "$f" >>"$tmp"
+    echo >>"$tmp"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list >"$tmp.list"
+    [ -s "$tmp.list" ] && $SUDO cp "$tmp.list" /etc/apt/sources.list.d/flarewisp-deb-src.list
+    rm -f "$tmp.list"
+  fi
+  [ -s "$tmp" ] && $SUDO cp "$tmp" "$list"
+  rm -f "$tmp"
+  $SUDO "${APT[@]}" update -qq
+}
+
+# Unpacks Debian's source package into $SRC/<dir> (the dir apt-get source makes).
+fetch_source() {
+  local package=$1
+  mkdir -p "$SRC"
+  local found
+  found=$(find "$SRC" -maxdepth 1 -type d -name "$package-[0-9]*" | head -n1)
+  if [ -z "$found" ]; then
+    (cd "$SRC" && apt-get source -qq "$package" >/dev/null 2>&1) || {
+      echo "web-build: apt-get source $package failed" >&2
+      return 1
+    }
+    found=$(find "$SRC" -maxdepth 1 -type d -name "$package-[0-9]*" | head -n1)
+  fi
+  echo "$found"
+}
+
+cmake_lib() {
+  local name=$1 dir=$2; shift 2
+  local build=$DEPS/build/$name
+  emcmake cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/log/$name.log" 2>&1
+  cmake --build "$build" -j "$JOBS" >>"$DEPS/log/$name.log" 2>&1
+  cmake --install "$build" >>"$DEPS/log/$name.log" 2>&1
+}
+
+# Each library is built once; a stamp marks it done.
+build_lib() {
+  local name=$1
+  [ -f "$DEPS/stamp/$name" ] && return
+  log "building $name for the web (log: build/web-deps/log/$name.log)"
+  "build_$name"
+  touch "$DEPS/stamp/$name"
+}
+
+build_sdl2() {
+  local dir
+  dir=$(fetch_source libsdl2)
+  cmake_lib sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+}
+
+build_freetype() {
+  local dir
+  dir=$(fetch_source freetype)
+  cmake_lib freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_sdl2_ttf() {
+  local dir
+  dir=$(fetch_source libsdl2-ttf)
+  cmake_lib sdl2_ttf "$dir" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+    -DSDL2TTF_INSTALL=ON -DFREETYPE_LIBRARY="$PREFIX/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$PREFIX/include/freetype2"
+}
+
+# The game's clips are made in code: the mixer needs no decoder but WAV.
+build_sdl2_mixer() {
+  local dir
+  dir=$(fetch_source libsdl2-mixer)
+  cmake_lib sdl2_mixer "$dir" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
+    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
+    -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_DEPS_SHARED=OFF
+}
+
+# Profile pictures are PNG or JPEG: stb_image decodes both, no libpng or libjpeg needed.
+build_sdl2_image() {
+  local dir
+  dir=$(fetch_source libsdl2-image)
+  cmake_lib sdl2_image "$dir" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+    -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF \
+    -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
+    -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
+}
+
+build_box2d() {
+  local dir
+  dir=$(fetch_source box2d)
+  cmake_lib box2d "$dir" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+}
+
+# SQLite's source tree makes its one-file amalgamation with the host's compiler and tclsh; that
+# file is then compiled for the web. No threads and no WAL (no shared memory in the browser).
+build_sqlite3() {
+  local dir
+  dir=$(fetch_source sqlite3)
+  local build=$DEPS/build/sqlite3
+  mkdir -p "$build" "$PREFIX/lib" "$PREFIX/include"
+  (cd "$build" && "$dir/configure" --disable-tcl >"$DEPS/log/sqlite3.log" 2>&1 &&
+    make sqlite3.c >>"$DEPS/log/sqlite3.log" 2>&1)
+  emcc -O2 -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -DSQLITE_OMIT_WAL -DSQLITE_DEFAULT_MEMSTATUS=0 >>"$DEPS/log/sqlite3.log" 2>&1
+  emar rcs "$PREFIX/lib/libsqlite3.a" "$build/sqlite3.o"
+  cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$PREFIX/include/"
+}
+
+build_libraries() {
+  mkdir -p "$DEPS/stamp" "$DEPS/log"
+  # SDL first (the others build on it); the independent ones alongside it.
+  build_lib box2d &
+  local box2d=$!
+  build_lib sqlite3 &
+  local sqlite=$!
+  build_lib freetype &
+  local freetype=$!
+  build_lib sdl2
+  build_lib sdl2_mixer &
+  local mixer=$!
+  build_lib sdl2_image &
+  local image=$!
+  wait "$freetype"
+  build_lib sdl2_ttf
+  local job
+  for job in "$mixer" "$image" "$box2d" "$sqlite"; do wait "$job"; done
+}
+
+build_game() {
+  local build=$ROOT/build/web-cmake
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  emcmake cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_WEB_DEPS="$PREFIX" \
+    -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$build" -j "$JOBS" --target flarewisp-web
+  mkdir -p "$OUT"
+  for f in index.html flarewisp.js flarewisp.wasm flarewisp.data; do
+    cp "$build/app/web/$f" "$OUT/$f"
+  done
+  # Served as they are when the browser accepts them.
+  for f in flarewisp.js flarewisp.wasm flarewisp.data; do
+    gzip -9 -k -f "$OUT/$f"
+    brotli -q 11 -f -o "$OUT/$f.br" "$OUT/$f"
+  done
+  log "built $OUT"
+}
+
+SECONDS=0
+install_packages
+install_node_modules
+enable_sources
+build_libraries
+[ "${1:-}" = "--libraries-only" ] && exit 0
+build_game
+log "done in ${SECONDS}s"
