@@ -1,13 +1,28 @@
 #include "platform/Audio.h"
 
 #include <algorithm>
+#include <chrono>
+#include <unordered_map>
 
+#include "platform/FrameScheduler.h"
 #include "platform/GameObject.h"
 
 namespace {
 AudioOutput* g_output = nullptr;
 std::function<void(const AudioClip&, float)> g_observer;
+
+struct Streak {
+  double last = 0;
+  std::size_t length = 0;
+};
+std::unordered_map<const AudioClip*, Streak> g_streaks;
 }  // namespace
+
+const AudioClip* MadeClip(const AudioClip& clip, bool wait) {
+  if (!clip.made.valid()) return &clip;
+  if (!wait && clip.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+  return clip.made.get().get();
+}
 
 void Audio::SetOutput(AudioOutput* output) { g_output = output; }
 AudioOutput* Audio::output() { return g_output; }
@@ -16,20 +31,37 @@ void Audio::NotifyPlayed(const AudioClip& clip, float volume) {
   if (g_observer) g_observer(clip, volume);
 }
 
+const AudioClip& Audio::StreakStep(const AudioClip& clip, double time) {
+  if (clip.streakWindow <= 0 || clip.streak.empty()) return clip;
+  Streak& s = g_streaks[&clip];
+  // A clock that went back (a new scene) starts a new streak too.
+  const double gap = time - s.last;
+  s.length = s.length > 0 && gap >= 0 && gap < clip.streakWindow ? s.length + 1 : 1;
+  s.last = time;
+  if (s.length == 1) return clip;
+  const AudioClip* step = clip.streak[std::min(s.length - 2, clip.streak.size() - 1)].get();
+  return step ? *step : clip;
+}
+
 AudioSource::~AudioSource() = default;
 
 void AudioSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
   if (!c || !enabled() || !gameObject().activeInHierarchy()) return;
   float v = std::clamp(volume * volumeScale, 0.0f, 1.0f);
   Audio::NotifyPlayed(*c, v);
-  if (g_output) g_output->PlayOneShot(*c, v);
+  if (g_output) g_output->PlayOneShot(c->streak.empty() ? *c : Audio::StreakStep(*c, Time::time()), v);
+}
+
+void AudioSource::StartLoop() {
+  g_output->StartLoop(this, *clip, std::clamp(volume, 0.0f, 1.0f));
+  for (const auto& [layer, gain] : _layerGains) g_output->SetLoopLayerGain(this, layer, gain);
 }
 
 void AudioSource::Play() {
   _playing = true;
   if (!clip || !enabled() || !g_output) return;
   if (loop)
-    g_output->StartLoop(this, *clip, std::clamp(volume, 0.0f, 1.0f));
+    StartLoop();
   else
     g_output->PlayOneShot(*clip, std::clamp(volume, 0.0f, 1.0f));
 }
@@ -39,6 +71,18 @@ void AudioSource::Stop() {
   if (g_output) g_output->StopLoop(this);
 }
 
+void AudioSource::SetLayerGain(const std::string& layer, float gain) {
+  gain = std::clamp(gain, 0.0f, 1.0f);
+  auto it = std::find_if(_layerGains.begin(), _layerGains.end(), [&](const auto& g) { return g.first == layer; });
+  if (it == _layerGains.end())
+    _layerGains.emplace_back(layer, gain);
+  else if (it->second == gain)
+    return;
+  else
+    it->second = gain;
+  if (g_output && _playing && loop && clip && enabled()) g_output->SetLoopLayerGain(this, layer, gain);
+}
+
 void AudioSource::OnFirstFrame() {
   if (playOnStart) Play();
 }
@@ -46,7 +90,7 @@ void AudioSource::OnFirstFrame() {
 void AudioSource::OnEnabledChanged(bool enabled) {
   if (!g_output || !_playing || !loop || !clip) return;
   if (enabled)
-    g_output->StartLoop(this, *clip, std::clamp(volume, 0.0f, 1.0f));
+    StartLoop();
   else
     g_output->StopLoop(this);
 }

@@ -1,22 +1,47 @@
 #pragma once
 // Sound players and clips. Clips are synthesised at start-up; the backend plays them.
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Component.h"
 
+/// A part of a loop mixed over it at a gain the game sets while it plays (a music that builds).
+struct AudioLayer {
+  std::string name;
+  /// As long as the loop's own samples.
+  std::vector<float> samples;
+  /// Gain until the game sets one, 0 to 1.
+  float gain = 0;
+};
+
 /// Mono 32-bit float samples.
 struct AudioClip {
   std::string name;
   int sampleRate = 44100;
   std::vector<float> samples;
+  /// Loops only: extra parts mixed over `samples`, each at its own gain.
+  std::vector<AudioLayer> layers;
+  /// One-shots only: loops dip by this fraction (0 to 1) for a moment when it plays (pickups).
+  float duck = 0;
+  /// One-shots only: plays less than this many seconds apart form a streak, and the k-th repeat
+  /// plays `streak[k - 1]` (the last one past its end): a rising run of coins.
+  float streakWindow = 0;
+  std::vector<std::shared_ptr<const AudioClip>> streak;
+  /// Loops only: a clip still being made on a worker thread (long music would hold up the first
+  /// frame). Its own samples stay empty; outputs play the made clip once it is ready.
+  std::shared_future<std::shared_ptr<const AudioClip>> made;
   /// Backend data (e.g. a mixer chunk), created lazily by the backend.
   mutable void* backendData = nullptr;
   float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
 };
 using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+/// The clip that sounds for `clip`: itself, or the one it is being made into. Without `wait`,
+/// null while that one is not ready yet.
+const AudioClip* MadeClip(const AudioClip& clip, bool wait);
 
 /// Where sounds go: the SDL mixer on the desktop, nothing (or a recorder) headless.
 class AudioOutput {
@@ -27,6 +52,8 @@ class AudioOutput {
   /// A looping voice owned by `owner`; starting again replaces it.
   virtual void StartLoop(const void* owner, const AudioClip& clip, float volume) = 0;
   virtual void StopLoop(const void* owner) = 0;
+  /// The gain (0 to 1) of a layer of `owner`'s loop; unknown owners and layers are ignored.
+  virtual void SetLoopLayerGain(const void* /*owner*/, const std::string& /*layer*/, float /*gain*/) {}
 };
 
 class Audio {
@@ -37,6 +64,8 @@ class Audio {
   /// Called for every one-shot actually played (after the enabled check): traces and tests.
   static void SetPlayObserver(std::function<void(const AudioClip&, float volume)> observer);
   static void NotifyPlayed(const AudioClip& clip, float volume);
+  /// The clip to play for `clip` at `time` seconds: itself, or the step of its streak.
+  static const AudioClip& StreakStep(const AudioClip& clip, double time);
 };
 
 /// A sound player. A disabled player plays nothing: one-shots are dropped and its loop stops,
@@ -57,6 +86,8 @@ class AudioSource : public ComponentOf<AudioSource> {
   void Play();
   void Stop();
   bool isPlaying() const { return _playing; }
+  /// Gain of a layer of the looping clip (see AudioLayer); kept across stops and restarts.
+  void SetLayerGain(const std::string& layer, float gain);
 
   void OnFirstFrame() override;
 
@@ -65,5 +96,7 @@ class AudioSource : public ComponentOf<AudioSource> {
   void OnDetaching() override;
 
  private:
+  void StartLoop();
   bool _playing = false;
+  std::vector<std::pair<std::string, float>> _layerGains;
 };

@@ -3,6 +3,7 @@
 #include "core/MathUtil.h"
 #include "core/NumberText.h"
 #include "game/GameManager.h"
+#include "game/GameState.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
@@ -82,6 +83,9 @@ TimedTask BasePowerUp::WaitForDuration() {
   co_await Delay{static_cast<std::int64_t>(_Duration * 1000) - BlinkMilliseconds};
   if (_UI && _UI->gameObject().activeSelf()) _UI->BeginDeavtivation();
   co_await Delay{BlinkMilliseconds};
+  // Not after a death, which ends the effect early: the run's end has its own sound.
+  if (_IsUsed && GameManager::GameState() == GameState::Playing)
+    if (auto* sound = GameManager::SoundSource()) sound->PlayOneShot(_EndAudio, _Volume);
   Deactivate();
   Despawn();
 }

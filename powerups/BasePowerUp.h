@@ -17,7 +17,8 @@ class BasePowerUp : public Component {
  public:
   BasePowerUp() = default;
   BasePowerUp(const BasePowerUp& o)
-      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _UI(o._UI), _Info(o._Info) {}
+      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _EndAudio(o._EndAudio),
+        _UI(o._UI), _Info(o._Info) {}
 
   /// The effect is switched on.
   bool IsUsed() const { return _IsUsed; }
@@ -33,6 +34,8 @@ class BasePowerUp : public Component {
   /// Volume scale of the pick-up sound.
   float _Volume = 0.6f;
   AudioClipRef _Audio;
+  /// Played (at _Volume) when the effect runs out in play, so the player hears it go.
+  AudioClipRef _EndAudio;
   /// This power-up's own HUD indicator.
   RefSlot<PowerUpUI> _UI;
   /// Composite format text describing the power-up; {0} is the duration.

@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 #include "game/GameManager.h"
+#include "game/MusicDirector.h"
+#include "game/SoundCues.h"
 #include "game/PaletteRecords.h"
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
@@ -178,6 +180,11 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   PostProcessProfileRef low = Profile(Section(post, "low"), "Low");
   auto& volume = cameraObject.AddComponent<PostProcessVolume>();
   volume.profile = high;
+
+  auto& director = cameraObject.AddComponent<MusicDirector>();
+  director._Music = &music;
+  cameraObject.AddComponent<SoundCues>()._HighScoreAudio =
+      ClipNamed(Text(Section(game, "sound"), "highScoreAudio", "high_score"));
 
   auto& touch = cameraObject.AddComponent<TouchInput>();
   touch._ThrowSound = ClipNamed(Text(Section(game, "touchInput"), "throwSound", "throw"));

@@ -250,6 +250,7 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
     powerUp->_Duration = Number(p, "duration", powerUp->_Duration);
     powerUp->_Volume = Number(p, "volume", powerUp->_Volume);
     powerUp->_Audio = ContentLibrary::Clip(Word(p, "clip", "powerup"));
+    powerUp->_EndAudio = ContentLibrary::Clip(Word(p, "endClip", "powerup_end"));
     powerUp->_Info = Word(p, "info", "");
     const Color color = Colour(p, "color", Color::White());
     powerUp->_UI = &MakeIndicator(container, style, Word(p, "icon", Word(p, "sprite", "icon_star")), name, color);

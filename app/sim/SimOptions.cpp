@@ -55,6 +55,7 @@ std::string SimUsage(const char* program) {
          "  --sample-every K      a sample line every K frames (0 = off, the default)\n"
          "  --screenshot-every K  an offscreen PNG every K frames (needs --out)\n"
          "  --out DIR             folder of the screenshots\n"
+         "  --audio-out FILE.wav  render the run's sound mix (effects and music) to a WAV file\n"
          "  --bench               run the bot and print the cost of the simulation\n"
          "  --realtime            pace the frames to the wall clock (SIGTERM or SIGINT quits the app)\n"
          "  --help                this text\n"
@@ -130,6 +131,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       if (!value()) return false;
       if (!ParseWhole(v, 0, std::int64_t{1} << 40, o.screenshotEvery))
         return (error = "--screenshot-every needs a whole number of frames (0 = off), not '" + v + "'"), false;
+    } else if (a == "--audio-out") {
+      if (!value()) return false;
+      if (v.empty()) return (error = "--audio-out needs a file name"), false;
+      o.audioFile = v;
     } else if (a == "--out") {
       if (!value()) return false;
       if (v.empty()) return (error = "--out needs a folder"), false;

@@ -28,6 +28,8 @@ struct SimOptions {
   /// An offscreen PNG every K frames into screenshotFolder; 0 is off.
   std::int64_t screenshotEvery = 0;
   std::string screenshotFolder;
+  /// The run's sound mix as a 16-bit mono WAV; empty means none.
+  std::string audioFile;
   bool bench = false;
   /// Frames paced to the wall clock, so a run can be watched or stopped from outside.
   bool realtime = false;

@@ -23,6 +23,7 @@
 #include "app/sim/TraceWriter.h"
 #include "core/NumberText.h"
 #include "engine/headless/HeadlessRuntime.h"
+#include "engine/headless/MixdownAudioOutput.h"
 #include "game/GameManager.h"
 #include "platform/AppServices.h"
 #include "platform/GlobalRandom.h"
@@ -114,6 +115,17 @@ int RunSimulation(const SimOptions& o) {
   headless.framesPerSecond = o.fps;
   HeadlessRuntime runtime(headless);
   Engine& engine = runtime.engine();
+
+  // The mix hears what the recorder hears; it stays installed until the runtime goes.
+  std::optional<MixdownAudioOutput> mixdown;
+  struct RestoreOutput {
+    AudioOutput* previous;
+    ~RestoreOutput() { Audio::SetOutput(previous); }
+  } restoreOutput{Audio::output()};
+  if (!o.audioFile.empty()) {
+    mixdown.emplace([&engine] { return engine.times().realTime; }, &runtime.audio());
+    Audio::SetOutput(&*mixdown);
+  }
 
   std::optional<OffscreenCamera> camera;
   if (o.screenshotEvery > 0) {
@@ -208,6 +220,10 @@ int RunSimulation(const SimOptions& o) {
   std::signal(SIGINT, SIG_DFL);
   tracer.WriteEnd();
   if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
+  if (mixdown) {
+    mixdown->RenderUntil(engine.times().realTime);
+    if (!mixdown->WriteWav(o.audioFile, error)) return fail(error);
+  }
 
   if (bench) {
     std::fputs(bench->Report(o.fps).c_str(), stdout);

@@ -1,9 +1,13 @@
 #pragma once
-// The calm background music: a soft pad over four chords that loops without a seam.
+// The background music: sixteen bars of pad, bass and melody that loop without a seam, with two
+// layers the game brings in as the climb speeds up ("drums" and "arp", both silent at first).
 #include "platform/Audio.h"
 
-/// Every partial completes a whole number of cycles in the loop and every envelope is periodic
-/// in it, so the last sample leads into the first as any two neighbours do.
+/// Every note and chord is written around the circle of the loop (a note that rings past the
+/// end goes on at the start), so the last sample leads into the first as any two neighbours do.
 AudioClipRef MakeMusicLoop();
-/// Loop length in seconds.
-constexpr float kMusicLoopSeconds = 12.0f;
+/// Loop length in seconds: sixteen bars of four beats at 80 beats a minute.
+constexpr float kMusicLoopSeconds = 48.0f;
+/// Samples per second of the music; it has nothing above a few kHz, and half the rate of the
+/// effects halves the cost of making it at start-up.
+constexpr int kMusicSampleRate = 22050;

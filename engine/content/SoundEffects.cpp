@@ -28,7 +28,7 @@ std::vector<float> Throw() {
     band += f * high;
     out[i] = band * AttackDecay(t, 0.06f, 0.09f) * Edges(t, 0.32f, 0.01f);
   }
-  Normalize(out, 0.55f);
+  Normalize(out, 0.7f);
   return out;
 }
 
@@ -39,19 +39,25 @@ float Bell(float t, float freq, float decay) {
   return (Sine(w) + 0.3f * Sine(2 * w) + 0.12f * Sine(3.01 * w)) * AttackDecay(t, 0.004f, decay);
 }
 
-// Two quick notes a fourth apart, bright and short.
-std::vector<float> Coin() {
-  int n = Samples(0.45f);
+// Two quick notes a fourth apart, bright and short, `semitones` above the first coin of a streak.
+// Played at a tenth of full volume, so it is made as loud and dense as a clip can be: full scale,
+// a short tail, gently saturated.
+std::vector<float> CoinAt(int semitones) {
+  const float len = 0.3f, k = std::pow(2.0f, static_cast<float>(semitones) / 12.0f);
+  int n = Samples(len);
   std::vector<float> out(n);
   for (int i = 0; i < n; ++i) {
     float t = static_cast<float>(i) / kSampleRate;
-    out[i] = (Bell(t, 987.77f, 0.05f) * 0.7f + Bell(t - 0.075f, 1318.5f, 0.14f)) * Edges(t, 0.45f, 0.005f);
+    float s = Bell(t, 987.77f * k, 0.07f) * 0.8f + Bell(t - 0.06f, 1318.5f * k, 0.16f);
+    out[i] = std::tanh(1.6f * s) * Edges(t, len, 0.005f);
   }
-  Normalize(out, 0.6f);
+  Normalize(out, 0.98f);
   return out;
 }
+std::vector<float> Coin() { return CoinAt(0); }
 
-// A tone gliding down two octaves with a little vibrato.
+// A tone gliding down two octaves with a little vibrato. Long and sustained, so a low peak is
+// still plainly heard: failing must not be the loudest sound of the game.
 std::vector<float> Death() {
   const float len = 0.85f;
   int n = Samples(len);
@@ -64,7 +70,7 @@ std::vector<float> Death() {
     float tone = Sine(phase) * 0.8f + 0.25f * Sine(2 * phase) + 0.1f * Sine(3 * phase);
     out[i] = tone * AttackDecay(t, 0.01f, 0.35f) * Edges(t, len, 0.02f);
   }
-  Normalize(out, 0.6f);
+  Normalize(out, 0.3f);
   return out;
 }
 
@@ -80,7 +86,7 @@ std::vector<float> StageUp() {
     for (int k = 0; k < 4; ++k) s += Bell(t - k * 0.085f, notes[k], k == 3 ? 0.22f : 0.1f);
     out[i] = s * Edges(t, len, 0.01f);
   }
-  Normalize(out, 0.6f);
+  Normalize(out, 0.46f);
   return out;
 }
 
@@ -135,23 +141,73 @@ std::vector<float> PowerUp() {
   return out;
 }
 
+// A short fanfare for a new best: a rising fifth and octave, then a held, shimmering chord.
+std::vector<float> HighScore() {
+  const float notes[] = {783.99f, 1174.7f, 1568.0f};
+  const float chord[] = {1046.5f, 1318.5f, 1568.0f, 2093.0f};
+  const float len = 1.1f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float s = 0;
+    for (int k = 0; k < 3; ++k) s += Bell(t - k * 0.09f, notes[k], 0.12f);
+    for (int k = 0; k < 4; ++k) s += 0.6f * Bell(t - 0.3f - k * 0.012f, chord[k], 0.3f) * (1 + 0.15f * std::sin(2 * kPi * 6 * t));
+    out[i] = s * Edges(t, len, 0.02f);
+  }
+  Normalize(out, 0.5f);
+  return out;
+}
+
+// The power-up running out: the pick-up's sparkle turned around, falling and fading.
+std::vector<float> PowerUpEnd() {
+  const float len = 0.6f;
+  int n = Samples(len);
+  std::vector<float> out(n);
+  const float notes[] = {2093.0f, 1568.0f, 1318.5f, 1046.5f, 783.99f};
+  for (int i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / kSampleRate;
+    float s = 0;
+    for (int k = 0; k < 5; ++k) s += Bell(t - k * 0.075f, notes[k], 0.08f) * (1 - 0.12f * k);
+    out[i] = s * Edges(t, len, 0.01f);
+  }
+  Normalize(out, 0.45f);
+  return out;
+}
+
 struct EffectDef {
   const char* name;
   std::vector<float> (*make)();
+  /// How much the music dips while it plays (pickups).
+  float duck;
 };
 constexpr EffectDef kEffects[] = {
-    {"throw", Throw},         {"coin", Coin},   {"death", Death},     {"stage_up", StageUp},
-    {"resurrect", Resurrect}, {"click", Click}, {"powerup", PowerUp},
+    {"throw", Throw, 0},         {"coin", Coin, 0.35f},   {"death", Death, 0},          {"stage_up", StageUp, 0},
+    {"resurrect", Resurrect, 0}, {"click", Click, 0},     {"powerup", PowerUp, 0.5f},   {"high_score", HighScore, 0.5f},
+    {"powerup_end", PowerUpEnd, 0},
 };
+/// Coins less than this apart form a streak; each rises a semitone, up to an octave.
+constexpr float kCoinStreakSeconds = 2.0f;
+constexpr int kCoinStreakSteps = 12;
+
+std::shared_ptr<AudioClip> NewClip(const std::string& name, std::vector<float> samples, float duck) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  clip->sampleRate = kSampleRate;
+  clip->samples = std::move(samples);
+  clip->duck = duck;
+  return clip;
+}
 }  // namespace
 
 AudioClipRef MakeSoundEffectNamed(const std::string& name) {
   for (const EffectDef& e : kEffects)
     if (name == e.name) {
-      auto clip = std::make_shared<AudioClip>();
-      clip->name = name;
-      clip->sampleRate = kSampleRate;
-      clip->samples = e.make();
+      auto clip = NewClip(name, e.make(), e.duck);
+      if (name == "coin") {
+        clip->streakWindow = kCoinStreakSeconds;
+        for (int k = 1; k <= kCoinStreakSteps; ++k) clip->streak.push_back(NewClip(name, CoinAt(k), e.duck));
+      }
       return clip;
     }
   return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// The game's sound effects, synthesised: throw, coin, death, stage up, resurrect, click, power-up.
+// The game's sound effects, synthesised: throw, coin (with its rising streak), death, stage up,
+// resurrect, click, power-up and its end, and the new-best fanfare.
 #include <string>
 
 #include "platform/Audio.h"

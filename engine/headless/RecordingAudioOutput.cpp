@@ -17,7 +17,7 @@ void RecordingAudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
 
 void RecordingAudioOutput::StartLoop(const void* owner, const AudioClip& clip, float /*volume*/) {
   StopLoop(owner);
-  _loops.push_back({owner, clip.name});
+  _loops.push_back({owner, clip.name, {}});
 }
 
 void RecordingAudioOutput::StopLoop(const void* owner) {
@@ -28,4 +28,20 @@ std::vector<std::string> RecordingAudioOutput::loopsPlaying() const {
   std::vector<std::string> names;
   for (auto& l : _loops) names.push_back(l.clip);
   return names;
+}
+
+void RecordingAudioOutput::SetLoopLayerGain(const void* owner, const std::string& layer, float gain) {
+  for (auto& l : _loops)
+    if (l.owner == owner) {
+      std::erase_if(l.gains, [&](const auto& g) { return g.first == layer; });
+      l.gains.emplace_back(layer, gain);
+    }
+}
+
+float RecordingAudioOutput::LayerGain(const std::string& loopClip, const std::string& layer) const {
+  for (auto& l : _loops)
+    if (l.clip == loopClip)
+      for (auto& [name, gain] : l.gains)
+        if (name == layer) return gain;
+  return -1;
 }

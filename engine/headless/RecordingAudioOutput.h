@@ -20,6 +20,7 @@ class RecordingAudioOutput : public AudioOutput {
   void PlayOneShot(const AudioClip& clip, float volume) override;
   void StartLoop(const void* owner, const AudioClip& clip, float volume) override;
   void StopLoop(const void* owner) override;
+  void SetLoopLayerGain(const void* owner, const std::string& layer, float gain) override;
 
   const std::vector<Play>& plays() const { return _plays; }
   /// One-shots played since start, kept or not.
@@ -28,12 +29,15 @@ class RecordingAudioOutput : public AudioOutput {
   void SetKeepPlays(bool keep) { _keepPlays = keep; }
   /// Names of the loops playing now, in the order they started.
   std::vector<std::string> loopsPlaying() const;
+  /// The last gain set on `layer` of the playing loop of clip `loopClip`; -1 when none was set.
+  float LayerGain(const std::string& loopClip, const std::string& layer) const;
   void Clear() { _plays.clear(); }
 
  private:
   struct Loop {
     const void* owner;
     std::string clip;
+    std::vector<std::pair<std::string, float>> gains;
   };
   std::vector<Play> _plays;
   std::vector<Loop> _loops;

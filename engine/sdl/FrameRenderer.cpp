@@ -2,19 +2,48 @@
 
 #include <SDL_image.h>
 
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
 #include "platform/PostProcessing.h"
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer)
     : _renderer(renderer), _textures(renderer), _labels(renderer, _fonts), _world(_textures), _post(renderer),
-      _interface(_textures, _labels) {
+      _interface(renderer, _textures, _labels) {
   _list.items.reserve(256);
 }
 
 FrameRenderer::~FrameRenderer() = default;
 
+void FrameRenderer::SetOutputArea(const Letterbox& area) {
+  _area = area;
+  _hasArea = true;
+}
+
+void FrameRenderer::ResetOutput() {
+  SDL_SetRenderTarget(_renderer, nullptr);
+  SDL_RenderSetScale(_renderer, 1, 1);
+  SDL_RenderSetViewport(_renderer, nullptr);
+}
+
+void FrameRenderer::BeginOutput() {
+  ResetOutput();
+  if (!_hasArea) return;
+  SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(_renderer);
+  // The viewport is given in scaled units; its place is rounded to whole scaled pixels.
+  const float sx = static_cast<float>(_area.w) / static_cast<float>(_area.gameW);
+  const float sy = static_cast<float>(_area.h) / static_cast<float>(_area.gameH);
+  SDL_RenderSetScale(_renderer, sx, sy);
+  SDL_Rect view{static_cast<int>(std::lround(static_cast<float>(_area.x) / sx)),
+                static_cast<int>(std::lround(static_cast<float>(_area.y) / sy)), _area.gameW, _area.gameH};
+  SDL_RenderSetViewport(_renderer, &view);
+}
+
 void FrameRenderer::Render(int width, int height) {
+  BeginOutput();
   const Camera* camera = Camera::main();
   const PostProcessVolume* volume = PostProcessVolume::active();
   const PostProcessProfile* profile = volume && volume->isActiveAndEnabled() ? volume->profile.get() : nullptr;
@@ -40,7 +69,8 @@ void FrameRenderer::Render(int width, int height) {
 
 bool FrameRenderer::SaveScreenshot(const std::string& path, std::string* error) {
   int w = 0, h = 0;
-  SDL_SetRenderTarget(_renderer, nullptr);
+  // The whole window, bars included; the game's area is put back for the next frame's drawing.
+  ResetOutput();
   if (SDL_GetRendererOutputSize(_renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
     if (error) *error = SDL_GetError();
     return false;
@@ -67,4 +97,5 @@ void FrameRenderer::DeviceReset() {
   _textures.Clear();
   _labels.Clear();
   _post.ReleaseTargets();
+  _interface.DeviceReset();
 }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "engine/Letterbox.h"
 #include "engine/sdl/FontLibrary.h"
 #include "engine/sdl/InterfaceRenderer.h"
 #include "engine/sdl/LabelCache.h"
@@ -22,8 +23,11 @@ class FrameRenderer {
   FrameRenderer& operator=(const FrameRenderer&) = delete;
   ~FrameRenderer();
 
-  /// Draws the running engine's scene on the renderer's default target (width×height pixels).
+  /// Draws the running engine's scene on the renderer's default target: width×height pixels of
+  /// the game's screen, into the output area when one is set (bars around it), else the whole target.
   void Render(int width, int height);
+  /// Where the game's screen goes in the default target (scaled, centred, bars beside it).
+  void SetOutputArea(const Letterbox& area);
   /// Writes what the default target shows now as a PNG; false (with a reason) on failure.
   bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
   /// Textures are gone after a device reset: drop every cached one.
@@ -43,4 +47,9 @@ class FrameRenderer {
   PostProcessor _post;
   InterfaceRenderer _interface;
   UiDrawList _list;
+  bool _hasArea = false;
+  Letterbox _area;
+  /// Default target: bars cleared, then viewport and scale put on the game's area.
+  void BeginOutput();
+  void ResetOutput();
 };

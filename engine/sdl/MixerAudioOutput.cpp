@@ -9,7 +9,7 @@
 
 namespace {
 std::atomic<std::uint32_t> g_nextGeneration{1};
-constexpr int kLoopChannels = 2;
+constexpr int kScratchFrames = 4096;
 
 int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
@@ -27,18 +27,19 @@ std::unique_ptr<MixerAudioOutput> MixerAudioOutput::Open(int channels) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  int mix = Mix_AllocateChannels(std::max(channels, kLoopChannels + 1));
+  int mix = Mix_AllocateChannels(std::max(channels, 1));
   return std::unique_ptr<MixerAudioOutput>(new MixerAudioOutput(freq, format, ch, mix));
 }
 
 MixerAudioOutput::MixerAudioOutput(int frequency, Uint16 format, int channels, int mixChannels)
     : _frequency(frequency), _format(format), _channels(channels), _mixChannels(mixChannels),
-      _loopChannels(kLoopChannels), _generation(g_nextGeneration++) {
-  // One-shots pick from the group of non-loop channels.
-  Mix_GroupChannels(0, _mixChannels - _loopChannels - 1, 1);
+      _generation(g_nextGeneration++), _loopMixer(frequency), _scratch(kScratchFrames) {
+  Mix_GroupChannels(0, _mixChannels - 1, 1);
+  Mix_HookMusic(&MixerAudioOutput::MixLoops, this);
 }
 
 MixerAudioOutput::~MixerAudioOutput() {
+  Mix_HookMusic(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& c : _converted)
     if (c->chunk) Mix_FreeChunk(c->chunk);
@@ -85,6 +86,7 @@ Mix_Chunk* MixerAudioOutput::ChunkFor(const AudioClip& clip) {
 void MixerAudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk || volume <= 0) return;
+  _loopMixer.DuckFor(clip);
   // A free one-shot channel, else the oldest one-shot gives way.
   int channel = Mix_GroupAvailable(1);
   if (channel < 0) channel = Mix_GroupOldest(1);
@@ -94,29 +96,41 @@ void MixerAudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
 }
 
 void MixerAudioOutput::StartLoop(const void* owner, const AudioClip& clip, float volume) {
-  Mix_Chunk* chunk = ChunkFor(clip);
-  if (!chunk) return;
-  int channel;
-  auto it = _loops.find(owner);
-  if (it != _loops.end()) {
-    channel = it->second;
-  } else {
-    channel = -1;
-    for (int c = _mixChannels - _loopChannels; c < _mixChannels && channel < 0; ++c) {
-      bool taken = false;
-      for (auto& [o, used] : _loops) taken = taken || used == c;
-      if (!taken) channel = c;
-    }
-    if (channel < 0) return;  // every loop channel is in use
-    _loops.emplace(owner, channel);
-  }
-  Mix_Volume(channel, MixVolume(volume));
-  Mix_PlayChannel(channel, chunk, -1);
+  _loopMixer.Start(owner, clip, volume);
 }
 
-void MixerAudioOutput::StopLoop(const void* owner) {
-  auto it = _loops.find(owner);
-  if (it == _loops.end()) return;
-  Mix_HaltChannel(it->second);
-  _loops.erase(it);
+void MixerAudioOutput::StopLoop(const void* owner) { _loopMixer.Stop(owner); }
+
+void MixerAudioOutput::SetLoopLayerGain(const void* owner, const std::string& layer, float gain) {
+  _loopMixer.SetLayerGain(owner, layer, gain);
+}
+
+// On the audio thread: the hook writes the stream (the one-shot channels are added after it).
+void MixerAudioOutput::MixLoops(void* data, Uint8* stream, int bytes) {
+  auto* self = static_cast<MixerAudioOutput*>(data);
+  const int sampleBytes = SDL_AUDIO_BITSIZE(self->_format) / 8;
+  const int frameBytes = sampleBytes * self->_channels;
+  if (frameBytes <= 0) return;
+  const bool s16 = self->_format == AUDIO_S16SYS, f32 = self->_format == AUDIO_F32SYS;
+  int frames = bytes / frameBytes;
+  while (frames > 0) {
+    const int n = std::min(frames, kScratchFrames);
+    std::fill_n(self->_scratch.begin(), n, 0.0f);
+    self->_loopMixer.MixInto(self->_scratch.data(), n);
+    for (int k = 0; k < n; ++k) {
+      const float v = std::clamp(self->_scratch[static_cast<std::size_t>(k)], -1.0f, 1.0f);
+      for (int c = 0; c < self->_channels; ++c) {
+        if (s16) {
+          const auto q = static_cast<Sint16>(std::lround(v * 32767.0f));
+          std::memcpy(stream, &q, sizeof q);
+        } else if (f32) {
+          std::memcpy(stream, &v, sizeof v);
+        } else {
+          std::memset(stream, 0, static_cast<std::size_t>(sampleBytes));  // formats we never ask for
+        }
+        stream += sampleBytes;
+      }
+    }
+    frames -= n;
+  }
 }

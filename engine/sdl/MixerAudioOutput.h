@@ -1,5 +1,6 @@
 #pragma once
-// Sounds through SDL_mixer: one-shots on free channels (they overlap), loops on their own channels.
+// Sounds through SDL_mixer: one-shots on free channels (they overlap), loops through our own loop
+// mixer on the mixer's music hook (layers and ducking need per-sample gains).
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 
 #include <SDL_mixer.h>
 
+#include "engine/LoopMixer.h"
 #include "platform/Audio.h"
 
 class MixerAudioOutput : public AudioOutput {
@@ -20,6 +22,9 @@ class MixerAudioOutput : public AudioOutput {
   void PlayOneShot(const AudioClip& clip, float volume) override;
   void StartLoop(const void* owner, const AudioClip& clip, float volume) override;
   void StopLoop(const void* owner) override;
+  void SetLoopLayerGain(const void* owner, const std::string& layer, float gain) override;
+  /// Loops playing now.
+  std::size_t loopCount() const { return _loopMixer.loopCount(); }
 
   /// The clip converted to the device's format (converted once, then reused); nullptr on failure.
   Mix_Chunk* ChunkFor(const AudioClip& clip);
@@ -41,9 +46,10 @@ class MixerAudioOutput : public AudioOutput {
   Uint16 _format;
   int _channels;
   int _mixChannels;
-  /// Loop channels are reserved at the top of the range; one-shots use the rest.
-  int _loopChannels;
   std::uint32_t _generation;
   std::vector<std::unique_ptr<Converted>> _converted;
-  std::unordered_map<const void*, int> _loops;
+  LoopMixer _loopMixer;
+  /// Mono scratch of the music hook, sized once.
+  std::vector<float> _scratch;
+  static void MixLoops(void* self, Uint8* stream, int bytes);
 };

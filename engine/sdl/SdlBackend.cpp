@@ -6,6 +6,11 @@
 SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused)
     : _window(window), _renderer(renderer), _frame(std::make_unique<FrameRenderer>(renderer)),
       _pauseWhenUnfocused(pauseWhenUnfocused) {
+  // The game's screen is the 9:16 area of the first window, for good: layout, walls and swipe
+  // lengths are measured against it. Resizing only rescales it.
+  int dw = 0, dh = 0;
+  if (SDL_GetRendererOutputSize(_renderer, &dw, &dh) == 0 && dw > 0 && dh > 0)
+    Letterbox::ScreenFor(dw, dh, _width, _height);
   UpdateSize();
 }
 
@@ -17,9 +22,11 @@ void SdlBackend::UpdateSize() {
   int ww = dw, wh = dh;
   if (_window) SDL_GetWindowSize(_window, &ww, &wh);
   _touches.SetWindowSize(ww, wh, dw, dh);
-  _width = dw;
-  _height = dh;
-  if (dw != Screen::width() || dh != Screen::height()) Screen::SetSize(dw, dh);
+  if (_width <= 0 || _height <= 0) Letterbox::ScreenFor(dw, dh, _width, _height);
+  _area = Letterbox::Fit(_width, _height, dw, dh);
+  _touches.SetGameArea(_area);
+  _frame->SetOutputArea(_area);
+  if (_width != Screen::width() || _height != Screen::height()) Screen::SetSize(_width, _height);
 }
 
 void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "engine/Engine.h"
+#include "engine/Letterbox.h"
 #include "engine/sdl/FrameRenderer.h"
 #include "engine/sdl/TouchTranslator.h"
 
@@ -29,8 +30,13 @@ class SdlBackend : public Backend {
   std::uint64_t framesDrawn() const { return _framesDrawn; }
   FrameRenderer& frame() { return *_frame; }
   TouchTranslator& touches() { return _touches; }
-  /// Reads the window and drawable sizes again (Screen, touch scaling).
+  /// Reads the window and drawable sizes again: where the game's area sits in them (drawing,
+  /// touches). The game's screen size stays as it was chosen at the start.
   void UpdateSize();
+  /// The game's screen size, pixels: the 9:16 area of the first window.
+  int gameWidth() const { return _width; }
+  int gameHeight() const { return _height; }
+  const Letterbox& gameArea() const { return _area; }
   /// Full screen at the desktop's resolution, or back to the window (F11).
   void ToggleFullscreen();
 
@@ -49,6 +55,7 @@ class SdlBackend : public Backend {
   bool _background = false;
   bool _quit = false;
   int _width = 0, _height = 0;
+  Letterbox _area;
   std::string _screenshotPath;
   bool _screenshotWritten = false;
   std::string _screenshotError;

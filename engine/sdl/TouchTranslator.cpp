@@ -9,7 +9,16 @@ void TouchTranslator::SetWindowSize(int windowWidth, int windowHeight, int drawa
   _windowH = static_cast<float>(std::max(1, windowHeight));
   _drawableW = static_cast<float>(std::max(1, drawableWidth));
   _drawableH = static_cast<float>(std::max(1, drawableHeight));
+  if (!_hasArea) _area = Letterbox::Fit(std::max(1, drawableWidth), std::max(1, drawableHeight), drawableWidth, drawableHeight);
 }
+
+void TouchTranslator::SetGameArea(const Letterbox& area) {
+  _area = area;
+  _hasArea = true;
+}
+
+Vector2 TouchTranslator::FromWindow(float x, float y) const { return {x * _drawableW / _windowW, y * _drawableH / _windowH}; }
+Vector2 TouchTranslator::FromFraction(float x, float y) const { return {x * _drawableW, y * _drawableH}; }
 
 bool TouchTranslator::IdInUse(int id) const {
   if (_mouseDown && id == 0) return true;
@@ -30,10 +39,12 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       // Finger coordinates are fractions of the window, y down.
-      Vector2 p{e.tfinger.x * _drawableW, (1.0f - e.tfinger.y) * _drawableH};
+      const Vector2 at = FromFraction(e.tfinger.x, e.tfinger.y);
+      Vector2 p = _area.ToGameClamped(at);
       auto it = _fingers.find(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN) {
         if (it != _fingers.end()) return true;  // a repeated down: keep the finger's number
+        if (!_area.ToGame(at, p)) return true;  // on a bar beside the game
         int id = FreeId();
         _fingers.emplace(e.tfinger.fingerId, id);
         Input::FeedDown(id, p);
@@ -51,9 +62,11 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
-      Vector2 p{e.button.x * _drawableW / _windowW, _drawableH - e.button.y * _drawableH / _windowH};
+      const Vector2 at = FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      Vector2 p = _area.ToGameClamped(at);
       if (e.type == SDL_MOUSEBUTTONDOWN) {
         if (_mouseDown || IdInUse(0)) return true;
+        if (!_area.ToGame(at, p)) return true;  // on a bar beside the game
         _mouseDown = true;
         Input::FeedDown(0, p);
       } else if (_mouseDown) {
@@ -65,7 +78,7 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) return false;
-      Input::FeedMove(0, {e.motion.x * _drawableW / _windowW, _drawableH - e.motion.y * _drawableH / _windowH});
+      Input::FeedMove(0, _area.ToGameClamped(FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
       return true;
     }
     default:

@@ -115,7 +115,8 @@ struct ClipCase {
 };
 const ClipCase kClips[] = {
     {"throw", 0.1f, 0.6f},      {"coin", 0.15f, 0.8f},  {"death", 0.3f, 1.5f}, {"stage_up", 0.3f, 1.2f},
-    {"resurrect", 0.5f, 2.5f},  {"click", 0.01f, 0.1f}, {"powerup", 0.2f, 1.2f},
+    {"resurrect", 0.5f, 2.5f},  {"click", 0.01f, 0.1f}, {"powerup", 0.2f, 1.2f}, {"powerup_end", 0.2f, 1.2f},
+    {"high_score", 0.5f, 2.0f},
 };
 
 class GeneratedClip : public ::testing::TestWithParam<ClipCase> {};
@@ -163,43 +164,129 @@ TEST(GeneratedClips, UnknownNameGivesShortSilence) {
   for (float s : clip->samples) EXPECT_EQ(s, 0.0f);
 }
 
-TEST(MusicLoop, IsAQuietCalmLoop) {
-  AudioClipRef music = ContentLibrary::Clip("music");
-  ASSERT_TRUE(music);
-  EXPECT_NEAR(music->length(), kMusicLoopSeconds, 0.01f);
-  EXPECT_GE(music->length(), 8.0f);
-  EXPECT_LE(music->length(), 16.0f);
-  float peak = 0;
-  double energy = 0;
-  for (float s : music->samples) {
-    ASSERT_TRUE(std::isfinite(s));
-    peak = std::max(peak, std::fabs(s));
-    energy += static_cast<double>(s) * s;
+const AudioClip& Music() { return *MadeClip(*ContentLibrary::Clip("music"), true); }
+
+double Rms(const std::vector<float>& s) {
+  double e = 0;
+  for (float v : s) e += static_cast<double>(v) * v;
+  return s.empty() ? 0 : std::sqrt(e / static_cast<double>(s.size()));
+}
+
+// Second-order high-pass (Butterworth, bilinear transform) at `hz`.
+std::vector<float> HighPass(const std::vector<float>& x, double hz, int rate) {
+  const double k = std::tan(3.14159265358979 * hz / rate), q = std::sqrt(0.5);
+  const double norm = 1 / (1 + k / q + k * k);
+  const double a0 = norm, a1 = -2 * norm, a2 = norm, b1 = 2 * (k * k - 1) * norm, b2 = (1 - k / q + k * k) * norm;
+  std::vector<float> y(x.size());
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double v = a0 * x[i] + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+    x2 = x1, x1 = x[i], y2 = y1, y1 = v;
+    y[i] = static_cast<float>(v);
   }
-  EXPECT_LE(peak, 0.5f) << "music sits under the effects";
-  EXPECT_GT(std::sqrt(energy / music->samples.size()), 0.03) << "but is there";
-  // Never silent for long: a pad, not notes with gaps.
-  const std::size_t window = 4410;
-  for (std::size_t start = 0; start + window <= music->samples.size(); start += window) {
+  return y;
+}
+
+TEST(MusicLoop, IsMadeOnAWorkerThreadAndNamedAtOnce) {
+  AudioClipRef asked = ContentLibrary::Clip("music");
+  EXPECT_EQ(asked->name, "music");
+  EXPECT_TRUE(asked->made.valid());
+  EXPECT_EQ(ContentLibrary::Clip("music"), asked) << "made once";
+  const AudioClip* made = MadeClip(*asked, true);
+  EXPECT_EQ(MadeClip(*asked, false), made) << "once made, it is there without waiting";
+}
+
+TEST(MusicLoop, RunsFortyEightSecondsWithAMelodyOverAQuietPad) {
+  const AudioClip& music = Music();
+  EXPECT_NEAR(music.length(), kMusicLoopSeconds, 0.01f);
+  EXPECT_GE(music.length(), 48.0f);
+  float peak = 0;
+  for (std::size_t i = 0; i < music.samples.size(); ++i) {
+    float all = music.samples[i];
+    ASSERT_TRUE(std::isfinite(all));
+    for (const AudioLayer& l : music.layers) all += l.samples[i];
+    peak = std::max(peak, std::fabs(all));
+  }
+  EXPECT_LE(peak, 0.5f) << "music sits under the effects, every layer playing";
+  EXPECT_GT(Rms(music.samples), 0.03) << "but is there";
+  // Phone speakers carry little below 500 Hz: the melody must be up there.
+  const double above = Rms(HighPass(music.samples, 500, music.sampleRate));
+  EXPECT_GT(20 * std::log10(above / Rms(music.samples)), -8.0);
+  // Never silent for long: the pad holds under the tune.
+  const std::size_t window = static_cast<std::size_t>(music.sampleRate / 10);
+  for (std::size_t start = 0; start + window <= music.samples.size(); start += window) {
     double e = 0;
-    for (std::size_t i = start; i < start + window; ++i) e += music->samples[i] * music->samples[i];
+    for (std::size_t i = start; i < start + window; ++i) e += music.samples[i] * music.samples[i];
     EXPECT_GT(std::sqrt(e / window), 0.01) << "at sample " << start;
   }
 }
 
-TEST(MusicLoop, EndsJoinSmoothly) {
-  const auto& s = ContentLibrary::Clip("music")->samples;
-  ASSERT_GT(s.size(), 1000u);
-  // The jump from the last sample to the first is no bigger than steps inside the loop, and the
-  // slope carries on across the seam as it would between neighbours.
-  float maxStep = 0, maxCurve = 0;
-  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-    maxStep = std::max(maxStep, std::fabs(s[i] - s[i - 1]));
-    maxCurve = std::max(maxCurve, std::fabs(s[i + 1] - 2 * s[i] + s[i - 1]));
+TEST(MusicLoop, HasSilentLayersForTheGameToBringIn) {
+  const AudioClip& music = Music();
+  ASSERT_EQ(music.layers.size(), 2u);
+  EXPECT_EQ(music.layers[0].name, "drums");
+  EXPECT_EQ(music.layers[1].name, "arp");
+  for (const AudioLayer& l : music.layers) {
+    EXPECT_EQ(l.samples.size(), music.samples.size()) << l.name;
+    EXPECT_EQ(l.gain, 0.0f) << l.name << " waits for the climb";
+    EXPECT_GT(Rms(l.samples), 0.01) << l.name;
   }
-  const std::size_t n = s.size();
-  EXPECT_LE(std::fabs(s[0] - s[n - 1]), maxStep);
-  EXPECT_LE(std::fabs(s[0] - 2 * s[n - 1] + s[n - 2]), maxCurve * 1.01f);
-  EXPECT_LE(std::fabs(s[1] - 2 * s[0] + s[n - 1]), maxCurve * 1.01f);
+}
+
+TEST(MusicLoop, EndsJoinSmoothly) {
+  const AudioClip& music = Music();
+  std::vector<const std::vector<float>*> parts{&music.samples};
+  for (const AudioLayer& l : music.layers) parts.push_back(&l.samples);
+  for (const std::vector<float>* part : parts) {
+    const auto& s = *part;
+    ASSERT_GT(s.size(), 1000u);
+    // The jump from the last sample to the first is no bigger than steps inside the loop, and the
+    // slope carries on across the seam as it would between neighbours.
+    float maxStep = 0, maxCurve = 0;
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+      maxStep = std::max(maxStep, std::fabs(s[i] - s[i - 1]));
+      maxCurve = std::max(maxCurve, std::fabs(s[i + 1] - 2 * s[i] + s[i - 1]));
+    }
+    const std::size_t n = s.size();
+    EXPECT_LE(std::fabs(s[0] - s[n - 1]), maxStep);
+    EXPECT_LE(std::fabs(s[0] - 2 * s[n - 1] + s[n - 2]), maxCurve * 1.01f);
+    EXPECT_LE(std::fabs(s[1] - 2 * s[0] + s[n - 1]), maxCurve * 1.01f);
+  }
+}
+
+// The mix as the game plays it: coin at a tenth, a full throw at 0.75, death at full volume, the
+// music at its player's volume with every layer in.
+double PlayedDb(const char* name, float volume) {
+  return 20 * std::log10(volume * Rms(ContentLibrary::Clip(name)->samples));
+}
+
+TEST(SoundMix, PickupsAndThrowsSitAboveTheMusicAndDeathIsNotTheLoudest) {
+  const AudioClip& music = Music();
+  std::vector<float> top = music.samples;
+  for (const AudioLayer& l : music.layers)
+    for (std::size_t i = 0; i < top.size(); ++i) top[i] += l.samples[i];
+  const double musicDb = 20 * std::log10(0.45 * Rms(top));
+  EXPECT_GE(PlayedDb("coin", 0.1f), musicDb + 3);
+  EXPECT_GE(PlayedDb("throw", 0.75f), musicDb + 3);
+  EXPECT_GE(PlayedDb("powerup", 0.6f), musicDb + 3);
+  EXPECT_LE(PlayedDb("death", 1), PlayedDb("throw", 0.75f) + 3);
+}
+
+TEST(SoundMix, CoinsRiseASemitoneAStepOfTheirStreak) {
+  AudioClipRef coin = ContentLibrary::Clip("coin");
+  EXPECT_FLOAT_EQ(coin->streakWindow, 2.0f);
+  ASSERT_EQ(coin->streak.size(), 12u);
+  EXPECT_GT(coin->duck, 0.0f) << "a pickup ducks the music";
+  // Zero crossings count the pitch: each step is 2^(1/12) above the one before.
+  auto crossings = [](const std::vector<float>& s) {
+    int c = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) c += (s[i - 1] < 0) != (s[i] < 0);
+    return static_cast<double>(c);
+  };
+  const double base = crossings(coin->samples);
+  for (std::size_t k = 0; k < coin->streak.size(); ++k) {
+    EXPECT_EQ(coin->streak[k]->name, "coin");
+    EXPECT_NEAR(crossings(coin->streak[k]->samples) / base, std::pow(2.0, (k + 1) / 12.0), 0.03) << "step " << k + 1;
+  }
 }
 }  // namespace

@@ -69,6 +69,25 @@ TEST(PowerUpLifecycle, FiveSecondsBlinkFromTwoAndEndAtFive) {
   EXPECT_FALSE(ps.IndicatorShown());
 }
 
+TEST(PowerUpLifecycle, AnEffectThatRunsOutInPlayWindsDownAudibly) {
+  for (bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "cleared by a death" : "runs out");
+    PowerUpScene ps;
+    ps.p->_EndAudio = std::make_shared<AudioClip>();
+    PlayedSounds sounds;
+    ps.PickUp();
+    const double t0 = ps.Now();
+    if (dies) Access::SetGameState(GameState::Dead);
+    ps.RunUntil(t0 + 5 - Dt);
+    EXPECT_EQ(sounds.Count(ps.p->_EndAudio), 0);
+    ps.RunUntil(t0 + 5);
+    EXPECT_EQ(sounds.Count(ps.p->_EndAudio), dies ? 0 : 1);
+    if (!dies) {
+      EXPECT_FLOAT_EQ(sounds.plays().back().volume, ps.p->_Volume);
+    }
+  }
+}
+
 TEST(PowerUpLifecycle, FirstWaitIsTruncatedToWholeMilliseconds) {
   // 7.9999 s: 7999 ms in all, so the blink starts after 4999 ms, not 5000.
   PowerUpScene ps(7.9999f);

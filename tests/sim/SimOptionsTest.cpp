@@ -3,6 +3,9 @@
 #ifdef FLAREWISP_SIM_BINARY
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <algorithm>
 #include <fstream>
 
@@ -39,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{{"--ads", "sometimes"}, "--ads"}, BadCall{{"--sample-every", "-3"}, "--sample-every"},
                       BadCall{{"--screenshot-every", "5"}, "--out"},
                       BadCall{{"--script", "/nonexistent/touches.json"}, "/nonexistent/touches.json"},
-                      BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"}));
+                      BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"},
+                      BadCall{{"--audio-out"}, "--audio-out"},
+                      BadCall{{"--audio-out", "/nonexistent/folder/mix.wav", "--frames", "1"}, "mix.wav"}));
 
 struct BadScript {
   const char* name;
@@ -84,7 +89,7 @@ TEST(SimHelpTest, ListsEveryOption) {
   SimResult r = RunSim({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option : {"--seed", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs",
-                             "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--bench", "--help"})
+                             "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -127,8 +132,33 @@ TEST(SimOutputTest, LookingDoesNotChangeTheGame) {
   };
   const std::string plain = trace("plain.jsonl", {});
   EXPECT_EQ(plain, trace("looked.jsonl", {"--sample-every", "3", "--screenshot-every", "40", "--out",
-                                          (dir.path() / "shots").string()}));
+                                          (dir.path() / "shots").string(), "--audio-out", dir.File("mix.wav")}));
   EXPECT_NE(plain.find("\"launch\""), std::string::npos);
+}
+
+TEST(SimOutputTest, TheSoundMixIsAWavFileAsLongAsTheRunAndTheSameEachTime) {
+  SimFolder dir;
+  auto mix = [&](const std::string& name) {
+    SimResult r = RunSim({"--bot", "--seed", "2", "--seconds", "3", "--audio-out", dir.File(name)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(dir.File(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string wav = mix("a.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 4), "WAVE");
+  // 16-bit mono at 44.1 kHz: three seconds are 264,600 bytes after the header, and a sound still
+  // ringing at the end is heard out (no clip is longer than 1.5 s).
+  EXPECT_GE(wav.size() - 44, 3u * 44100 * 2);
+  EXPECT_LE(wav.size() - 44, 4u * 44100 * 2 + 44100);
+  std::size_t loud = 0;
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(wav[i]) | (static_cast<unsigned char>(wav[i + 1]) << 8));
+    loud += std::abs(v) > 300;
+  }
+  EXPECT_GT(loud, 1000u) << "music and throws are in it";
+  EXPECT_EQ(mix("b.wav"), wav);
 }
 
 TEST(SimOutputTest, BenchReportsEveryFigure) {

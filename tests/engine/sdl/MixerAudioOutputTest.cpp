@@ -46,26 +46,26 @@ TEST_F(MixerAudioOutputTest, OneShotsOverlapAndNeverFail) {
   out->PlayOneShot(empty, 1);  // nothing to play: ignored
 }
 
-TEST_F(MixerAudioOutputTest, LoopsStartReplaceAndStop) {
+TEST_F(MixerAudioOutputTest, LoopsStartReplaceAndStopWithoutTakingChannels) {
   AudioClipRef music = ContentLibrary::Clip("music");
   AudioClipRef other = ContentLibrary::Clip("coin");
   int owner = 0, second = 0;
   int before = Mix_Playing(-1);
   out->StartLoop(&owner, *music, 0.4f);
-  EXPECT_EQ(Mix_Playing(-1), before + 1);
+  EXPECT_EQ(out->loopCount(), 1u);
   out->StartLoop(&owner, *other, 0.4f);
-  EXPECT_EQ(Mix_Playing(-1), before + 1) << "starting again replaces the loop";
+  EXPECT_EQ(out->loopCount(), 1u) << "starting again replaces the loop";
   out->StartLoop(&second, *music, 0.4f);
-  EXPECT_EQ(Mix_Playing(-1), before + 2);
-  // One-shots never take a loop's channel.
+  out->SetLoopLayerGain(&second, "drums", 1);
+  EXPECT_EQ(out->loopCount(), 2u);
+  EXPECT_EQ(Mix_Playing(-1), before) << "loops play through the music hook";
+  // Every channel is free for one-shots.
   for (int i = 0; i < 40; ++i) out->PlayOneShot(*other, 1);
+  EXPECT_EQ(Mix_Playing(-1), Mix_AllocateChannels(-1));
   out->StopLoop(&owner);
   out->StopLoop(&second);
   out->StopLoop(&second);
-  for (int c = 0; c < Mix_AllocateChannels(-1); ++c)
-    if (Mix_Playing(c)) {
-      EXPECT_NE(Mix_GetChunk(c), out->ChunkFor(*music)) << "channel " << c;
-    }
+  EXPECT_EQ(out->loopCount(), 0u);
 }
 
 TEST(MixerAudioOutputOpen, NoDeviceIsNoOutput) {

@@ -48,10 +48,11 @@ class SdlBackendTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
-TEST_F(SdlBackendTest, ScreenIsTheDrawableSize) {
+TEST_F(SdlBackendTest, ScreenIsTheNineBySixteenAreaOfTheWindow) {
   Start();
-  EXPECT_EQ(Screen::width(), 60);
+  EXPECT_EQ(Screen::width(), 56);
   EXPECT_EQ(Screen::height(), 100);
+  EXPECT_EQ(backend->gameArea().x, 2) << "centred, bars of 2 px";
 }
 
 TEST_F(SdlBackendTest, LosingFocusStandsTheGameStill) {

@@ -157,4 +157,29 @@ TEST_F(TouchTranslatorTest, CancelAllCancelsEveryFingerAndTheMouse) {
   Frame();
   EXPECT_EQ(Input::touchCount(), 0);
 }
+TEST_F(TouchTranslatorTest, BarsBesideTheGameTakeNoTouchesAndSlidingOffKeepsTheEdge) {
+  // A 300×200 window (600×400 drawable) showing a 90×160 game in a 225×400 area, 187 px bars.
+  touches.SetWindowSize(300, 200, 600, 400);
+  touches.SetGameArea(Letterbox::Fit(90, 160, 600, 400));
+  EXPECT_TRUE(touches.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 20, 100)));  // on the left bar
+  Frame();
+  EXPECT_EQ(Input::touchCount(), 0) << "ignored";
+  touches.Handle(MouseButton(SDL_MOUSEBUTTONUP, 20, 100));
+  touches.Handle(Finger(SDL_FINGERDOWN, 7, 0.95f, 0.5f));  // a finger on the right bar
+  Frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  touches.Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 150, 100));  // the window's centre
+  Frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_NEAR(Input::GetTouch(0).position.x, 45, 0.3f);
+  EXPECT_NEAR(Input::GetTouch(0).position.y, 80, 0.01f);
+  touches.Handle(MouseMotion(10, 0));  // off to the top-left, over the bar
+  Frame();
+  EXPECT_NEAR(Input::GetTouch(0).position.x, 0, 0.01f);
+  EXPECT_NEAR(Input::GetTouch(0).position.y, 160, 0.01f);
+  touches.Handle(MouseButton(SDL_MOUSEBUTTONUP, 10, 0));
+  Frame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+}
 }  // namespace

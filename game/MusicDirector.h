@@ -1,0 +1,19 @@
+#pragma once
+// Lets the music build with the climb: the layers of the looping music follow the camera's speed
+// while a run is played and fall away when it ends.
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/RefSlot.h"
+
+class MusicDirector : public ComponentOf<MusicDirector> {
+ public:
+  /// The music player; nothing happens without one.
+  RefSlot<AudioSource> _Music;
+
+  /// Gain of the "drums" layer at a camera speed: 0 at the base speed, 1 two units above it.
+  static float DrumsGain(float cameraSpeed, float baseSpeed);
+  /// Gain of the "arp" layer: it joins later, from one unit above the base speed.
+  static float ArpGain(float cameraSpeed, float baseSpeed);
+
+  void OnFrame() override;
+};
