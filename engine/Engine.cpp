@@ -55,8 +55,18 @@ Engine::~Engine() {
   _visibility.reset();
   _physics.reset();
   _input.reset();
-  // Engines nest (a test may make one inside another); the innermost is the current one.
-  if (g_current == this) g_current = _previous;
+  // Engines nest (a test may make one inside another); the innermost is the current one. An
+  // engine may also end before a later one (a test replacing its scene): it leaves the chain
+  // wherever it is, so no engine is ever left pointing at it.
+  if (g_current == this) {
+    g_current = _previous;
+  } else {
+    for (Engine* e = g_current; e; e = e->_previous)
+      if (e->_previous == this) {
+        e->_previous = _previous;
+        break;
+      }
+  }
 }
 
 Engine& Engine::Current() {
