@@ -16,7 +16,7 @@
 class InputQueue;
 class KeyCommands;
 class PhysicsWorld;
-class SocialSession;
+struct SocialSession;
 class UiSystem;
 class VideoAdStandIn;
 class VisibilitySystem;
