@@ -4,14 +4,18 @@
 #include <cassert>
 #include <chrono>
 
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/InputQueue.h"
 #include "engine/VisibilitySystem.h"
-#include "platform/Input.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/services/SocialSession.h"
+#include "engine/services/VideoAdStandIn.h"
+#include "engine/services/WebTransfers.h"
+#include "engine/ui/KeyCommands.h"
+#include "engine/ui/UiSystem.h"
 #include "platform/Screen.h"
 
 namespace {
 Engine* g_current = nullptr;
-std::uint64_t g_engines = 0;
 }
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_ptr<Backend> backend)
@@ -23,12 +27,16 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   }
   _previous = g_current;
   g_current = this;
-  _instanceId = ++g_engines;
   _times.fixedDeltaTime = config.fixedStep;
   Screen::SetSize(config.screenWidth, config.screenHeight);
-  Input::Reset();
+  _input = std::make_unique<InputQueue>();
   _physics = std::make_unique<PhysicsWorld>();
   _visibility = std::make_unique<VisibilitySystem>();
+  _ui = std::make_unique<UiSystem>();
+  _keys = std::make_unique<KeyCommands>();
+  _web = std::make_unique<WebTransfers>();
+  _ads = std::make_unique<VideoAdStandIn>();
+  _social = std::make_unique<SocialSession>();
   _scene = std::make_unique<Scene>();
   _lastClock = _clock->Now();
   _times.realTime = 0;
@@ -37,11 +45,16 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
 Engine::~Engine() {
   _routines.DestroyAll();
   _timers.DestroyAll();
-  _systems.clear();
+  // The scene goes first: its components leave the services they joined.
   _scene.reset();
+  _social.reset();
+  _ads.reset();
+  _web.reset();
+  _keys.reset();
+  _ui.reset();
   _visibility.reset();
   _physics.reset();
-  Input::Reset();
+  _input.reset();
   // Engines nest (a test may make one inside another); the innermost is the current one.
   if (g_current == this) g_current = _previous;
 }
@@ -58,13 +71,6 @@ void Engine::SetPhysicsTiming(bool on) {
   _physicsSeconds = 0;
 }
 
-void Engine::AddSystem(Phase phase, std::function<void()> fn) { _systems.emplace_back(phase, std::move(fn)); }
-
-void Engine::RunSystems(Phase phase) {
-  for (std::size_t i = 0; i < _systems.size(); ++i)
-    if (_systems[i].first == phase) _systems[i].second();
-}
-
 bool Engine::Step(double dt) {
   if (_manualClock) _manualClock->Advance(dt);
   return RunFrame();
@@ -73,14 +79,18 @@ bool Engine::Step(double dt) {
 bool Engine::RunFrame() {
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
-  if (_backend && !_backend->PollEvents()) _quit = true;
+  if (_backend && !_backend->PollEvents()) RequestQuit();
   double now = _clock->Now();
   if (_backend && _backend->IsPaused()) {
+    // Going to the background: a phone may end the process there without another word.
+    if (!_wasPaused && !_quit) NotifySuspending();
+    _wasPaused = true;
     _lastClock = now;
     Enter(FrameStep::Done);
     return !_quit;
   }
-  Input::BeginFrame();
+  _wasPaused = false;
+  _input->BeginFrame();
 
   // 2. Clocks.
   double real = std::max(0.0, now - _lastClock);
@@ -97,14 +107,16 @@ bool Engine::RunFrame() {
   RunFirstFrames();
   // 4. Fixed steps.
   RunFixedSteps();
-  // 5. Frame hooks.
+  // 5. Interface touches (presses, drags, releases), keys (presses of the controls a finger
+  //    would tap), the ad stand-in (fills, countdowns, outcomes), then the frame hooks.
   Enter(FrameStep::FrameHooks);
-  RunSystems(Phase::BeforeFrame);
+  _ui->Dispatch();
+  _keys->Dispatch();
+  _ads->Update();
   RunFrameHooks();
-  RunSystems(Phase::AfterFrame);
   // 6. Web transfers; timed waits that are due.
   Enter(FrameStep::Transfers);
-  RunSystems(Phase::Transfers);
+  _web->Poll();
   _timers.RunDue(_clock->Now());
   // 7. Frame routines.
   Enter(FrameStep::Routines);
@@ -112,23 +124,47 @@ bool Engine::RunFrame() {
   // 8. Visibility.
   Enter(FrameStep::Visibility);
   _visibility->Update();
-  _scene->CollectRemoved();
+  CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
-  RunSystems(Phase::BeforeDraw);
   if (_backend) _backend->Draw();
   Enter(FrameStep::Done);
   return !_quit;
 }
 
-void Engine::RunFirstFrames() {
+// Components still waiting for OnFirstFrame (inactive ones wait until they are active) are kept
+// in a list in scene order, so a frame visits only those, not the whole scene.
+void Engine::TakeNewComponents() {
   auto& comps = _scene->components();
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (!c || c->_hadFirstFrame || !c->_created || !c->isActiveAndEnabled()) continue;
+  for (std::size_t i = _componentsSeen; i < comps.size(); ++i)
+    if (comps[i] && !comps[i]->_hadFirstFrame) _waitingFirstFrame.push_back(comps[i]);
+  _componentsSeen = comps.size();
+}
+
+void Engine::RunFirstFrames() {
+  TakeNewComponents();
+  std::size_t kept = 0;
+  // Components made by a first-frame hook join the end of the list and are seen in this pass.
+  for (std::size_t i = 0; i < _waitingFirstFrame.size(); ++i) {
+    Component* c = _waitingFirstFrame[i];
+    if (c->_removed || c->_hadFirstFrame) continue;
+    if (!c->_created || !c->isActiveAndEnabled()) {
+      _waitingFirstFrame[kept++] = c;
+      continue;
+    }
     c->_hadFirstFrame = true;
     c->OnFirstFrame();
+    TakeNewComponents();
   }
+  _waitingFirstFrame.resize(kept);
+}
+
+void Engine::CollectRemoved() {
+  // Removed components leave the waiting list before they are destroyed.
+  TakeNewComponents();
+  std::erase_if(_waitingFirstFrame, [](const Component* c) { return c->_removed; });
+  _scene->CollectRemoved();
+  _componentsSeen = _scene->components().size();
 }
 
 void Engine::RunFixedSteps() {
@@ -143,7 +179,7 @@ void Engine::RunFixedSteps() {
     auto& comps = _scene->components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i];
-      if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
+      if (c && !c->_noPhysicsHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
     }
     Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
@@ -161,10 +197,24 @@ void Engine::RunFixedSteps() {
   _alpha = static_cast<float>(std::clamp(_accumulator / step, 0.0, 1.0));
 }
 
+void Engine::RequestQuit() {
+  if (_quit) return;
+  _quit = true;
+  NotifySuspending();
+}
+
+void Engine::NotifySuspending() {
+  auto& comps = _scene->components();
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnAppSuspending();
+  }
+}
+
 void Engine::RunFrameHooks() {
   auto& comps = _scene->components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
+    if (c && !c->_noFrameHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
   }
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The game loop. Engine::RunFrame is one frame, in order:
-//   1. platform events   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep, physics,
-//   triggers)   5. OnFrame   6. web transfers, due timed waits   7. frame routines
-//   8. visibility (OnLeftView)   9. draw
-#include <cstdint>
-#include <functional>
+//   1. platform events, touches   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep,
+//   physics, triggers)   5. interface touches, keys, ad stand-in, OnFrame   6. web transfers, due
+//   timed waits   7. frame routines   8. visibility (OnLeftView)   9. draw
+// The Engine owns every engine service; the static facades of platform/ reach the current one.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -13,8 +13,14 @@
 #include "engine/RoutineScheduler.h"
 #include "platform/Scene.h"
 
+class InputQueue;
+class KeyCommands;
 class PhysicsWorld;
+class SocialSession;
+class UiSystem;
+class VideoAdStandIn;
 class VisibilitySystem;
+class WebTransfers;
 
 /// What drives the engine: a desktop window, or nothing (headless).
 class Backend {
@@ -47,8 +53,6 @@ class Engine {
 
   static Engine& Current();
   static bool HasCurrent();
-  /// Unique per engine made in this process (addresses may be reused).
-  std::uint64_t instanceId() const { return _instanceId; }
 
   Scene& scene() { return *_scene; }
   Clock& clock() { return *_clock; }
@@ -58,6 +62,12 @@ class Engine {
   TimerQueue& timers() { return _timers; }
   PhysicsWorld& physics() { return *_physics; }
   VisibilitySystem& visibility() { return *_visibility; }
+  InputQueue& input() { return *_input; }
+  UiSystem& ui() { return *_ui; }
+  KeyCommands& keys() { return *_keys; }
+  WebTransfers& web() { return *_web; }
+  VideoAdStandIn& ads() { return *_ads; }
+  SocialSession& social() { return *_social; }
   Backend* backend() { return _backend.get(); }
   const EngineConfig& config() const { return _config; }
 
@@ -66,11 +76,8 @@ class Engine {
   /// Convenience for tests: advance a manual clock by dt and run one frame.
   bool Step(double dt);
   bool quitRequested() const { return _quit; }
-  void RequestQuit() { _quit = true; }
-
-  /// Extra per-frame work run by engine services at fixed points of the frame.
-  enum class Phase { BeforeFrame, AfterFrame, Transfers, BeforeDraw };
-  void AddSystem(Phase phase, std::function<void()> fn);
+  /// Ends the loop after this frame; components hear OnAppSuspending once, now.
+  void RequestQuit();
 
   /// The clock values of the current frame, read through Time.
   const FrameTimes& times() const { return _times; }
@@ -88,9 +95,11 @@ class Engine {
 
  private:
   void RunFirstFrames();
+  void TakeNewComponents();
+  void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
-  void RunSystems(Phase phase);
+  void NotifySuspending();
   void Enter(FrameStep step) {
     if (_probe) _probe->Enter(step);
   }
@@ -99,9 +108,16 @@ class Engine {
   std::unique_ptr<Clock> _clock;
   ManualClock* _manualClock = nullptr;
   std::unique_ptr<Backend> _backend;
-  std::unique_ptr<Scene> _scene;
+  // Services first: the scene's components reach them while they are made and destroyed.
+  std::unique_ptr<InputQueue> _input;
   std::unique_ptr<PhysicsWorld> _physics;
   std::unique_ptr<VisibilitySystem> _visibility;
+  std::unique_ptr<UiSystem> _ui;
+  std::unique_ptr<KeyCommands> _keys;
+  std::unique_ptr<WebTransfers> _web;
+  std::unique_ptr<VideoAdStandIn> _ads;
+  std::unique_ptr<SocialSession> _social;
+  std::unique_ptr<Scene> _scene;
   RoutineScheduler _routines;
   TimerQueue _timers;
   FrameTimes _times;
@@ -109,10 +125,11 @@ class Engine {
   double _accumulator = 0;
   float _alpha = 1;
   bool _quit = false;
+  bool _wasPaused = false;
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
-  std::vector<std::pair<Phase, std::function<void()>>> _systems;
+  std::vector<Component*> _waitingFirstFrame;
+  std::size_t _componentsSeen = 0;
   Engine* _previous = nullptr;
-  std::uint64_t _instanceId = 0;
 };

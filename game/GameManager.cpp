@@ -16,6 +16,7 @@
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/Preferences.h"
+#include "platform/SceneStatic.h"
 #include "platform/Settings.h"
 #include "protocol/LeaderboardProtocol.h"
 #include "player/Player.h"
@@ -64,7 +65,7 @@ struct ClassState {
 };
 
 ClassState& S() {
-  static ClassState s;
+  static SceneStatic<ClassState> s;
   return s;
 }
 
@@ -220,15 +221,6 @@ void GameManager::SetPlayerPalette(const ::PlayerPalette* palette) {
   OnPlayerPaletteChanged.Raise(palette);
 }
 
-void GameManager::ResetStatics() {
-  S() = ClassState{};
-  OnNewHighScoreRecorded.Clear();
-  OnScoreStageChanged.Clear();
-  OnGameStateChanged.Clear();
-  OnEnvironmentPaletteChanged.Clear();
-  OnPlayerPaletteChanged.Clear();
-}
-
 // --- hooks ------------------------------------------------------------------------------------
 
 void GameManager::OnCreated() {
@@ -296,6 +288,13 @@ bool GameManager::ShouldShowAd() {
 
 bool GameManager::ShouldShowRewardedAd() {
   return !S().usedResurrect && Tuning::EarnsRewardedAd(S().score, S().highScore);
+}
+
+void GameManager::OnAppSuspending() {
+  // Closing the app, or a phone ending it in the background, would otherwise lose a record run.
+  if (S().gameState != ::GameState::Playing) return;
+  const int best = StoredScore(S().highScore);
+  if (best > Preferences::GetInt(PreferenceKeys::HighScore, 0)) Preferences::SetInt(PreferenceKeys::HighScore, best);
 }
 
 void GameManager::Die() {

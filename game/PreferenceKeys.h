@@ -20,6 +20,6 @@ struct PreferenceKeys {
   static constexpr const char* LowEffects = "LowEffects";
   /// text: the name of the worn player palette.
   static constexpr const char* PlayerPalette = "PlayerPalette";
-  /// int: the best score not yet acknowledged by the leaderboard service (-1: none).
+  /// int: the best score (points) not yet taken by the leaderboard; -1 or absent when none.
   static constexpr const char* PendingBestScore = "PendingBestScore";
 };

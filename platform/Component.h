@@ -19,6 +19,7 @@ class Component;
 /// - OnLeftView: when a drawing on the object stops being visible (also on deactivation).
 /// - OnTriggerEntered: when another collider first overlaps a trigger of this object or the
 ///   object's collider enters another's trigger.
+/// - OnAppSuspending: once when the app goes to the background, once when it is about to quit.
 /// Hooks run only while the object is active in the hierarchy and the component is enabled.
 class Component {
  public:
@@ -40,11 +41,15 @@ class Component {
 
   virtual void OnCreated() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnPhysicsStep() {}
+  /// The empty defaults note that the class has no such hook, so the engine stops calling it.
+  virtual void OnFrame() { _noFrameHook = true; }
+  virtual void OnPhysicsStep() { _noPhysicsHook = true; }
   virtual void OnEnabled() {}
   virtual void OnLeftView() {}
   virtual void OnTriggerEntered(Collider2D& /*other*/) {}
+  /// The app is going to the background or is about to quit: the last chance to store what must
+  /// survive the process being ended. Called on every active component that had its first frame.
+  virtual void OnAppSuspending() {}
 
   /// Runs the routine's first step now; the engine resumes it from then on.
   RoutineHandle StartRoutine(Routine routine);
@@ -72,6 +77,8 @@ class Component {
   bool _created = false;
   bool _hadFirstFrame = false;
   bool _removed = false;
+  bool _noFrameHook = false;
+  bool _noPhysicsHook = false;
 };
 
 /// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.

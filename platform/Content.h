@@ -20,4 +20,8 @@ class ContentLibrary {
  public:
   static SpriteRef Sprite(const std::string& name);
   static AudioClipRef Clip(const std::string& name);
+  /// Starts making every sprite and clip listed above on worker threads, so that start-up does it
+  /// while the window opens; a later request takes the one made (the same as made on request).
+  /// Main thread; calling it again does nothing.
+  static void PrepareAll();
 };

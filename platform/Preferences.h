@@ -12,9 +12,12 @@ class Preferences {
   /// Name of the store file inside the folder given to Open.
   static constexpr const char* FileName = "prefs.sqlite3";
 
-  /// Opens or creates FileName in directory (created if missing). A corrupt or unreadable file is
-  /// moved aside as "prefs.sqlite3.corrupt-<timestamp>", logged, and a fresh store replaces it.
-  /// Returns false, logging why, when no file store could be opened; the in-memory store then serves.
+  /// Opens or creates FileName in directory (created if missing). A corrupt file is moved aside
+  /// as "prefs.sqlite3.corrupt-<timestamp>", logged, and a fresh store replaces it. A file that
+  /// cannot be opened or written (modes, another owner, a directory in its place) is left
+  /// untouched: its readable values are copied into the in-memory store, which serves (and takes
+  /// the writes) from then on, and Open logs why and returns false. Returns false too, logging
+  /// why, when no store file can be made in the folder.
   static bool Open(const std::string& directory);
   /// Closes the file store; an empty in-memory store serves from then on.
   static void Close();

@@ -171,6 +171,10 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
     label.SetBold(ContentJson::Flag(text, "bold", false));
     label.SetAlignment(AnchorNamed(ContentJson::Text(text, "align", "center")));
     label.SetColor(ColorOf(Member(text, "color"), Color::White()));
+    const std::string overflow = ContentJson::Text(text, "overflow", "wrap");
+    label.SetOverflow(overflow == "ellipsis" ? TextOverflow::Ellipsis
+                      : overflow == "shrink" ? TextOverflow::Shrink
+                                             : TextOverflow::Wrap);
   }
 
   if (Member(e, "button").is_object()) o.AddComponent<Button>();

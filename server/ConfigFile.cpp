@@ -77,7 +77,8 @@ const std::vector<std::string>& OptionNames() {
     static const std::vector<std::string> names = {
         "listen",         "tls-cert",      "tls-key",      "db",           "db-password-file",
         "social-sandbox", "token-secret-file", "token-ttl", "insert-rate", "insert-burst",
-        "read-timeout",   "write-timeout", "threads",      "keep-alive-requests", "web-root"};
+        "read-timeout",   "write-timeout", "threads",      "keep-alive-requests", "web-root",
+        "store-threads",  "insert-address-rate", "insert-address-burst", "keep-alive-timeout"};
     return names;
 }
 

@@ -109,6 +109,31 @@ void FillHead(const http::request<http::string_body>& message, HttpRequest& requ
   }
 }
 
+/// Method and path from the start of a head that never completed, for the log line of its drop.
+void FillPartialHead(std::string_view raw, HttpRequest& request) {
+  const std::size_t methodEnd = raw.find(' ');
+  if (methodEnd == std::string_view::npos || methodEnd == 0 || methodEnd > 16) return;
+  const std::string_view method = raw.substr(0, methodEnd);
+  if (!std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return;
+  std::string_view target = raw.substr(methodEnd + 1);
+  target = target.substr(0, std::min({target.find(' '), target.find('\r'), target.find('?'), std::size_t{256}}));
+  if (target.empty() || target.front() != '/') return;
+  request.method = std::string(method);
+  request.path = std::string(target);
+}
+
+/// True when the head gives its body length twice or in two ways: a request that front ends
+/// and this server might split differently (request smuggling).
+bool AmbiguousLength(const http::request<http::string_body>& message) {
+  const std::size_t lengths = message.count(http::field::content_length);
+  if (lengths == 1) {
+    const auto value = message[http::field::content_length];
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  }
+  return lengths > 1 || (lengths == 1 && message.count(http::field::transfer_encoding) != 0) ||
+         message.count(http::field::transfer_encoding) > 1;
+}
+
 double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
@@ -193,18 +218,45 @@ struct HttpServer::Impl {
       HttpRequest request;
       request.remoteAddress = remote;
       request.arrived = SteadyClock::now();
+      busy.fetch_add(1);
+      struct Done {
+        std::atomic<int>& busy;
+        bool held = true;
+        void Release() {
+          if (held) busy.fetch_sub(1);
+          held = false;
+        }
+        ~Done() { Release(); }
+      } done{busy};
       // One deadline for the whole request, head and body, however the bytes trickle in.
       layer.expires_after(def.readTimeout);
       http::request_parser<http::string_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(def.maxHeaderBytes));
       parser.body_limit(def.maxBodyBytes);
       co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-      if (parser.is_header_done()) FillHead(parser.get(), request);
+      if (parser.is_header_done()) {
+        FillHead(parser.get(), request);
+      } else if (!parser.get().target().empty()) {
+        // The start line was parsed, the fields never finished.
+        const auto target = parser.get().target();
+        request.method = std::string(parser.get().method_string());
+        request.path = std::string(target.substr(0, std::min<std::size_t>(target.find('?'), 256)));
+      } else {
+        FillPartialHead(std::string_view(static_cast<const char*>(buffer.data().data()), buffer.size()), request);
+      }
       HttpReply reply;
+      if (!ec && AmbiguousLength(parser.get())) {
+        CoreError(reply, 400, "ambiguous message length");
+        co_await SendAndClose(stream, layer, request, reply);
+        done.Release();
+        co_await LingeringClose(stream, layer);
+        co_return;
+      }
       if (!ec) {
         if (service.RefuseHead(request, reply) != 0) {
           reply.close = true;
           co_await SendAndClose(stream, layer, request, reply);
+          done.Release();
           co_await LingeringClose(stream, layer);
           co_return;
         }
@@ -232,6 +284,7 @@ struct HttpServer::Impl {
         else if (ec == http::error::header_limit) CoreError(reply, 431, "request header too large");
         else CoreError(reply, 400, "malformed request");
         co_await SendAndClose(stream, layer, request, reply);
+        done.Release();
         co_await LingeringClose(stream, layer);
         co_return;
       }
@@ -255,6 +308,7 @@ struct HttpServer::Impl {
                        SecondsSince(request.arrived));
       if (ec) co_return;
       if (!keepAlive) {
+        done.Release();
         if (reply.close) co_await LingeringClose(stream, layer);
         else layer.socket().shutdown(tcp::socket::shutdown_send, ec);
         co_return;
@@ -283,6 +337,20 @@ struct HttpServer::Impl {
     }
   }
 
+  /// Stops taking connections, lets the requests under way finish (their replies, log lines and
+  /// metrics; at most two seconds), then stops every loop.
+  awaitable<void> DrainThenStop() {
+    beast::error_code ec;
+    if (acceptor) acceptor->close(ec);
+    asio::steady_timer pause(*loops.front());
+    for (int i = 0; i < 1000 && busy.load() > 0; ++i) {
+      pause.expires_after(std::chrono::milliseconds(2));
+      co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+    for (auto& guard : guards) guard.reset();
+    for (auto& loop : loops) loop->stop();
+  }
+
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
       auto& loop = *loops[next % loops.size()];
@@ -305,6 +373,7 @@ struct HttpServer::Impl {
   // Coroutine frames still pending when the loops go away refer to these two.
   std::atomic<std::size_t> open{0};
   std::atomic<bool> stopping{false};
+  std::atomic<int> busy{0}; ///< Requests between their first byte and their log line.
   // The loops outlive the pool: a job finishing on the pool posts back to its loop.
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
@@ -364,9 +433,8 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-  _impl->stopping = true;
-  for (auto& guard : _impl->guards) guard.reset();
-  for (auto& loop : _impl->loops) loop->stop();
+  if (_impl->stopping.exchange(true)) return;
+  asio::co_spawn(*_impl->loops.front(), _impl->DrainThenStop(), asio::detached);
 }
 
 void HttpServer::ReloadTls() {

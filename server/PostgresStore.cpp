@@ -4,6 +4,10 @@
 
 #include <pqxx/pqxx>
 
+#include <chrono>
+#include <future>
+#include <cstdlib>
+
 namespace flarewisp::server {
 
 namespace {
@@ -11,7 +15,9 @@ namespace {
 constexpr const char* kFind =
     "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
 
+// The write and its announcement to the other servers commit together, in one round trip.
 constexpr const char* kSubmit = R"sql(
+WITH up AS (
 INSERT INTO players AS p (user_id, user_name, best_score, games_played, best_seq)
 VALUES ($1, $2, $3, $4, nextval('players_best_seq'))
 ON CONFLICT (user_id) DO UPDATE SET
@@ -20,6 +26,10 @@ ON CONFLICT (user_id) DO UPDATE SET
   best_score   = GREATEST(p.best_score, EXCLUDED.best_score),
   games_played = GREATEST(p.games_played, EXCLUDED.games_played)
 RETURNING user_id, user_name, best_score, games_played
+)
+SELECT user_id, user_name, best_score, games_played,
+       pg_notify('flarewisp_board_' || current_schema(), user_id || ' ' || best_score)
+FROM up
 )sql";
 
 constexpr const char* kTop =
@@ -68,45 +78,111 @@ struct PostgresStore::Connection {
 /// Borrows one pooled connection; a broken one is replaced on return.
 class PostgresStore::Lease {
 public:
-    explicit Lease(PostgresStore& store) : store_(store) {
-        std::unique_lock lock(store_.mutex_);
-        store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
-        connection_ = std::move(store_.idle_.back());
-        store_.idle_.pop_back();
+    explicit Lease(PostgresStore& store) : _store(store) {
+        std::unique_lock lock(_store._mutex);
+        _store._available.wait(lock, [&] { return !_store._idle.empty(); });
+        _connection = std::move(_store._idle.back());
+        _store._idle.pop_back();
     }
     ~Lease() {
-        if (!connection_->db.is_open()) {
+        if (!_connection->db.is_open()) {
             try {
-                connection_ = store_.Connect();
+                _connection = _store.Connect();
             } catch (...) {
                 // Keep the closed one: libpqxx reconnects it on its next use.
             }
         }
         {
-            std::lock_guard lock(store_.mutex_);
-            store_.idle_.push_back(std::move(connection_));
+            std::lock_guard lock(_store._mutex);
+            _store._idle.push_back(std::move(_connection));
         }
-        store_.available_.notify_one();
+        _store._available.notify_one();
     }
-    pqxx::connection& operator*() { return connection_->db; }
+    pqxx::connection& operator*() { return _connection->db; }
 
 private:
-    PostgresStore& store_;
-    std::unique_ptr<Connection> connection_;
+    PostgresStore& _store;
+    std::unique_ptr<Connection> _connection;
 };
 
-PostgresStore::PostgresStore(const std::string& url, int connections) : url_(url) {
+PostgresStore::PostgresStore(const std::string& url, int connections) : _url(url) {
     auto first = Guarded("connect", [&] { return Connect(); });
     Guarded("schema", [&] { return SchemaMigrations::MigratePostgres(first->db); });
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < connections; ++i) idle_.push_back(Guarded("connect", [&] { return Connect(); }));
+    _idle.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) _idle.push_back(Guarded("connect", [&] { return Connect(); }));
 }
 
-PostgresStore::~PostgresStore() = default;
+PostgresStore::~PostgresStore() { StopWatching(); }
+
+namespace {
+
+/// Hands each announcement of a write to the watcher.
+class WriteReceiver final : public pqxx::notification_receiver {
+public:
+    WriteReceiver(pqxx::connection_base& connection, const std::string& channel, const Store::WriteWatcher& watcher)
+        : pqxx::notification_receiver(connection, channel), _watcher(watcher) {}
+
+    void operator()(const std::string& payload, int) override {
+        const std::size_t space = payload.rfind(' ');
+        if (space == std::string::npos) return _watcher({}, 0);
+        char* end = nullptr;
+        const long long score = std::strtoll(payload.c_str() + space + 1, &end, 10);
+        _watcher(payload.substr(0, space), score);
+    }
+
+private:
+    const Store::WriteWatcher& _watcher;
+};
+
+} // namespace
+
+void PostgresStore::WatchWrites(WriteWatcher watcher) {
+    StopWatching();
+    _watching = true;
+    auto ready = std::make_shared<std::promise<void>>();
+    std::future<void> listening = ready->get_future();
+    _listener = std::thread([this, watcher = std::move(watcher), ready] { Listen(watcher, *ready); });
+    // Replies cached before the listener is in place could miss a write, so wait for it (bounded).
+    listening.wait_for(std::chrono::seconds(5));
+}
+
+void PostgresStore::StopWatching() {
+    _watching = false;
+    if (_listener.joinable()) _listener.join();
+}
+
+void PostgresStore::Listen(WriteWatcher watcher, std::promise<void>& ready) {
+    bool missedSome = false;
+    bool told = false;
+    const auto tell = [&] {
+        if (!told) ready.set_value();
+        told = true;
+    };
+    while (_watching) {
+        try {
+            pqxx::connection connection(_url);
+            std::string channel = PostgresStore::kWriteChannel;
+            {
+                pqxx::nontransaction txn(connection);
+                channel += "_" + txn.exec("SELECT current_schema()").at(0).at(0).as<std::string>();
+            }
+            WriteReceiver receiver(connection, channel, watcher);
+            // Writes made while this listener was away are unknown: start from a clean slate.
+            if (missedSome) watcher({}, 0);
+            missedSome = true;
+            tell();
+            while (_watching) connection.await_notification(0, 200 * 1000);
+        } catch (const std::exception&) {
+            tell();
+            // Lost the database: try again shortly; the cache is cleared once back.
+            for (int i = 0; i < 5 && _watching; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
 
 std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
     try {
-        auto connection = std::make_unique<Connection>(url_);
+        auto connection = std::make_unique<Connection>(_url);
         connection->db.prepare("find", kFind);
         connection->db.prepare("submit", kSubmit);
         connection->db.prepare("top", kTop);

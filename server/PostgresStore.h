@@ -2,7 +2,10 @@
 
 #include "server/Store.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <future>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +29,12 @@ public:
     std::int64_t PlayerCount() override;
     void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
     std::string Kind() const override { return "postgres"; }
+    void WatchWrites(WriteWatcher watcher) override;
+    void StopWatching() override;
+
+    /// The channel every write is announced on (followed by "_" and the schema, so boards in
+    /// separate schemas stay apart), with "userID bestScore" as payload.
+    static constexpr const char* kWriteChannel = "flarewisp_board";
 
     /// The plan PostgreSQL picks for the top-N query (sequential scans disabled, to show
     /// that an index can serve it), for checking that it reads the index.
@@ -36,11 +45,15 @@ private:
     struct Connection;
 
     std::unique_ptr<Connection> Connect();
+    void Listen(WriteWatcher watcher, std::promise<void>& ready);
 
-    std::string url_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<Connection>> idle_;
+    std::string _url;
+    std::mutex _mutex;
+    std::condition_variable _available;
+    std::vector<std::unique_ptr<Connection>> _idle;
+
+    std::atomic<bool> _watching{false};
+    std::thread _listener;
 };
 
 } // namespace flarewisp::server

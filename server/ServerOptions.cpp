@@ -61,6 +61,7 @@ std::string ServerUsage() {
                              not a thread
   --store-threads N          threads for database work (default: twice the cores, at least 8)
   --keep-alive-requests N    requests one connection may carry (default 1000)
+  --keep-alive-timeout S     seconds an idle kept-alive connection stays open (default 5)
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --config PATH              read "name = value" settings (option names without dashes)
                              from PATH first (or $FLAREWISP_SERVER_CONFIG)
@@ -162,6 +163,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             (option == "--read-timeout" ? options.server.readTimeout : options.server.writeTimeout) = std::chrono::milliseconds(*n);
+        } else if (option == "--keep-alive-timeout") {
+            const auto n = number(3600);
+            if (!n || *n == 0) {
+                if (n) error = "--keep-alive-timeout must be positive";
+                return std::nullopt;
+            }
+            options.server.keepAliveTimeout = std::chrono::seconds(*n);
         } else if (option == "--keep-alive-requests") {
             const auto n = number(10000000);
             if (!n || *n == 0) {

@@ -3,6 +3,7 @@
 #include "server/PlayerRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,19 @@ public:
 
     /// A short name for logs and metrics ("sqlite", "postgres").
     virtual std::string Kind() const = 0;
+
+    /// Called for each committed write, this process's and other processes' on the same
+    /// database, with the player and the stored best score; an empty userID means anything
+    /// may have changed (notifications were lost, e.g. while reconnecting).
+    using WriteWatcher = std::function<void(const std::string& userID, std::int64_t bestScore)>;
+
+    /// Starts telling `watcher` about writes made by other processes sharing the database,
+    /// from a thread of the store's own. Stores that one process owns alone have nothing to
+    /// report and ignore this.
+    virtual void WatchWrites(WriteWatcher watcher) { (void)watcher; }
+
+    /// Stops the watching; `watcher` is not called after this returns.
+    virtual void StopWatching() {}
 };
 
 /// Score given to synthetic player n, the same in every store.

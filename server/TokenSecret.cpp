@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -35,7 +37,31 @@ std::string ReadAll(int fd, const std::string& path) {
     return data;
 }
 
+/// Estimated bits of entropy in `secret`, from its character frequencies, with no credit for a
+/// text that is one short piece repeated ("abab...", "0000...").
+double EstimatedEntropyBits(const std::string& secret) {
+    for (std::size_t period = 1; period <= secret.size() / 2; ++period) {
+        bool repeats = true;
+        for (std::size_t i = period; i < secret.size() && repeats; ++i) repeats = secret[i] == secret[i - period];
+        if (repeats) return 0;
+    }
+    std::array<std::size_t, 256> counts{};
+    for (const char c : secret) ++counts[static_cast<unsigned char>(c)];
+    double bitsPerChar = 0;
+    for (const std::size_t count : counts) {
+        if (count == 0) continue;
+        const double p = static_cast<double>(count) / static_cast<double>(secret.size());
+        bitsPerChar -= p * std::log2(p);
+    }
+    return bitsPerChar * static_cast<double>(secret.size());
+}
+
 } // namespace
+
+bool IsStrongTokenSecret(const std::string& secret) {
+    // 32 random bytes in hex estimate at about 240 bits; 128 leaves room for other encodings.
+    return secret.size() >= 32 && EstimatedEntropyBits(secret) >= 128;
+}
 
 std::string LoadOrCreateTokenSecret(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -72,6 +98,11 @@ std::string LoadOrCreateTokenSecret(const std::string& path) {
     }
     close(fd);
     if (secret.size() < 32) throw std::runtime_error("token secret file " + path + " holds fewer than 32 characters");
+    if (!IsStrongTokenSecret(secret)) {
+        throw std::runtime_error("token secret file " + path +
+                                 " looks guessable (repeated or low-entropy text); write 32 random bytes in hex, e.g. "
+                                 "openssl rand -hex 32");
+    }
     return secret;
 }
 

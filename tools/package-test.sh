@@ -90,6 +90,12 @@ import json, sys
 h = json.loads(sys.argv[1])
 assert h["status"] == "ok" and h["store"] == "sqlite" and h["version"] == sys.argv[2], h
 PY
+# The backup the service's README gives, taken while it runs, is a whole database at the
+# current schema version.
+sqlite3 "$WORK/lb.sqlite3" ".backup '$WORK/backup.sqlite3'"
+[ "$(sqlite3 "$WORK/backup.sqlite3" 'PRAGMA integrity_check')" = ok ] || fail "the online backup is damaged"
+[ "$(sqlite3 "$WORK/backup.sqlite3" 'SELECT count(*) FROM schema_version WHERE version > 0')" = 1 ] ||
+  fail "the online backup has no schema version"
 kill -TERM "$server"
 wait "$server" || fail "the service did not stop cleanly"
 server=""

@@ -4,8 +4,13 @@
 #   flarewisp-server on https://127.0.0.1:8443 in the background (when it was built), runs
 #   build/release/app/flarewisp, and stops the service again when the game exits.
 # Extra arguments go to the game, e.g. `bash tools/run.sh --width 720 --height 1280`.
+# `bash tools/run.sh --web` serves the browser build instead (tools/run-web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--web" ]; then
+  shift
+  exec bash tools/run-web.sh "$@"
+fi
 ROOT=$(pwd)
 BUILD=${FLAREWISP_BUILD_DIR:-$ROOT/build/release}  # another tree for trying the script out
 LISTEN=127.0.0.1:8443

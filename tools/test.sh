@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan.
+# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan, then
+# the web build in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -38,4 +39,7 @@ if [ -x tools/window-keys.sh ]; then
   echo "== keys at the window under Xvfb"
   bash tools/window-keys.sh build/release
 fi
+# The web build in headless Chromium, served by the service built above.
+echo "== web build in a browser"
+bash tests/web/run.sh
 echo "all tests passed"

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Opens the desktop build's real window under Xvfb and types at it as a player would: M (music
-# off), Esc (closes the settings page that is open), F11 (full screen, then back), Esc on the
-# main menu (asks before quitting) and Enter (quits). Passes when the game quit by that answer,
+# Opens the desktop build's real window under Xvfb, checks its title, class and icon, and types at
+# it as a player would: M (music off), Esc (closes the settings page that is open), F11 (full
+# screen, then back), Esc on the main menu (asks before quitting) and Enter (quits). Passes when the game quit by that answer,
 # stored the music switch, and the window filled the screen after F11.
 # Usage: tools/window-keys.sh BUILD_DIR
 set -euo pipefail
 BUILD=$(cd "${1:?usage: window-keys.sh BUILD_DIR}" && pwd)
 GAME=$BUILD/app/flarewisp
 [ -x "$GAME" ] || { echo "window-keys: $GAME was not built" >&2; exit 1; }
-for tool in xdotool evilwm xvfb-run; do
+for tool in xdotool xprop evilwm xvfb-run; do
   command -v $tool >/dev/null || { echo "window-keys: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -34,6 +34,11 @@ for _ in $(seq 1 200); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window"
+# The window as a desktop sees it: its title, its class (the desktop entry's name), its icon.
+[ "$(xdotool getwindowname "$window")" = "Flare Wisp" ] || fail "the window's title is not Flare Wisp"
+case "$(xprop -id "$window" WM_CLASS)" in *'"flarewisp"'*) ;; *) fail "the window's class is not flarewisp" ;; esac
+xprop -id "$window" _NET_WM_ICON >"$WORK/icon.txt"
+grep -q 'Icon (64 x 64)' "$WORK/icon.txt" || fail "the window has no icon"
 # A pause between keys, as a person leaves, lets each page finish what the key started.
 xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 1

@@ -57,6 +57,7 @@ std::string SimUsage(const char* program) {
          "  --out DIR             folder of the screenshots\n"
          "  --audio-out FILE.wav  render the run's sound mix (effects and music) to a WAV file\n"
          "  --bench               run the bot and print the cost of the simulation\n"
+         "  --realtime            pace the frames to the wall clock (SIGTERM or SIGINT quits the app)\n"
          "  --help                this text\n"
          "  --version             the version\n";
 }
@@ -81,6 +82,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       o.bot = true;
     } else if (a == "--bench") {
       o.bench = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
     } else if (a == "--seed") {
       if (!value()) return false;
       if (!ParseWhole(v, 1, std::numeric_limits<int>::max(), whole))

@@ -31,6 +31,8 @@ struct SimOptions {
   /// The run's sound mix as a 16-bit mono WAV; empty means none.
   std::string audioFile;
   bool bench = false;
+  /// Frames paced to the wall clock, so a run can be watched or stopped from outside.
+  bool realtime = false;
   bool help = false;
 
   /// The number of frames the run lasts.

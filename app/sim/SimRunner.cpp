@@ -1,11 +1,14 @@
 #include "app/sim/SimRunner.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -27,7 +30,6 @@
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 
 namespace {
 
@@ -66,7 +68,6 @@ struct ProcessState {
     Preferences::Close();
     AppServices::SetDataFolder("");
     AppServices::SetOpenURLHandler({});
-    ResetGameStatics();
   }
 };
 
@@ -178,8 +179,23 @@ int RunSimulation(const SimOptions& o) {
     runtime.audio().SetKeepPlays(false);
   }
 
+  // A polite end from outside (SIGTERM, Ctrl-C) is the app being quit: the game hears it, as it
+  // would on a desktop or a phone, and the trace ends as usual.
+  static volatile std::sig_atomic_t stopRequested = 0;
+  stopRequested = 0;
+  const auto onStop = [](int) { stopRequested = 1; };
+  std::signal(SIGTERM, onStop);
+  std::signal(SIGINT, onStop);
+  const auto started = std::chrono::steady_clock::now();
+
   const std::int64_t frames = o.FrameCount();
   for (std::int64_t f = 1; f <= frames; ++f) {
+    if (o.realtime)
+      std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(f - 1) / o.fps));
+    if (stopRequested) {
+      engine.RequestQuit();
+      break;
+    }
     // Taps are aimed when they are due, at the control as the screen shows it then.
     const double frameTime = static_cast<double>(f) / o.fps;
     while (nextTap < taps.size() && taps[nextTap].t <= frameTime) {
@@ -200,6 +216,8 @@ int RunSimulation(const SimOptions& o) {
       return fail(error);
     if (!running) break;
   }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
   tracer.WriteEnd();
   if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
   if (mixdown) {

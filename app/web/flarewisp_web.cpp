@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sim/InterfaceTargets.h"
+#include "engine/Engine.h"
 #include "engine/web/WebRunner.h"
 #include "game/GameManager.h"
 #include "online/FacebookManager.h"
@@ -57,7 +58,8 @@ nlohmann::json LeaderboardRows() {
 
 extern "C" {
 
-/// The game's state as JSON: state, score, high score, coins, games played, login, rows shown.
+/// The game's state as JSON: state, score, high score, coins, games played, login, screen size in
+/// pixels, game time, and the leaderboard rows shown.
 EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
   if (!GameManager::Instance()) return Reply(nlohmann::json::object());
   return Reply({{"state", StateName(GameManager::GameState())},
@@ -68,6 +70,7 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
                 {"loggedIn", FacebookManager::IsLoggedIn()},
                 {"userName", FacebookManager::UserName()},
                 {"screen", {Screen::width(), Screen::height()}},
+                {"time", Engine::HasCurrent() ? Engine::Current().times().time : 0.0},
                 {"leaderboard", LeaderboardRows()}});
 }
 

@@ -88,7 +88,8 @@ def main():
         k = sum(1 for g in deaths if lo <= g[0] < lo + 30)
         if k > worst:
             worst, at = k, lo
-    print(f"most games ending in one 30 s window: {worst} of {n} ({100.0 * worst / max(1, n):.0f} %), {at}-{at + 30} s")
+    print(f"most deaths in one 30 s window: {worst} of {len(deaths)} deaths ({100.0 * worst / max(1, len(deaths)):.0f} %; "
+          f"{100.0 * worst / max(1, n):.0f} % of all games), {at}-{at + 30} s")
     print("time alive at death, by 15 s: " + "  ".join(
         f"{lo}-{lo + 15}: {sum(1 for g in deaths if lo <= g[0] < lo + 15)}" for lo in range(0, 180, 15)))
     print("stage at death: " + "  ".join(f"{k}: {v}" for k, v in sorted(Counter(g[2] for g in deaths).items())))

@@ -77,13 +77,21 @@ float Coin(V p) {
   return Cut(d, Sdf::Box(p, {0, 0}, {0.1f, 0.36f}, 0.08f));
 }
 
-// An arrow falling onto a planet.
+// A feather drifting up, with a small arrow above it: lighter, not heavier.
 float Gravity(V p) {
-  float shaft = Sdf::Segment(p, {0, 0.82f}, {0, 0.0f}, 0.11f);
-  const V head[] = {{-0.4f, 0.06f}, {0.4f, 0.06f}, {0, -0.4f}};
-  float arrow = Union(shaft, Sdf::Polygon(p, head, 3) - 0.04f);
-  float planet = std::max(Sdf::Circle(p, {0, -2.0f}, 1.4f), Sdf::Box(p, {0, -0.78f}, {0.95f, 0.18f}));
-  return Union(arrow, planet);
+  // The vane: the overlap of two discs (a long leaf), tilted, with notches cut from its edges.
+  const float k = 1.2f;  // the feather's size
+  V q = Sdf::Rotate(p - V{-0.1f, -0.1f}, -35.0f) * (1 / k);
+  float vane = std::max(Sdf::Circle(q, {0.4f, 0}, 0.72f), Sdf::Circle(q, {-0.4f, 0}, 0.72f));
+  for (float y : {-0.22f, 0.12f}) vane = Cut(vane, Sdf::Segment(q, {0.2f, y}, {0.4f, y + 0.12f}, 0.04f));
+  vane = Cut(vane, Sdf::Segment(q, {-0.2f, -0.05f}, {-0.4f, 0.07f}, 0.04f));
+  // The quill down its middle, gapped from the vane so it reads, reaching past the vane's tip.
+  float quill = Sdf::Segment(q, {0, -0.8f}, {0, 0.5f}, 0.045f);
+  float feather = Union(Cut(vane, Sdf::Segment(q, {0, -0.6f}, {0, 0.5f}, 0.06f)), quill) * k;
+  float shaft = Sdf::Segment(p, {0.62f, 0.36f}, {0.62f, 0.7f}, 0.08f);
+  const V head[] = {{0.38f, 0.64f}, {0.86f, 0.64f}, {0.62f, 0.95f}};
+  float arrow = Union(shaft, Sdf::Polygon(p, head, 3) - 0.02f);
+  return Union(feather, arrow);
 }
 
 // Two chevrons pointing up: a score boost.

@@ -140,7 +140,7 @@ void InterfaceRenderer::DrawText(SDL_Renderer* renderer, const UiDrawItem& item,
   int wrap = static_cast<int>(std::ceil(std::max(1.0f, r.width())));
   LabelCache::Label label = _labels.Get(item.source ? static_cast<const void*>(item.source) : item.text.data(),
                                         item.textVersion, item.text, static_cast<int>(std::lround(item.fontSize)),
-                                        item.bold, wrap, column);
+                                        item.bold, wrap, column, item.overflow);
   if (!label.texture) return;
   float w = static_cast<float>(label.width), lh = static_cast<float>(label.height);
   float x = column == 0 ? r.xMin : column == 1 ? (r.xMin + r.xMax - w) * 0.5f : r.xMax - w;

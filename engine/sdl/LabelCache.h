@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "platform/ui/Text.h"
+
 class FontLibrary;
 
 class LabelCache {
@@ -23,9 +25,11 @@ class LabelCache {
   };
   /// The label owned by `owner`. `version` changes whenever the owner's text, size or colour
   /// may have changed; while it is unchanged nothing is compared. `wrapWidth` 0 = one line;
-  /// `align` places wrapped lines: 0 left, 1 centre, 2 right.
+  /// `align` places wrapped lines: 0 left, 1 centre, 2 right. `overflow` other than Wrap keeps
+  /// the text on one line of at most `wrapWidth` (see TextOverflow). Characters the font lacks
+  /// show as a replacement mark.
   Label Get(const void* owner, std::uint64_t version, std::string_view text, int pixelSize, bool bold,
-            int wrapWidth = 0, int align = 0);
+            int wrapWidth = 0, int align = 0, TextOverflow overflow = TextOverflow::Wrap);
   /// Frees labels not drawn for a while (owners that went away or stopped showing).
   void EndFrame();
   void Clear();
@@ -41,6 +45,7 @@ class LabelCache {
     bool bold = false;
     int wrap = 0;
     int align = 0;
+    TextOverflow overflow = TextOverflow::Wrap;
     Label label;
     std::uint64_t lastUsed = 0;
   };

@@ -191,7 +191,9 @@ void WorldRenderer::DrawGradient(SDL_Renderer* renderer, const GradientRenderer&
                            {map({c.x + h.x, c.y - h.y}), bottom, {0, 0}},
                            {map({c.x - h.x, c.y - h.y}), bottom, {0, 0}}};
   static const int quad[6] = {0, 1, 2, 0, 2, 3};
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  // An opaque backdrop is copied, not blended: the software renderer does that far faster.
+  const bool opaque = top.a == 255 && bottom.a == 255;
+  SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(renderer, nullptr, v, 4, quad, 6);
 }
 

@@ -90,6 +90,11 @@ DbHandle OpenFile(const std::string& path, int& rc, std::string& error) {
   // Judge the header before SQLite sees the file: on closing a file it cannot read, SQLite
   // deletes the write-ahead log, which may hold the latest writes worth keeping with the copy.
   std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    rc = SQLITE_CANTOPEN;
+    error = "it is a directory";
+    return nullptr;
+  }
   if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) {
     static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with the terminator
     char header[sizeof kMagic] = {};
@@ -112,21 +117,41 @@ DbHandle OpenFile(const std::string& path, int& rc, std::string& error) {
   return db;
 }
 
-/// Failures that say the file itself is bad, as opposed to busy or out of space.
-bool IsBrokenFile(int rc) {
-  switch (rc) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_IOERR:
-    case SQLITE_FORMAT:
-      return true;
-    default:
-      return false;
+/// Failures that say the file's contents are damaged. A file that cannot be opened, read or
+/// written (modes, another owner, a read-only disk, a directory in its place) is not among them:
+/// it is left as it is.
+bool IsCorruptFile(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT; }
+
+/// Copies every value of the file at path into the in-memory store `memory`, opening the file
+/// only for reading; returns how many values were read, or -1 when the file could not be read.
+int CopyReadable(const std::string& path, sqlite3* memory) {
+  // Read-only first (it sees a write-ahead log's latest writes); when even that needs to write
+  // (a log or its index that cannot be created), the file alone, as it stands on disk.
+  for (const std::string& uri : {"file:" + path + "?mode=ro", "file:" + path + "?immutable=1"}) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    DbHandle source(raw);
+    if (rc != SQLITE_OK) continue;
+    sqlite3_busy_timeout(source.get(), kBusyTimeoutMs);
+    sqlite3_stmt* rawRead = nullptr;
+    if (sqlite3_prepare_v2(source.get(), "SELECT key, value FROM prefs;", -1, &rawRead, nullptr) != SQLITE_OK) continue;
+    Statement read(rawRead);
+    sqlite3_stmt* rawWrite = nullptr;
+    if (sqlite3_prepare_v2(memory, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2);", -1, &rawWrite,
+                           nullptr) != SQLITE_OK)
+      return -1;
+    Statement write(rawWrite);
+    int copied = 0;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+      sqlite3_reset(write.get());
+      sqlite3_bind_value(write.get(), 1, sqlite3_column_value(read.get(), 0));
+      sqlite3_bind_value(write.get(), 2, sqlite3_column_value(read.get(), 1));
+      if (sqlite3_step(write.get()) == SQLITE_DONE) ++copied;
+    }
+    if (rc == SQLITE_DONE) return copied;
+    Exec(memory, "DELETE FROM prefs;");
   }
+  return -1;
 }
 
 /// Moves the store file and its write-ahead log aside; returns the new name, or none on failure.
@@ -217,19 +242,31 @@ bool Preferences::Open(const std::string& directory) {
   int rc = SQLITE_OK;
   std::string error;
   DbHandle db = OpenFile(path, rc, error);
-  if (!db && IsBrokenFile(rc)) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-      if (auto moved = MoveAside(path)) {
-        AppServices::Log(
-            fmt::format("Preferences: {} is unreadable: {}; moved it to {} and started with defaults", path,
-                        error, *moved));
-        db = OpenFile(path, rc, error);
-      } else {
-        AppServices::Log(
-            fmt::format("Preferences: {} is unreadable: {}; could not move it aside", path, error));
-      }
+  std::error_code ec;
+  if (!db && IsCorruptFile(rc) && fs::exists(path, ec)) {
+    if (auto moved = MoveAside(path)) {
+      AppServices::Log(
+          fmt::format("Preferences: {} is corrupt: {}; moved it to {} and started with defaults", path, error,
+                      *moved));
+      db = OpenFile(path, rc, error);
+    } else {
+      AppServices::Log(fmt::format("Preferences: {} is corrupt: {}; could not move it aside", path, error));
     }
+  } else if (!db && (fs::exists(path, ec) || fs::is_symlink(path, ec))) {
+    // Readable but not writable (or not even readable): play on with what it holds, in memory,
+    // and never write to it or move it. A later launch with the access mended finds it intact.
+    DbHandle memory = OpenMemory();
+    const int read = memory ? CopyReadable(path, memory.get()) : -1;
+    AppServices::Log(
+        read >= 0
+            ? fmt::format("Preferences: cannot write {}: {}; left it untouched and play on with its {} values; "
+                          "nothing will be saved",
+                          path, error, read)
+            : fmt::format("Preferences: cannot open {}: {}; left it untouched and play on with defaults; nothing "
+                          "will be saved",
+                          path, error));
+    store.db = std::move(memory);
+    return false;
   }
   if (!db) {
     AppServices::Log(fmt::format("Preferences: cannot open {}: {}; using defaults", path, error));

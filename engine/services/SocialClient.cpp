@@ -11,29 +11,21 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
-#include "engine/services/LoginDialog.h"
+#include "engine/services/SocialSession.h"
 #include "platform/AppServices.h"
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
 
 namespace {
-struct Session {
-  std::string userId;
-  std::string token;
-  double expiresAt = 0;  // seconds since the epoch
-};
+using Session = SocialSession::Tokens;
 
-struct ClientState {
-  std::uint64_t engine = 0;
-  bool initialized = false;
-  bool loaded = false;
-  Session session;
-  SocialClient::LoginChooser chooser;
-  LoginDialog dialog;
-};
-ClientState& S() {
-  static ClientState s;
-  return s;
+SocialSession& S() { return Engine::Current().social(); }
+
+// How the host program answers the login dialog (tests, the simulator): set before the scene
+// is built, so it belongs to the program rather than to one engine.
+SocialClient::LoginChooser& Chooser() {
+  static SocialClient::LoginChooser chooser;
+  return chooser;
 }
 
 double EpochNow() {
@@ -45,7 +37,7 @@ std::string SessionPath() {
 }
 
 void LoadSession() {
-  ClientState& s = S();
+  SocialSession& s = S();
   if (s.loaded) return;
   s.loaded = true;
   const std::string path = SessionPath();
@@ -145,17 +137,9 @@ const std::vector<std::string>& SocialClient::SandboxUsers() {
   return users;
 }
 
-bool SocialClient::IsInitialized() { return S().initialized && S().engine == Engine::Current().instanceId(); }
+bool SocialClient::IsInitialized() { return S().initialized; }
 
 void SocialClient::Init(std::function<void()> onComplete) {
-  ClientState& s = S();
-  std::uint64_t id = Engine::Current().instanceId();
-  if (s.engine != id) {
-    auto chooser = std::move(s.chooser);
-    s = ClientState{};
-    s.chooser = std::move(chooser);
-    s.engine = id;
-  }
   LoadSession();
   NextFrameThen([onComplete = std::move(onComplete)] {
     S().initialized = !Endpoint().empty();
@@ -175,11 +159,13 @@ std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? S().sessio
 std::string SocialClient::AccessToken() { return IsLoggedIn() ? S().session.token : std::string(); }
 
 void SocialClient::LogOut() {
-  S().session = Session{};
+  // Also before any engine runs (a test or tool clearing the stored session): the file is the
+  // session that lasts.
+  if (Engine::HasCurrent()) S().session = Session{};
   std::remove(SessionPath().c_str());
 }
 
-void SocialClient::SetLoginChooser(LoginChooser chooser) { S().chooser = std::move(chooser); }
+void SocialClient::SetLoginChooser(LoginChooser chooser) { Chooser() = std::move(chooser); }
 
 void SocialClient::LogInWithReadPermissions(const std::vector<std::string>& /*permissions*/,
                                             std::function<void(const SocialLoginResult&)> onComplete) {
@@ -192,8 +178,8 @@ void SocialClient::LogInWithReadPermissions(const std::vector<std::string>& /*pe
     }
     StartLogin(*name, onComplete);
   };
-  if (S().chooser) {
-    S().chooser(answer);
+  if (Chooser()) {
+    Chooser()(answer);
   } else {
     S().dialog.Show(SandboxUsers(), answer);
   }

@@ -34,6 +34,12 @@ void Text::SetBold(bool bold) {
   ++_version;
 }
 
+void Text::SetOverflow(TextOverflow overflow) {
+  if (overflow == _overflow) return;
+  _overflow = overflow;
+  ++_version;
+}
+
 void Text::SetColor(Color c) {
   if (c == color()) return;
   Graphic::SetColor(c);

@@ -1,7 +1,5 @@
 #include "engine/ui/KeyCommands.h"
 
-#include <memory>
-
 #include "engine/Engine.h"
 #include "engine/services/QuitDialog.h"
 #include "engine/ui/UiSystem.h"
@@ -12,21 +10,6 @@
 #include "platform/ui/Ui.h"
 
 namespace {
-// As UiSystem's: the state belongs to one engine and goes stale with it.
-struct Holder {
-  std::unique_ptr<KeyCommands> commands;
-  Engine* engine = nullptr;
-  std::weak_ptr<int> alive;
-};
-Holder& H() {
-  static Holder h;
-  return h;
-}
-bool Current() {
-  Holder& h = H();
-  return h.commands && !h.alive.expired() && Engine::HasCurrent() && h.engine == &Engine::Current();
-}
-
 // A panel fading in or out above this opacity counts as shown: its controls are what the
 // player sees and would tap.
 constexpr float kVisibleAlpha = 0.5f;
@@ -41,21 +24,9 @@ bool HasCommand(const GameObject& o, const std::string& command) {
 KeyCommands::KeyCommands() = default;
 KeyCommands::~KeyCommands() = default;
 
-KeyCommands& KeyCommands::Get() {
-  if (!Current()) {
-    Holder& h = H();
-    h.commands = std::make_unique<KeyCommands>();
-    h.engine = &Engine::Current();
-    auto token = std::make_shared<int>(0);
-    h.alive = token;
-    h.engine->AddSystem(Engine::Phase::BeforeFrame, [token] {
-      if (KeyCommands* k = KeyCommands::IfExists()) k->Dispatch();
-    });
-  }
-  return *H().commands;
-}
+KeyCommands& KeyCommands::Get() { return Engine::Current().keys(); }
 
-KeyCommands* KeyCommands::IfExists() { return Current() ? H().commands.get() : nullptr; }
+KeyCommands* KeyCommands::IfExists() { return Engine::HasCurrent() ? &Engine::Current().keys() : nullptr; }
 
 void KeyCommands::Queue(std::string command) { _queued.push_back(std::move(command)); }
 

@@ -8,11 +8,13 @@ class GameObject;
 class QuitDialog;
 class Selectable;
 
-/// Per-engine queue of key commands. A backend queues them while it polls its events; they are
-/// carried out with the touches, before OnFrame. Made on first use in an engine.
+/// Per-engine queue of key commands (the Engine owns it). A backend queues them while it polls
+/// its events; they are carried out after the touches, before OnFrame.
 class KeyCommands {
  public:
+  /// The running engine's queue.
   static KeyCommands& Get();
+  /// The running engine's queue, or null when no engine runs.
   static KeyCommands* IfExists();
 
   KeyCommands();

@@ -7,6 +7,7 @@
 #include "engine/ui/UiSystem.h"
 #include "platform/FrameScheduler.h"
 #include "platform/GameObject.h"
+#include "platform/Screen.h"
 #include "platform/ui/RectTransform.h"
 
 namespace {
@@ -184,12 +185,46 @@ void ScrollRect::Drag(Vector2 screen) {
 
 void ScrollRect::EndDrag() { _dragging = false; }
 
+bool ScrollRect::MakeRestKey(RestKey& key) const {
+  RectTransform& vp = ResolvedViewport();
+  if (!_content || _content->gameObject().parent() != &vp.gameObject()) return false;
+  const RectTransform* rects[2] = {_content, &vp};
+  for (int i = 0; i < 2; ++i) {
+    const RectTransform& r = *rects[i];
+    key.fields[i * 5 + 0] = r.anchoredPosition;
+    key.fields[i * 5 + 1] = r.sizeDelta;
+    key.fields[i * 5 + 2] = r.anchorMin;
+    key.fields[i * 5 + 3] = r.anchorMax;
+    key.fields[i * 5 + 4] = r.pivot;
+    key.scales[i] = r.transform().localScale();
+    key.rotations[i] = r.transform().localRotation();
+  }
+  key.screenWidth = Screen::width();
+  key.screenHeight = Screen::height();
+  key.movement = static_cast<int>(movementType);
+  key.horizontal = horizontal;
+  key.vertical = vertical;
+  return true;
+}
+
 void ScrollRect::OnFrame() {
   if (!_content) return;
   // Scrolling follows real time, so a paused game still scrolls its menus.
   float dt = Time::unscaledDeltaTime();
   if (dt <= 0) return;
+  RestKey key;
+  const bool keyed = MakeRestKey(key);
+  if (_atRest && !_dragging && keyed && key == _restKey && _velocity.x == 0 && _velocity.y == 0) {
+    _prevPosition = _content->anchoredPosition;
+    return;
+  }
+  _atRest = false;
   Vector2 offset = CalculateOffset({});
+  if (!_dragging && offset.x == 0 && offset.y == 0 && _velocity.x == 0 && _velocity.y == 0 && keyed) {
+    // Nothing to move this frame, nor in the frames after while the key holds.
+    _atRest = true;
+    _restKey = key;
+  }
   if (!_dragging && (offset.x != 0 || offset.y != 0 || _velocity.x != 0 || _velocity.y != 0)) {
     Vector2 position = _content->anchoredPosition;
     for (int axis = 0; axis < 2; ++axis) {

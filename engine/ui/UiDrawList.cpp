@@ -222,6 +222,7 @@ void BuildUiDrawList(UiDrawList& out) {
         item.text = text->text();
         item.fontSize = text->fontSize() * std::sqrt(n.toScreen.c * n.toScreen.c + n.toScreen.d * n.toScreen.d);
         item.alignment = text->alignment();
+        item.overflow = text->overflow();
         item.bold = text->bold();
         item.textVersion = text->version();
       } else if (auto* picture = dynamic_cast<const RawImage*>(g)) {

@@ -1,7 +1,6 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "engine/Engine.h"
 #include "engine/ui/UiSystemWalk.h"
@@ -11,39 +10,9 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Ui.h"
 
-namespace {
-// The state belongs to one engine. The engine's system list holds `alive`; once the engine
-// drops its systems (at shutdown) the state is stale and a new engine gets a fresh one.
-struct Holder {
-  std::unique_ptr<UiSystem> system;
-  Engine* engine = nullptr;
-  std::weak_ptr<int> alive;
-};
-Holder& H() {
-  static Holder h;
-  return h;
-}
-bool Current() {
-  Holder& h = H();
-  return h.system && !h.alive.expired() && Engine::HasCurrent() && h.engine == &Engine::Current();
-}
-}  // namespace
+UiSystem& UiSystem::Get() { return Engine::Current().ui(); }
 
-UiSystem& UiSystem::Get() {
-  if (!Current()) {
-    Holder& h = H();
-    h.system = std::make_unique<UiSystem>();
-    h.engine = &Engine::Current();
-    auto token = std::make_shared<int>(0);
-    h.alive = token;
-    h.engine->AddSystem(Engine::Phase::BeforeFrame, [token] {
-      if (UiSystem* s = UiSystem::IfExists()) s->Dispatch();
-    });
-  }
-  return *H().system;
-}
-
-UiSystem* UiSystem::IfExists() { return Current() ? H().system.get() : nullptr; }
+UiSystem* UiSystem::IfExists() { return Engine::HasCurrent() ? &Engine::Current().ui() : nullptr; }
 
 void UiSystem::RemoveCanvas(Canvas& c) {
   std::erase(_canvases, &c);

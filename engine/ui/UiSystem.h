@@ -25,14 +25,13 @@ struct UiNode {
   Rect clip;
 };
 
-/// Per-engine state of the interface toolkit: the canvases, scroll views and controls, and the
-/// fingers being tracked. Made on first use in an engine; its per-frame dispatch is an engine
-/// system, and it is replaced when a new engine starts.
+/// The interface toolkit of one engine: the canvases, scroll views and controls, and the fingers
+/// being tracked. Owned by the Engine, which calls Dispatch at its step of the frame.
 class UiSystem {
  public:
-  /// The state of the running engine (made and hooked into the frame on first use).
+  /// The running engine's toolkit.
   static UiSystem& Get();
-  /// The state of the running engine if it has one, else null (never makes one).
+  /// The running engine's toolkit, or null when no engine runs.
   static UiSystem* IfExists();
 
   void AddCanvas(Canvas& c) { _canvases.push_back(&c); }

@@ -53,5 +53,11 @@ bool WebBackend::PollEvents() {
   }
   if (paused != _paused) SDL_PauseAudio(paused ? 1 : 0);
   _paused = paused;
+  // Files besides the preferences (the social session) are written without telling anyone:
+  // copy what changed now and then, so a tab closed without warning keeps them.
+  if (++_framesSinceFlush >= kFramesBetweenFlushes) {
+    _framesSinceFlush = 0;
+    WebStorage::Flush();
+  }
   return SdlBackend::PollEvents();
 }

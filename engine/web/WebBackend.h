@@ -20,6 +20,9 @@ class WebBackend : public SdlBackend {
   void FitCanvas();
 
   SDL_Window* _window;
+  /// About five seconds at 60 Hz.
+  static constexpr int kFramesBetweenFlushes = 300;
   bool _paused = false;
   int _hiddenCount = 0;
+  int _framesSinceFlush = 0;
 };

@@ -79,4 +79,20 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   Vector2 _pointerStartLocal{};
   Vector2 _contentStartPosition{};
   Vector2 _prevPosition{};
+
+  /// What the bounds depend on when the content sits directly in the viewport. While it is the
+  /// same as when the view last came to rest, the view is still at rest and a frame skips the
+  /// bounds (a walk up the interface tree that an idle menu would pay for every frame).
+  struct RestKey {
+    Vector2 fields[10]{};  ///< content and viewport: anchored position, size delta, anchors, pivot
+    Vector3 scales[2]{};
+    float rotations[2]{};
+    int screenWidth = 0, screenHeight = 0;
+    int movement = 0;
+    bool horizontal = false, vertical = false;
+    bool operator==(const RestKey&) const = default;
+  };
+  bool MakeRestKey(RestKey& key) const;
+  bool _atRest = false;
+  RestKey _restKey{};
 };

@@ -12,6 +12,17 @@ enum class TextAnchor {
   LowerLeft, LowerCenter, LowerRight
 };
 
+/// What a label does with text wider than its rectangle.
+enum class TextOverflow {
+  /// Lines break at the rectangle's width (and may run past its bottom).
+  Wrap,
+  /// One line, cut to the width with an ellipsis ("…") at the end.
+  Ellipsis,
+  /// One line, its font made smaller (down to half the size) until it fits; cut with an
+  /// ellipsis if even that is too wide.
+  Shrink,
+};
+
 /// A text label drawn with the interface font inside the element's rectangle (wrapped at its
 /// width). version() counts the changes that need a new rendering; setters with the current value
 /// change nothing. Labels do not take touches unless raycastTarget is set.
@@ -19,7 +30,12 @@ class Text : public ComponentOf<Text, Graphic> {
  public:
   Text() { raycastTarget = false; }
   Text(const Text& o)
-      : ComponentOf(o), _text(o._text), _fontSize(o._fontSize), _alignment(o._alignment), _bold(o._bold) {}
+      : ComponentOf(o),
+        _text(o._text),
+        _fontSize(o._fontSize),
+        _alignment(o._alignment),
+        _bold(o._bold),
+        _overflow(o._overflow) {}
 
   const std::string& text() const { return _text; }
   /// Copies into the label's own storage, whose capacity is kept: an unchanged text, or one no
@@ -34,6 +50,8 @@ class Text : public ComponentOf<Text, Graphic> {
   void SetAlignment(TextAnchor a);
   bool bold() const { return _bold; }
   void SetBold(bool bold);
+  TextOverflow overflow() const { return _overflow; }
+  void SetOverflow(TextOverflow overflow);
   void SetColor(Color c) override;
 
   /// Incremented by every real change of text, size, colour, alignment or weight.
@@ -44,5 +62,6 @@ class Text : public ComponentOf<Text, Graphic> {
   float _fontSize = 40;
   TextAnchor _alignment = TextAnchor::UpperLeft;
   bool _bold = false;
+  TextOverflow _overflow = TextOverflow::Wrap;
   std::uint64_t _version = 1;
 };

@@ -51,6 +51,7 @@ struct UiDrawItem {
   float fontSize = 0;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool bold = false;
+  TextOverflow overflow = TextOverflow::Wrap;
   /// Changes whenever the label needs a new rendering (see Text::version).
   std::uint64_t textVersion = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -279,5 +281,85 @@ TEST_F(PreferencesStore, FileUsesWriteAheadLogging) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
+
+// A store the player cannot write is not a corrupt one: nothing is moved aside or overwritten,
+// and the game plays on with the values it could read. File modes do not stop root (as CI
+// runs): the cases that rely on them are skipped there; a directory standing in for the file or
+// for its write-ahead log stops root too.
+struct AccessCase {
+  const char* name;
+  bool needsFileModes;
+  /// Makes the stored file unwritable (or unreadable); `undo` puts it back.
+  std::function<void(const fs::path& file)> block;
+  std::function<void(const fs::path& file)> undo;
+  /// The values written before can still be read.
+  bool valuesRead;
+};
+
+class PreferencesAccess : public PreferencesStore, public testing::WithParamInterface<AccessCase> {};
+
+TEST_P(PreferencesAccess, AStoreThatCannotBeWrittenIsLeftUntouchedAndPlayGoesOn) {
+  const AccessCase& c = GetParam();
+  if (c.needsFileModes && ::geteuid() == 0) GTEST_SKIP() << "root reads and writes whatever the file modes say";
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  Preferences::SetInt("HighScore", 1245);
+  Preferences::SetInt("Coins", 27);
+  Preferences::Close();  // checkpoints the log into the file
+  c.block(File());
+  // The folder's files and the store's bytes; SQLite's own index and log beside a read-only
+  // file may appear (empty of changes), nothing else.
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(_dir)) {
+      const std::string name = e.path().filename().string();
+      if (!name.ends_with("-shm") && !name.ends_with("-wal")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::error_code ec;
+    if (fs::is_regular_file(File(), ec)) names.push_back(ReadAll(File()));
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+
+  EXPECT_FALSE(Preferences::Open(_dir.string()));
+  EXPECT_TRUE(LogMentions("left it untouched")) << (_log.empty() ? "" : _log.back());
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), c.valuesRead ? 1245 : 0);
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), c.valuesRead ? 27 : 0);
+  Preferences::SetInt("Coins", c.valuesRead ? 28 : 1);  // play goes on: the coin counts in memory
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), c.valuesRead ? 28 : 1);
+  Preferences::Close();
+  EXPECT_TRUE(CorruptCopies(_dir).empty()) << "nothing was moved aside";
+  EXPECT_TRUE(listing() == before) << "the store file is unchanged";
+
+  // Access mended: everything is there as it was.
+  c.undo(File());
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), 1245);
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 27);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocked, PreferencesAccess,
+    testing::Values(
+        AccessCase{"ReadOnlyFile", true, [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read); },
+                   [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write); },
+                   true},
+        AccessCase{"UnreadableFile", true, [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
+                   [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write); },
+                   false},
+        AccessCase{"LogPathIsADirectory", false,
+                   [](const fs::path& f) { fs::create_directories(fs::path(f.string() + "-wal") / "x"); },
+                   [](const fs::path& f) { fs::remove_all(fs::path(f.string() + "-wal")); }, true},
+        AccessCase{"FileIsADirectory", false,
+                   [](const fs::path& f) {
+                     fs::rename(f, fs::path(f.string() + ".kept"));
+                     fs::create_directories(f / "x");
+                   },
+                   [](const fs::path& f) {
+                     fs::remove_all(f);
+                     fs::rename(fs::path(f.string() + ".kept"), f);
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

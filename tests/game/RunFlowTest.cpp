@@ -79,6 +79,29 @@ TEST_F(RunFlow, HighScoresAtTheTopOfTheIntRangeAreStoredAtItsTop) {
   EXPECT_EQ(Preferences::GetInt("HighScore", 0), 2147483647);
 }
 
+TEST_F(RunFlow, QuittingDuringARecordRunStoresTheRecordAndNothingElse) {
+  struct Case {
+    GameState state;
+    float score;
+    int stored;  ///< before: 100
+  };
+  const Case cases[] = {{GameState::Playing, 123.9f, 123}, {GameState::Playing, 80, 100},
+                        {GameState::NotStarted, 500, 100}, {GameState::Dead, 500, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    scene = std::make_unique<GameTestScene>();
+    Preferences::SetInt("HighScore", 100);
+    scene->Frame();
+    Access::SetScore(c.score);
+    Access::SetGameState(c.state);
+    const int games = Preferences::GetInt("GamesPlayed", 0);
+    scene->engine->RequestQuit();
+    EXPECT_EQ(Preferences::GetInt("HighScore", 0), c.stored);
+    EXPECT_EQ(Preferences::GetInt("GamesPlayed", 0), games);
+    EXPECT_EQ(GameManager::GameState(), c.state) << "the run itself goes on";
+  }
+}
+
 TEST_F(RunFlow, RateOpensTheStorePage) {
   std::string opened;
   AppServices::SetOpenURLHandler([&](const std::string& url) {

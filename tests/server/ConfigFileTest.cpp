@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace flarewisp::server {
 namespace {
@@ -124,6 +126,21 @@ TEST(ConfigFile, ReadsAPasswordFileOnlyWhenOthersCannot) {
     EXPECT_NE(error.find("chmod 600"), std::string::npos);
     EXPECT_EQ(error.find("s3cret"), std::string::npos);
     EXPECT_FALSE(ConfigFile::ReadPasswordFile(folder.File("none"), error));
+}
+
+TEST(ConfigFile, EveryServiceOptionCanBeSetFromAFile) {
+    // The options the help text lists, less those that are not settings of a running service.
+    const std::set<std::string> notSettings = {"help", "version", "config", "seed-players"};
+    std::istringstream usage(ServerUsage());
+    std::string line;
+    std::set<std::string> listed;
+    while (std::getline(usage, line)) {
+        if (line.rfind("  --", 0) != 0) continue;
+        const std::string name = line.substr(4, line.find_first_of(" \t", 4) - 4);
+        if (!notSettings.count(name)) listed.insert(name);
+    }
+    const auto& names = ConfigFile::OptionNames();
+    EXPECT_EQ(listed, std::set<std::string>(names.begin(), names.end()));
 }
 
 TEST(ConfigFile, TheShippedExampleIsValid) {

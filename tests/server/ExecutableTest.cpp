@@ -1,6 +1,7 @@
 // The flarewisp-server executable as the game's run command starts it: options, secret file,
 // HTTPS, a clean stop on SIGTERM, and the data still there after a restart of the process.
 #include "TempFolder.h"
+#include "TlsConnection.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -26,9 +27,9 @@ using nlohmann::json;
 /// A running flarewisp-server child with its stderr in a file.
 class ServerProcess {
 public:
-    ServerProcess(const std::vector<std::string>& args, const std::string& logPath) : logPath_(logPath) {
-        pid_ = fork();
-        if (pid_ == 0) {
+    ServerProcess(const std::vector<std::string>& args, const std::string& logPath) : _logPath(logPath) {
+        _pid = fork();
+        if (_pid == 0) {
             const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(log, STDERR_FILENO);
             std::vector<char*> argv;
@@ -41,9 +42,9 @@ public:
         }
     }
     ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
         }
     }
 
@@ -55,8 +56,8 @@ public:
             const std::string log = Log();
             if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
                 return 0;
             }
             usleep(50 * 1000);
@@ -64,25 +65,37 @@ public:
         return 0;
     }
 
+    /// Sends `signal` to the process.
+    void Signal(int signal) const { kill(_pid, signal); }
+
+    /// Waits (bounded) until the log holds `text`.
+    bool WaitForLog(const std::string& text) const {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (Log().find(text) != std::string::npos) return true;
+            usleep(25 * 1000);
+        }
+        return false;
+    }
+
     /// Sends SIGTERM and returns the exit status (-1 if it did not exit normally).
     int Terminate() {
-        kill(pid_, SIGTERM);
+        kill(_pid, SIGTERM);
         int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
+        waitpid(_pid, &status, 0);
+        _pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::string Log() const {
-        std::ifstream in(logPath_);
+        std::ifstream in(_logPath);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
 
 private:
-    pid_t pid_ = -1;
-    std::string logPath_;
+    pid_t _pid = -1;
+    std::string _logPath;
 };
 
 std::unique_ptr<httplib::Client> ClientFor(int port) {
@@ -148,6 +161,48 @@ TEST(Executable, ServesTheGameOverHttpsAndKeepsDataAcrossARestart) {
         EXPECT_EQ(data["gamesPlayed"], 3);
         EXPECT_EQ(server.Terminate(), 0);
     }
+}
+
+TEST(Executable, SighupLoadsARenewedCertificateWithoutDroppingConnections) {
+    test::TempFolder folder;
+    const std::string renewed = folder.File("renewed");
+    ASSERT_EQ(std::system(("bash '" FLAREWISP_SOURCE_DIR "/tools/make-local-certs.sh' '" + renewed + "' 2>/dev/null").c_str()), 0);
+    const std::string cert = folder.File("server.crt");
+    const std::string key = folder.File("server.key");
+    const auto install = [&](const std::string& from) {
+        std::filesystem::copy_file(from + "/server.crt", cert, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(from + "/server.key", key, std::filesystem::copy_options::overwrite_existing);
+    };
+    install(test::TestCertificates());
+    ServerProcess server({"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key, "--db",
+                          "sqlite:" + folder.File("lb.sqlite3"), "--token-secret-file", folder.File("secret")},
+                         folder.File("server.log"));
+    const int port = server.WaitForPort();
+    ASSERT_GT(port, 0) << server.Log();
+    const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+
+    test::TlsConnection before(port);
+    ASSERT_TRUE(before.Connected());
+    EXPECT_EQ(before.Fingerprint(), test::CertificateFingerprint(test::TestCertificates() + "/server.crt"));
+    EXPECT_EQ(before.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+
+    // A broken file is refused and the old certificate stays in use.
+    std::ofstream(cert, std::ios::trunc) << "not a certificate";
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(server.WaitForLog("TLS reload failed")) << server.Log();
+    EXPECT_EQ(test::TlsConnection(port).Fingerprint(), before.Fingerprint());
+
+    install(renewed);
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(server.WaitForLog("tls_reloaded")) << server.Log();
+    test::TlsConnection after(port);
+    ASSERT_TRUE(after.Connected());
+    EXPECT_EQ(after.Fingerprint(), test::CertificateFingerprint(renewed + "/server.crt"));
+    EXPECT_NE(after.Fingerprint(), before.Fingerprint());
+    EXPECT_EQ(after.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+    // The connection opened before the reload is still served.
+    EXPECT_EQ(before.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+    EXPECT_EQ(server.Terminate(), 0);
 }
 
 TEST(Executable, RefusesPlainHttpOffLoopbackAndBadOptions) {

@@ -70,6 +70,9 @@ TEST(IsValidUserName, CountsCodePointsAndRefusesControlsAndBrokenUtf8) {
     std::string sixtyFourSnowmen;
     for (int i = 0; i < 64; ++i) sixtyFourSnowmen += "☃";
     EXPECT_TRUE(IsValidUserName(sixtyFourSnowmen));
+    EXPECT_TRUE(IsValidUserName(" padded name "));
+    EXPECT_TRUE(IsValidUserName("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")); // Hebrew runs right to left by itself
+    EXPECT_TRUE(IsValidUserName("a\xe2\x80\x8d" "b"));                       // a joiner between visible letters
     const std::string bad[] = {
         "",
         sixtyFourSnowmen + "x",
@@ -82,6 +85,14 @@ TEST(IsValidUserName, CountsCodePointsAndRefusesControlsAndBrokenUtf8) {
         "\xff",                   // not UTF-8
         "\xc0\xaf",               // overlong "/"
         "\xed\xa0\x80",           // surrogate
+        " ",                      // nothing visible
+        "\xc2\xa0\xe3\x80\x80",     // no-break and ideographic spaces
+        "\xe2\x80\x8b",           // zero-width space
+        "\xef\xbb\xbf\xe2\x81\xa0",  // byte-order mark, word joiner
+        "\xf3\xa0\x80\x81",       // a tag character
+        "x\xe2\x80\xaey",          // right-to-left override
+        "x\xe2\x80\xaay",          // left-to-right embedding
+        "x\xe2\x81\xa7y",          // right-to-left isolate
         "\xf4\x90\x80\x80",       // above U+10FFFF
         "cut\xe2\x98",            // truncated sequence
     };

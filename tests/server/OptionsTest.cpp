@@ -36,15 +36,28 @@ TEST(ServerOptions, DefaultsToLoopbackWithoutSandbox) {
 
 TEST(ServerOptions, ReadsLimitsAndTimeouts) {
     const auto options = Parse({"--insert-rate", "1000", "--insert-burst", "50", "--read-timeout", "250",
-                                "--write-timeout", "300", "--threads", "4", "--token-ttl", "60", "--seed-players", "10"});
+                                "--write-timeout", "300", "--threads", "4", "--token-ttl", "60", "--seed-players", "10",
+                                "--store-threads", "12", "--keep-alive-timeout", "30", "--insert-address-rate", "500", "--insert-address-burst", "900"});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->server.insertLimit.perSecond, 1000);
     EXPECT_EQ(options->server.insertLimit.burst, 50);
     EXPECT_EQ(options->server.readTimeout.count(), 250);
     EXPECT_EQ(options->server.writeTimeout.count(), 300);
     EXPECT_EQ(options->server.threads, 4);
+    EXPECT_EQ(options->server.storeThreads, 12);
+    EXPECT_EQ(options->server.keepAliveTimeout.count(), 30);
+    EXPECT_EQ(options->server.insertAddressLimit.perSecond, 500);
+    EXPECT_EQ(options->server.insertAddressLimit.burst, 900);
     EXPECT_EQ(options->tokenLifetime.count(), 60);
     EXPECT_EQ(options->seedPlayers, 10);
+}
+
+TEST(ServerOptions, HelpShowsTheDatabaseAddressWithoutAPasswordField) {
+    const std::string help = ServerUsage();
+    EXPECT_NE(help.find("postgres://user@host:port/db"), std::string::npos) << help;
+    EXPECT_EQ(help.find("password@"), std::string::npos) << help;
+    EXPECT_EQ(help.find(":password"), std::string::npos) << help;
+    EXPECT_NE(help.find("PGPASSWORD"), std::string::npos) << help;
 }
 
 TEST(ServerOptions, RefusesBadOptions) {

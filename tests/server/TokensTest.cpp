@@ -106,5 +106,26 @@ TEST(TokenSecretFile, RefusesFilesOthersCanReadOrTooShortSecrets) {
     EXPECT_THROW(LoadOrCreateTokenSecret(folder.File("missing-dir/secret")), std::runtime_error);
 }
 
+TEST(TokenSecretFile, RefusesGuessableSecrets) {
+    test::TempFolder folder;
+    const std::string guessable[] = {
+        std::string(64, '0'),                        // all zero
+        std::string(64, 'k'),
+        "abababababababababababababababababababababababab",
+        "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", // a short piece repeated
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab",  // almost one character
+    };
+    for (const std::string& secret : guessable) {
+        EXPECT_FALSE(IsStrongTokenSecret(secret)) << secret;
+        const std::string path = folder.File("weak");
+        std::ofstream(path, std::ios::trunc) << secret << "\n";
+        chmod(path.c_str(), 0600);
+        EXPECT_THROW(LoadOrCreateTokenSecret(path), std::runtime_error) << secret;
+    }
+    // What the service writes itself, and what `openssl rand -hex 32` gives, pass.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(IsStrongTokenSecret(HexEncode(RandomBytes(32))));
+    EXPECT_TRUE(IsStrongTokenSecret("test-secret-0123456789abcdef0123456789"));
+}
+
 } // namespace
 } // namespace flarewisp::server

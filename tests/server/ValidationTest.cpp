@@ -64,6 +64,11 @@ TEST(Validation, BadInsertsGetAClearErrorAndChangeNothing) {
         {"userName with a newline", {{"userName", "two\nlines"}}, 400},
         {"userName with NUL", {{"userName", std::string("nul\0x", 5)}}, 400},
         {"userName not UTF-8", {{"userName", "\xff\xfe"}}, 400},
+        {"userName only spaces", {{"userName", "   "}}, 400},
+        {"userName only zero-width characters", {{"userName", "\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d"}}, 400},
+        {"userName only Hangul fillers", {{"userName", "\xe3\x85\xa4\xe3\x85\xa4"}}, 400},
+        {"userName with a right-to-left override", {{"userName", "evil\xe2\x80\xae" "exe.txt"}}, 400},
+        {"userName with a bidi isolate", {{"userName", "a\xe2\x81\xa6" "b"}}, 400},
         {"negative score", {{"bestScore", "-5"}}, 400},
         {"score NaN", {{"bestScore", "NaN"}}, 400},
         {"score infinite", {{"bestScore", "Infinity"}}, 400},
@@ -178,6 +183,64 @@ TEST(RateLimit, InsertsBeyondTheBurstGet429AndOtherClientsAreUnaffected) {
     const auto top = service.Api("leaderboards.php", {{"count", "10"}});
     ASSERT_TRUE(top);
     EXPECT_EQ(top->status, 200);
+}
+
+TEST(RateLimit, InsertsAreLimitedPerPlayerWithAHigherCeilingPerAddress) {
+    ServiceHarness::Def def;
+    def.insertLimit = {0.001, 2}; // two inserts per player
+    ServiceHarness service(def);
+    // Many players behind one address (a carrier NAT) each get their own allowance.
+    for (int i = 0; i < 6; ++i) {
+        const Login who = service.SandboxLogin("Nat player " + std::to_string(i));
+        EXPECT_EQ(service.Insert(who, "N", "1", "1"), 200) << i;
+        EXPECT_EQ(service.Insert(who, "N", "2", "1"), 200) << i;
+        ExpectError(service.Api("insert.php", InsertForm(who, {{"bestScore", "3"}})), 429, "third insert of one player");
+    }
+    // A forged token does not use up the real player's allowance.
+    const Login victim = service.SandboxLogin("Victim");
+    for (int i = 0; i < 3; ++i) {
+        ExpectError(service.Api("insert.php", InsertForm(victim, {{"accessToken", "fw1.forged.token"}})), 403, "forged");
+    }
+    EXPECT_EQ(service.Insert(victim, "Victim", "5", "1"), 200);
+    const auto metrics = service.Client()->Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("flarewisp_insert_refusals_total{cause=\"player_rate\"} 6"), std::string::npos)
+        << metrics->body;
+    EXPECT_NE(metrics->body.find("flarewisp_insert_refusals_total{cause=\"token\"} 3"), std::string::npos);
+}
+
+TEST(RateLimit, OneAddressHasACeilingForAllItsPlayers) {
+    test::TempFolder folder;
+    auto store = OpenStore("sqlite:" + folder.File("x.sqlite3"));
+    const SandboxTokens tokens("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
+    ServerDef def;
+    def.port = 0;
+    def.threads = 1;
+    def.socialSandbox = true;
+    def.insertLimit = {0, 1};
+    def.insertAddressLimit = {0.001, 4};
+    LeaderboardServer server(def, *store, tokens, &tokens);
+    server.Bind();
+    std::thread runner([&] { server.Run(); });
+    httplib::Client client("http://127.0.0.1:" + std::to_string(server.Port()));
+    int accepted = 0;
+    int limited = 0;
+    for (int i = 0; i < 6; ++i) {
+        const VerifiedIdentity who{SandboxTokens::UserIDForName("A" + std::to_string(i)), "A"};
+        const auto res = client.Post("/flare_wisp/api/insert.php",
+                                     test::EncodeForm({{"userID", who.userID}, {"userName", "A"}, {"bestScore", "1"},
+                                                       {"gamesPlayed", "1"}, {"accessToken", tokens.Issue(who)}}),
+                                     "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        (res->status == 200 ? accepted : limited) += 1;
+    }
+    const auto metrics = client.Get("/metrics");
+    server.Stop();
+    runner.join();
+    EXPECT_EQ(accepted, 4);
+    EXPECT_EQ(limited, 2);
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("flarewisp_insert_refusals_total{cause=\"address_rate\"} 2"), std::string::npos);
 }
 
 TEST(RateLimiter, RefillsAtTheConfiguredRate) {

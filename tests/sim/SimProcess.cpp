@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -35,6 +37,40 @@ std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+SimChild::SimChild(const std::vector<std::string>& args) {
+  std::vector<std::string> all{FLAREWISP_SIM_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = _io.File("stdout"), err = _io.File("stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) _pid = pid;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+SimChild::~SimChild() {
+  if (_pid <= 0) return;
+  ::kill(_pid, SIGKILL);
+  Wait();
+}
+
+void SimChild::Signal(int signal) {
+  if (_pid > 0) ::kill(_pid, signal);
+}
+
+int SimChild::Wait() {
+  if (_pid <= 0) return -1;
+  int status = 0;
+  waitpid(_pid, &status, 0);
+  _pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 SimResult RunSim(const std::vector<std::string>& args) {

@@ -31,6 +31,23 @@ class SimFolder {
 
 /// Runs the simulator with the arguments (no shell involved).
 SimResult RunSim(const std::vector<std::string>& args);
+
+/// The simulator started in the background, to be stopped from outside.
+class SimChild {
+ public:
+  explicit SimChild(const std::vector<std::string>& args);
+  ~SimChild();
+  SimChild(const SimChild&) = delete;
+  SimChild& operator=(const SimChild&) = delete;
+  bool started() const { return _pid > 0; }
+  void Signal(int signal);
+  /// Waits for the end; the exit code, or 128 + the signal that ended it.
+  int Wait();
+
+ private:
+  int _pid = -1;
+  SimFolder _io;
+};
 /// The lines of a trace file, each parsed (a line that is not JSON fails the test).
 std::vector<nlohmann::json> ReadTrace(const std::string& path);
 /// The whole file as text.

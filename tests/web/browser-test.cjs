@@ -1,7 +1,7 @@
 // The web build in a real browser: headless Chromium (Debian's) over the DevTools protocol loads
 // the page from a local flarewisp-server and plays it with real touch events.
 //   node tests/web/browser-test.cjs BASE_URL OUT_DIR
-// Writes OUT_DIR/menu.png, OUT_DIR/leaderboard.png and OUT_DIR/measurements.json; exits non-zero
+// Writes OUT_DIR/menu.png, leaderboard.png, wide.png and measurements.json; exits non-zero
 // on the first failed check.
 const fs = require('fs');
 const os = require('os');
@@ -36,6 +36,8 @@ const state = (page) => page.evaluate(() => window.flarewisp.state());
 
 /// A finger's tap on a named control, with touch events at its centre.
 async function tap(page, name) {
+  // Pages fade in before their controls take touches.
+  await waitFor(page, (n) => window.flarewisp.target(n).reachable, 5000, name);
   const t = await page.evaluate((n) => window.flarewisp.target(n), name);
   if (!check(t.found && t.reachable, `control "${name}" can be pressed`, t)) return false;
   await page.touchscreen.touchStart(t.x, t.y);
@@ -100,11 +102,30 @@ function percentile(values, p) {
     const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, document.documentElement.scrollHeight <= window.innerHeight]);
     check(scrolled[0] === 0 && scrolled[1] === 0 && scrolled[2], 'the page does not scroll', scrolled);
 
-    // A swipe down the screen throws the light up and starts the run.
+    // A swipe down the screen throws the light up and starts the run; the touch lets sound start.
+    const audioState = () => page.evaluate(() => (window.Module && Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    const audioBefore = await audioState();
     const cx = phone.width / 2;
     await swipe(page, cx, phone.height * 0.45, cx, phone.height * 0.75);
     const playing = await waitFor(page, () => ['Playing', 'Dead'].includes(window.flarewisp.state().state), 5000);
     check(playing, 'a swipe with touch events starts the run', (await state(page)).state);
+    await waitFor(page, () => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running', 3000);
+    const audioAfter = await audioState();
+    // Whether sound may start before a touch is the browser's rule (headless Chromium allows it).
+    check(audioAfter === 'running', 'after the first touch the sound plays', { before: audioBefore, after: audioAfter });
+
+    // Another tab in front hides the page: the game's time stands still until it shows again.
+    const hiddenAt = (await state(page)).time;
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(1500);
+    const hidden = await page.evaluate(() => document.hidden);
+    await page.bringToFront();
+    await other.close();
+    await sleep(200);
+    const shownAt = (await state(page)).time;
+    if (hidden) check(shownAt - hiddenAt < 0.5, 'a hidden page stands the game still', { hiddenAt, shownAt });
+    else console.log('note: this browser did not hide the page behind another tab; pause not checked');
 
     // Frame times while playing (the work of a frame, not the display's pace).
     await sleep(3000);
@@ -123,7 +144,8 @@ function percentile(values, p) {
     // A reload starts from what was stored.
     await load(page);
     s = await state(page);
-    check(s.highScore === saved.highScore && s.coins === saved.coins && s.gamesPlayed === saved.gamesPlayed,
+    // The store keeps whole points.
+    check(s.highScore === Math.trunc(saved.highScore) && s.coins === saved.coins && s.gamesPlayed === saved.gamesPlayed,
           'after a reload the best score, coins and games played are the stored ones', { saved, now: s });
 
     // The leaderboard: log in through the sandbox and see the top ten.
@@ -141,6 +163,29 @@ function percentile(values, p) {
       }
     }
     await page.screenshot({ path: path.join(outDir, 'leaderboard.png') });
+
+    // A desktop browser's wide window (the page loads again without touch): a 9:16 area as tall
+    // as the window with bars beside it, and the mouse as the first finger.
+    await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+    await waitFor(page, () => window.flarewisp && window.flarewisp.ready(), 30000);
+    const fitted = await waitFor(page, () => { const sc = window.flarewisp.state().screen || []; return sc[0] === 405 && sc[1] === 720; }, 5000);
+    check(fitted, 'a wide viewport gets a 9:16 area as tall as it', (await state(page)).screen);
+    const click = async (name) => {
+      await waitFor(page, (n) => window.flarewisp.target(n).reachable, 5000, name);
+      const t = await page.evaluate((n) => window.flarewisp.target(n), name);
+      if (!check(t.found && t.reachable, `control "${name}" can be clicked`, t)) return false;
+      await page.mouse.click(t.x, t.y, { delay: 80 });
+      return true;
+    };
+    if (await click('leaderboards')) {
+      const opened = await waitFor(page, () => (window.flarewisp.state().leaderboard || []).length === 10, 10000);
+      check(opened, 'a mouse click opens the leaderboard (the mouse is finger 0)');
+      await page.screenshot({ path: path.join(outDir, 'wide.png') });
+      if (await click('close')) {
+        const closed = await waitFor(page, () => window.flarewisp.target('leaderboards').reachable, 5000);
+        check(closed, 'and another closes it');
+      }
+    }
     check(errors.length === 0, 'the page raised no errors', errors);
   } catch (e) {
     check(false, 'the browser test ran to its end', e.message);

@@ -3,12 +3,14 @@
 # flarewisp-server (plain HTTP on loopback, a throw-away store with twelve players, the social
 # sandbox) and drives Debian's headless Chromium through tests/web/browser-test.cjs.
 # Screenshots and measurements go to build/web-test/. Needs build/release/server/flarewisp-server
-# (or FLAREWISP_SERVER).
+# (or FLAREWISP_SERVER). `bash tests/web/run.sh SCRIPT` drives another script the same way
+# (bench/web/measure.cjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
 SERVER=${FLAREWISP_SERVER:-$ROOT/build/release/server/flarewisp-server}
 OUT=$ROOT/build/web-test
+SCRIPT=${1:-tests/web/browser-test.cjs}
 
 if [ ! -x "$SERVER" ]; then
   echo "tests/web: $SERVER is missing (build the desktop tree first)" >&2
@@ -46,7 +48,7 @@ done
 
 mkdir -p "$OUT"
 status=0
-NODE_PATH=$ROOT/build/web-deps/node/node_modules node tests/web/browser-test.cjs "http://127.0.0.1:$PORT" "$OUT" || status=$?
+NODE_PATH=$ROOT/build/web-deps/node/node_modules node "$SCRIPT" "http://127.0.0.1:$PORT" "$OUT" || status=$?
 if [ $status -ne 0 ]; then
   echo "tests/web: the service's log:" >&2
   tail -n 40 "$WORK/server.log" >&2

@@ -1,6 +1,7 @@
 // SDL mouse and finger events become touches in drawable pixels from the bottom-left.
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
 #include "engine/sdl/TouchTranslator.h"
 #include "platform/Input.h"
 
@@ -40,6 +41,8 @@ class TouchTranslatorTest : public ::testing::Test {
   }
   void TearDown() override { Input::Reset(); }
   void Frame() { Input::BeginFrame(); }
+  /// The touches land in the running engine's queue.
+  Engine engine;
   TouchTranslator touches;
 };
 

@@ -1,62 +1,56 @@
-#include "platform/Input.h"
+#include "engine/InputQueue.h"
 
 #include <algorithm>
-#include <vector>
 
-namespace {
-enum class RawKind { Down, Move, Up, Cancel };
-struct RawEvent {
-  RawKind kind;
-  int finger;
-  Vector2 position;
-};
-struct TouchState {
-  Touch touch;
-  bool endPending = false;
-  bool cancelPending = false;
-};
+#include "engine/Engine.h"
 
-struct InputState {
-  InputState() {
-    raw.reserve(64);
-    carried.reserve(64);
-    touches.reserve(16);
-  }
-  std::vector<RawEvent> raw;
-  std::vector<RawEvent> carried;  // events for a finger whose previous touch is still ending
-  std::vector<TouchState> touches;  // in the order the fingers went down
-};
-InputState& S() {
-  static InputState s;
-  return s;
+// The facade: the running engine's queue. Without an engine there are no touches and fed
+// events go nowhere.
+int Input::touchCount() { return Engine::HasCurrent() ? Engine::Current().input().touchCount() : 0; }
+Touch Input::GetTouch(int index) { return Engine::HasCurrent() ? Engine::Current().input().GetTouch(index) : Touch{}; }
+void Input::FeedDown(int fingerId, Vector2 position) {
+  if (Engine::HasCurrent()) Engine::Current().input().FeedDown(fingerId, position);
 }
-TouchState* Find(int finger) {
-  for (auto& t : S().touches)
+void Input::FeedMove(int fingerId, Vector2 position) {
+  if (Engine::HasCurrent()) Engine::Current().input().FeedMove(fingerId, position);
+}
+void Input::FeedUp(int fingerId) {
+  if (Engine::HasCurrent()) Engine::Current().input().FeedUp(fingerId);
+}
+void Input::FeedCancel(int fingerId) {
+  if (Engine::HasCurrent()) Engine::Current().input().FeedCancel(fingerId);
+}
+void Input::BeginFrame() {
+  if (Engine::HasCurrent()) Engine::Current().input().BeginFrame();
+}
+void Input::Reset() {
+  if (Engine::HasCurrent()) Engine::Current().input().Reset();
+}
+
+InputQueue::InputQueue() {
+  _raw.reserve(64);
+  _carried.reserve(64);
+  _touches.reserve(16);
+}
+
+InputQueue::TouchState* InputQueue::Find(int finger) {
+  for (auto& t : _touches)
     if (t.touch.fingerId == finger) return &t;
   return nullptr;
 }
-}  // namespace
 
-int Input::touchCount() { return static_cast<int>(S().touches.size()); }
-
-Touch Input::GetTouch(int index) {
-  auto& t = S().touches;
-  return index >= 0 && index < static_cast<int>(t.size()) ? t[index].touch : Touch{};
+Touch InputQueue::GetTouch(int index) const {
+  return index >= 0 && index < touchCount() ? _touches[static_cast<std::size_t>(index)].touch : Touch{};
 }
 
-void Input::FeedDown(int fingerId, Vector2 position) { S().raw.push_back({RawKind::Down, fingerId, position}); }
-void Input::FeedMove(int fingerId, Vector2 position) { S().raw.push_back({RawKind::Move, fingerId, position}); }
-void Input::FeedUp(int fingerId) { S().raw.push_back({RawKind::Up, fingerId, {}}); }
-void Input::FeedCancel(int fingerId) { S().raw.push_back({RawKind::Cancel, fingerId, {}}); }
-
-void Input::Reset() {
-  S().raw.clear();
-  S().carried.clear();
-  S().touches.clear();
+void InputQueue::Reset() {
+  _raw.clear();
+  _carried.clear();
+  _touches.clear();
 }
 
-void Input::BeginFrame() {
-  auto& touches = S().touches;
+void InputQueue::BeginFrame() {
+  auto& touches = _touches;
   std::erase_if(touches, [](const TouchState& t) {
     return t.touch.phase == TouchPhase::Ended || t.touch.phase == TouchPhase::Canceled;
   });
@@ -71,9 +65,9 @@ void Input::BeginFrame() {
       t.touch.phase = TouchPhase::Stationary;
     }
   }
-  auto& carried = S().carried;
+  auto& carried = _carried;
   carried.clear();
-  for (const RawEvent& e : S().raw) {
+  for (const RawEvent& e : _raw) {
     bool waiting = std::any_of(carried.begin(), carried.end(), [&](const RawEvent& c) { return c.finger == e.finger; });
     if (waiting) {
       carried.push_back(e);  // keeps this finger's events in order
@@ -111,6 +105,6 @@ void Input::BeginFrame() {
         break;
     }
   }
-  S().raw.swap(carried);
+  _raw.swap(carried);
   carried.clear();
 }

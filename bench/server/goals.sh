@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The service's speed goals, measured in one run on loopback (plain HTTP, SQLite):
+#   1. top-ten reads with 64 and 1 000 kept-alive connections, default settings: saturated
+#      (wrk as fast as it can) and paced (each connection asks every 10 ms);
+#   2. 10 000 idle kept-alive connections held open while 64 honest connections read;
+#   3. 1 000 slow-loris clients trickling one header byte every 2 s while 64 honest ones read;
+#   4. inserts from 500 logged-in players, every reply after its commit.
+#
+#   bash bench/server/goals.sh [BUILD_DIR] [PLAYERS]     (default build/release, 1000000)
+#
+# Needs wrk and python3. Raises the open-file limit for itself (ulimit -n). Only ever
+# connects to 127.0.0.1; every step is bounded in time.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-$ROOT/build/release}
+PLAYERS=${2:-1000000}
+SERVER=$BUILD/server/flarewisp-server
+HERE=$ROOT/bench/server
+PORT=${FLAREWISP_BENCH_PORT:-18381}
+DURATION=${FLAREWISP_BENCH_DURATION:-8s}
+[ -x "$SERVER" ] || { echo "no $SERVER; build it first" >&2; exit 2; }
+command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 2; }
+ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+[ "$(ulimit -n)" -ge 12000 ] || { echo "open-file limit $(ulimit -n) is too low for 10 000 connections" >&2; exit 2; }
+
+WORK=$(mktemp -d)
+SERVER_PID=""
+HOLD_PID=""
+cleanup() {
+  [ -n "$HOLD_PID" ] && kill "$HOLD_PID" 2>/dev/null
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+BASE=http://127.0.0.1:$PORT
+TOP=$BASE/flare_wisp/api/leaderboards.php
+
+start_server() {
+  "$SERVER" --listen "127.0.0.1:$PORT" --db "sqlite:$WORK/fw.sqlite3" --token-secret-file "$WORK/secret" \
+    --social-sandbox "$@" 2>"$WORK/server.log" &
+  SERVER_PID=$!
+  for _ in $(seq 100); do curl -sf "$BASE/healthz" >/dev/null 2>&1 && return; sleep 0.1; done
+  echo "server did not start" >&2; cat "$WORK/server.log" >&2; exit 1
+}
+stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; SERVER_PID=""; }
+
+# "req/s p50 p99 non-2xx" from one wrk run.
+measure() {
+  local connections=$1 script=$2 url=$3 report
+  report=$(FLAREWISP_BENCH_LOGINS=$WORK/logins.txt wrk -t4 -c"$connections" -d"$DURATION" --latency -s "$script" "$url" 2>&1)
+  echo "$report" >>"$WORK/wrk.log"
+  awk '/^Requests\/sec/ {r=$2} $1 == "50%" {p50=$2} $1 == "99%" {p99=$2} /Non-2xx/ {e=$5} END {print r, p50, p99, e+0}' <<<"$report"
+}
+
+ROWS=()
+row() { ROWS+=("| $1 | $2 |"); echo "goals: $1: $2" >&2; }
+
+echo "goals: seeding $PLAYERS players" >&2
+"$SERVER" --db "sqlite:$WORK/fw.sqlite3" --seed-players "$PLAYERS" 2>/dev/null
+
+start_server
+for c in 64 1000; do
+  read -r rps p50 p99 err < <(measure "$c" "$HERE/leaderboards.lua" "$TOP")
+  row "top ten, $c connections, saturated" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+  read -r rps p50 p99 err < <(measure "$c" "$HERE/leaderboards-paced.lua" "$TOP")
+  row "top ten, $c connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+done
+stop_server
+
+# Idle players keep their connection; the keep-alive time-out is raised so they stay for the run.
+start_server --keep-alive-timeout 60
+python3 "$HERE/hold-connections.py" --port "$PORT" --idle 10000 --seconds 25 >"$WORK/hold.log" 2>&1 &
+HOLD_PID=$!
+for _ in $(seq 150); do grep -q "open after" "$WORK/hold.log" && break; sleep 0.1; done
+sleep 1
+open=$(curl -s "$BASE/metrics" | awk '/^flarewisp_open_connections/ {print $2}')
+read -r rps p50 p99 err < <(measure 64 "$HERE/leaderboards-paced.lua" "$TOP")
+row "top ten, 64 connections every 10 ms, beside 10 000 idle ($open open)" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+read -r rps p50 p99 err < <(measure 64 "$HERE/leaderboards.lua" "$TOP")
+row "top ten, 64 connections saturated, beside 10 000 idle" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+wait "$HOLD_PID" || true
+HOLD_PID=""
+row "idle connections" "$(tail -1 "$WORK/hold.log" | sed 's/^hold-connections: //')"
+stop_server
+
+start_server
+python3 "$HERE/hold-connections.py" --port "$PORT" --trickle 1000 --seconds 14 >"$WORK/trickle.log" 2>&1 &
+HOLD_PID=$!
+for _ in $(seq 150); do grep -q "open after" "$WORK/trickle.log" && break; sleep 0.1; done
+read -r rps p50 p99 err < <(measure 64 "$HERE/leaderboards-paced.lua" "$TOP")
+row "top ten, 64 connections every 10 ms, beside 1 000 tricklers" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+wait "$HOLD_PID" || true
+HOLD_PID=""
+row "tricklers (read time-out 5 s)" "$(tail -1 "$WORK/trickle.log" | sed 's/^hold-connections: //')"
+stop_server
+
+# Inserts: the per-player limit is off so 500 players can be driven flat out.
+start_server --insert-rate 0 --insert-address-rate 0
+python3 - "$BASE" "$WORK/logins.txt" <<'PY'
+import http.client, json, sys, urllib.parse
+host, port = sys.argv[1].split("//")[1].split(":")
+conn = http.client.HTTPConnection(host, int(port))
+with open(sys.argv[2], "w") as out:
+    for i in range(500):
+        conn.request("POST", "/graph/sandbox/login", urllib.parse.urlencode({"name": f"bench-player-{i}"}),
+                     {"Content-Type": "application/x-www-form-urlencoded"})
+        reply = json.loads(conn.getresponse().read())
+        out.write(f"{reply['userID']} {reply['accessToken']}\n")
+PY
+read -r rps p50 p99 err < <(measure 64 "$HERE/insert.lua" "$BASE/flare_wisp/api/insert.php")
+row "inserts, 64 connections, 500 players" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+stop_server
+
+echo "players $PLAYERS, wrk -t4 -d$DURATION, plain HTTP on loopback, SQLite, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| measurement | result |"
+echo "|---|---|"
+printf '%s\n' "${ROWS[@]}"

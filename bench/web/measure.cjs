@@ -1,0 +1,87 @@
+// Web build measurements in headless Chromium (Debian's, software WebGL): the compressed
+// download, the first frame after navigation, and frame times on the main menu and in a run,
+// for a phone-sized and a desktop-sized viewport.
+//   node bench/web/measure.cjs BASE_URL OUT_DIR   (bench/web/run.sh starts the service)
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const base = process.argv[2];
+const outDir = process.argv[3] || '.';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function stats(values) {
+  if (!values.length) return null;
+  const s = [...values].sort((a, b) => a - b);
+  const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  return { frames: s.length, p50: +at(0.5).toFixed(2), p99: +at(0.99).toFixed(2), max: +s[s.length - 1].toFixed(2) };
+}
+
+/// Frame work (the engine's frame) and frame intervals (the browser's pace) over `ms`.
+async function frames(page, ms) {
+  await page.evaluate(() => {
+    window.__intervals = [];
+    let last = performance.now();
+    const tick = (t) => { window.__intervals.push(t - last); last = t; if (window.__intervals.length < 100000) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  const before = await page.evaluate(() => window.flarewisp.frameTimes().length);
+  await sleep(ms);
+  const work = await page.evaluate((n) => window.flarewisp.frameTimes().slice(n), before);
+  const intervals = await page.evaluate(() => window.__intervals.slice(1));
+  return { work: stats(work), interval: stats(intervals) };
+}
+
+async function measure(browser, viewport, name) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  let bytes = 0;
+  page.on('response', async (r) => {
+    const len = Number(r.headers()['content-length'] || 0);
+    if (/flarewisp\.(js|wasm|data)$/.test(new URL(r.url()).pathname)) bytes += len;
+  });
+  await page.goto(base + '/', { waitUntil: 'load' });
+  await page.waitForFunction(() => window.flarewisp && window.flarewisp.ready(), { timeout: 30000 });
+  const firstFrameMs = await page.evaluate(() => window.flarewisp.firstFrameMs());
+  await sleep(500);
+  const menu = await frames(page, 3000);
+  const x = viewport.width / 2, y = viewport.height / 2;
+  if (viewport.hasTouch) {
+    await page.touchscreen.touchStart(x, y * 0.9);
+    for (let i = 1; i <= 10; i++) { await page.touchscreen.touchMove(x, y * 0.9 + i * y * 0.06); await sleep(16); }
+    await page.touchscreen.touchEnd();
+  } else {
+    await page.mouse.move(x, y * 0.9);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) { await page.mouse.move(x, y * 0.9 + i * y * 0.06); await sleep(16); }
+    await page.mouse.up();
+  }
+  const run = await frames(page, 3000);
+  const s = await page.evaluate(() => window.flarewisp.state());
+  await page.close();
+  return { name, viewport, screen: s.screen, downloadBytes: bytes, firstFrameMs: +firstFrameMs.toFixed(1), menu, run, runState: s.state };
+}
+
+(async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-bench-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium', headless: true, userDataDir: profile,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-first-run'],
+  });
+  const results = [];
+  try {
+    results.push(await measure(browser, { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'phone 360x780 @3'));
+    results.push(await measure(browser, { width: 360, height: 780, deviceScaleFactor: 1, isMobile: true, hasTouch: true }, 'phone 360x780 @1'));
+    results.push(await measure(browser, { width: 1280, height: 720, deviceScaleFactor: 1 }, 'desktop 1280x720 @1'));
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  fs.writeFileSync(path.join(outDir, 'web-measurements.json'), JSON.stringify(results, null, 2) + '\n');
+  for (const r of results)
+    console.log(`${r.name}: screen ${r.screen.join('x')}, download ${(r.downloadBytes / 1e6).toFixed(2)} MB, first frame ${r.firstFrameMs} ms, ` +
+                `menu work p50/p99 ${r.menu.work.p50}/${r.menu.work.p99} ms (interval p99 ${r.menu.interval.p99}), ` +
+                `run work p50/p99 ${r.run.work.p50}/${r.run.work.p99} ms (interval p99 ${r.run.interval.p99}) [${r.runState}]`);
+})();
