@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opens the desktop build's real window under Xvfb, checks its title, class and icon, and types at
 # it as a player would: M (music off), Esc (closes the settings page that is open), F11 (full
-# screen, then back), Esc on the main menu (asks before quitting) and Enter (quits). Passes when the game quit by that answer,
-# stored the music switch, and the window filled the screen after F11 with a 9:16 game area.
+# screen, then back), Esc on the main menu (asks before quitting) and Enter (quits). Passes when
+# the game quit by that answer, stored the music switch, and filled the screen after F11 with a
+# 9:16 game area between bars.
 # Usage: tools/window-keys.sh BUILD_DIR
 set -euo pipefail
 BUILD=$(cd "${1:?usage: window-keys.sh BUILD_DIR}" && pwd)
