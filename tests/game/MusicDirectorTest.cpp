@@ -53,7 +53,9 @@ TEST_F(ScoredScene, DrumsComeInAsTheClimbSpeedsUpAndLeaveWhenTheRunEnds) {
   engine.Step(0.02);
   engine.Step(0.02);
   EXPECT_NEAR(recorder.LayerGain("music", "drums"), 0.5f, 0.02f);
-  EXPECT_FLOAT_EQ(recorder.LayerGain("music", "arp"), 0);
+  // Near, not equal: an authored base such as 1.4 is not exact in binary, so base + 1 − base
+  // lands a rounding step off the arp's threshold.
+  EXPECT_NEAR(recorder.LayerGain("music", "arp"), 0, 1e-6f);
   GameManagerTestAccess::SetGameState(GameState::Dead);
   engine.Step(0.02);
   EXPECT_FLOAT_EQ(recorder.LayerGain("music", "drums"), 0);
