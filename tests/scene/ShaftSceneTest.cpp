@@ -34,7 +34,6 @@
 #include "powerups/ScoreModPowerUp.h"
 #include "powerups/StaminaModPowerUp.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 #include "scene/ShaftScene.h"
 #include "support/GameManagerTestAccess.h"
 
@@ -54,10 +53,7 @@ class AuthoredShaft : public ::testing::Test {
     engine.Step(0.02);
     manager = GameManager::ObstacleManager();
   }
-  void TearDown() override {
-    ResetGameStatics();
-    Preferences::Close();
-  }
+  void TearDown() override { Preferences::Close(); }
   std::string Kind(const BaseObstacle* o) const {
     if (auto* bar = dynamic_cast<const RectangleObstacle*>(o))
       return bar->AllowCenter                     ? "centred bar"
@@ -321,7 +317,6 @@ TEST(ShaftContent, ConfiguredCountsAndDelaysAreHeldToTheirRanges) {
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->MaximumObjects, c.keptObjects);
     EXPECT_FLOAT_EQ(manager->_PowerUpDelay, c.keptDelay);
-    ResetGameStatics();
   }
   Preferences::Close();
   fs::remove_all(folder);
