@@ -9,9 +9,10 @@
 /// (sprites) or a short silence (clips), never null.
 ///
 /// Sprites: "glow_disc" (soft glowing disc), "square" (unit square), "rounded_bar", "ring" (for
-/// radial fills), "dot", "panel" (rounded panel background), "switch_on", "switch_off",
+/// radial fills), "dot", "panel" (rounded panel background), "rounded_panel" (nine-slice, its
+/// borders are its corner radius), "switch_on", "switch_off",
 /// icons "icon_settings", "icon_trophy", "icon_palette", "icon_play", "icon_heart", "icon_close",
-/// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star".
+/// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star", "icon_person".
 /// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "powerup_end",
 /// "high_score", "music" (a loop with layers that build; made on a worker thread, see
 /// AudioClip::made and MadeClip).

@@ -27,7 +27,14 @@ AudioClipRef MakeClip(const std::string& name) {
     auto later = std::make_shared<AudioClip>();
     later->name = name;
     later->sampleRate = kMusicSampleRate;
-    later->made = std::async(std::launch::async, [] { return MakeMusicLoop(); }).share();
+#ifdef __EMSCRIPTEN__
+    // A page has no worker threads: the loop is made on the main thread when someone waits for
+    // it (the web runner does, right after the first frame).
+    constexpr auto kLaunch = std::launch::deferred;
+#else
+    constexpr auto kLaunch = std::launch::async;
+#endif
+    later->made = std::async(kLaunch, [] { return MakeMusicLoop(); }).share();
     c = later;
   }
   if (!c) c = MakeSoundEffectNamed(name);

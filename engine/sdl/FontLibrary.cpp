@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/sdl/SystemFonts.h"
+
 std::string FontLibrary::FindFile(bool bold) {
   // FLAREWISP_FONT_DIR first, so a packaged build can carry its own fonts.
   std::vector<std::string> dirs;
@@ -19,21 +21,42 @@ std::string FontLibrary::FindFile(bool bold) {
       std::filesystem::path p = std::filesystem::path(d) / f;
       if (std::filesystem::is_regular_file(p, ec)) return p.string();
     }
+  // Inter installed anywhere else the system knows of (~/.local/share/fonts, another layout).
+  if (std::string inter = SystemFonts::Match("Inter", bold, true); !inter.empty()) return inter;
   const char* fallbacks[] = {bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                                   : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   for (const char* f : fallbacks)
     if (std::filesystem::is_regular_file(f, ec)) return f;
-  return {};
+  // Last, whatever sans-serif face the system offers: text in another face beats no text.
+  return SystemFonts::Match("sans-serif", bold, false);
 }
 
 FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {
   if (_bold.empty()) _bold = _regular;
+  std::error_code ec;
+  for (auto [path, face] : {std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &_fallbackRegular},
+                            std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", &_fallbackBold}})
+    if (std::filesystem::is_regular_file(path, ec)) *face = path;
+  if (_fallbackBold.empty()) _fallbackBold = _fallbackRegular;
+  if (_fallbackRegular == _regular) _fallbackRegular.clear();
+  if (_fallbackBold == _bold) _fallbackBold.clear();
+}
+
+TTF_Font* FontLibrary::GetFallback(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, 512);
+  auto [it, added] = _fallbacks.try_emplace({pixelSize, bold}, nullptr);
+  if (added) {
+    const std::string& path = bold ? _fallbackBold : _fallbackRegular;
+    if (!path.empty()) it->second = TTF_OpenFont(path.c_str(), pixelSize);
+  }
+  return it->second;
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : _fonts)
-    if (font) TTF_CloseFont(font);
+  for (auto* fonts : {&_fonts, &_fallbacks})
+    for (auto& [key, font] : *fonts)
+      if (font) TTF_CloseFont(font);
 }
 
 TTF_Font* FontLibrary::Get(int pixelSize, bool bold) {
