@@ -308,9 +308,10 @@ struct HttpServer::Impl {
                        SecondsSince(request.arrived));
       if (ec) co_return;
       if (!keepAlive) {
+        // Pipelined requests may already be on their way (the keep-alive cap, a refusal): drain
+        // them rather than answer them with a reset that could cost the client this reply.
         done.Release();
-        if (reply.close) co_await LingeringClose(stream, layer);
-        else layer.socket().shutdown(tcp::socket::shutdown_send, ec);
+        co_await LingeringClose(stream, layer);
         co_return;
       }
     }
