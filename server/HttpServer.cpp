@@ -211,7 +211,7 @@ struct HttpServer::Impl {
         // Waiting for the next request is the keep-alive idle time, not part of any request.
         layer.expires_after(served == 0 ? def.readTimeout : def.keepAliveTimeout);
         const std::size_t n =
-            co_await stream.async_read_some(buffer.prepare(8192), asio::redirect_error(use_awaitable, ec));
+            co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
         buffer.commit(n);
       }
