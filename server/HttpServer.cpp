@@ -101,11 +101,17 @@ void FillHead(const http::request<http::string_body>& message, HttpRequest& requ
   const std::size_t question = target.find('?');
   request.path = std::string(target.substr(0, question));
   request.query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));
-  request.headers.reserve(8);
-  for (const auto& field : message) {
-    std::string name(field.name_string().data(), field.name_string().size());
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    request.headers.emplace_back(std::move(name), std::string(field.value().data(), field.value().size()));
+  // Only the headers the service reads are copied: this runs for every request.
+  static constexpr std::pair<http::field, std::string_view> kKept[] = {
+      {http::field::content_type, "content-type"},
+      {http::field::authorization, "authorization"},
+      {http::field::accept_encoding, "accept-encoding"},
+  };
+  for (const auto& [field, name] : kKept) {
+    const auto found = message.find(field);
+    if (found != message.end()) {
+      request.headers.emplace_back(std::string(name), std::string(found->value().data(), found->value().size()));
+    }
   }
 }
 
