@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/services/WebTransfers.h"
 #include "platform/WebRequests.h"
 
 namespace {
@@ -31,14 +32,6 @@ struct BrowserTransfer {
   /// The reply's headers, "name: value" lines, kept until the request is released.
   std::string replyHeaders;
 };
-
-/// The scheme, host and port of an address ("https://a.example:8443/x" -> "https://a.example:8443").
-std::string Origin(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
-  const auto end = url.find_first_of("/?#", scheme + 3);
-  return url.substr(0, end);
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -89,79 +82,76 @@ std::string Escape(const std::string& s) {
 
 }  // namespace
 
-/// The browser transfers of the running engine, looked at once per frame.
-class WebTransfers {
- public:
-  static WebTransfers& Get() {
-    static WebTransfers t;
-    Engine& e = Engine::Current();
-    if (t._engine != e.instanceId()) {
-      t._engine = e.instanceId();
-      e.AddSystem(Engine::Phase::Transfers, [] { WebTransfers::Get().Poll(); });
-    }
-    return t;
-  }
-  void Add(std::shared_ptr<WebRequest> r) { _active.push_back(std::move(r)); }
-  void Remove(WebRequest& r) {
-    std::erase_if(_active, [&](const std::shared_ptr<WebRequest>& p) { return p.get() == &r; });
-  }
-  void Poll() {
-    for (std::size_t i = 0; i < _active.size();) {
-      auto* t = static_cast<BrowserTransfer*>(_active[i]->_easy);
-      if (t && t->fetch && !t->finished) {
-        ++i;
-        continue;
-      }
-      std::shared_ptr<WebRequest> r = _active[i];
-      _active.erase(_active.begin() + static_cast<std::ptrdiff_t>(i));
-      if (t && t->fetch) Complete(*r, *t);
-    }
-  }
+// The browser transfers of one engine (engine/services/WebTransfers.h), looked at once per frame.
+WebTransfers::WebTransfers() = default;
+WebTransfers::~WebTransfers() = default;
 
- private:
-  static void Complete(WebRequest& r, BrowserTransfer& t) {
-    emscripten_fetch_t* f = t.fetch;
-    r._status = f->status;
-    if (f->status == 0) {
-      // No reply: the browser does not say why (name, connection, certificate, time-out).
-      r._networkError = true;
-      r._error = f->statusText[0] ? f->statusText : "no reply";
-    } else if (f->numBytes > r._maxReplyBytes) {
-      r._tooLarge = r._networkError = true;
-      r._error = "reply too large (over " + std::to_string(r._maxReplyBytes) + " bytes)";
-    } else if (Redirected(r, *f)) {
-      r._redirectRefused = true;
-      r._error = "redirect not followed (to another origin)";
-    } else {
-      if (f->data && f->numBytes > 0) r._body.assign(f->data, static_cast<std::size_t>(f->numBytes));
-      if (r._status >= 400) r._error = "HTTP/" + std::to_string(r._status);
-      // The length counts the terminating zero.
-      const std::size_t length = emscripten_fetch_get_response_headers_length(f);
-      if (length > 1) {
-        t.replyHeaders.resize(length);
-        emscripten_fetch_get_response_headers(f, t.replyHeaders.data(), length);
-        t.replyHeaders.resize(length - 1);
-      }
-    }
-    r._done = true;
-    emscripten_fetch_close(f);
-    t.fetch = nullptr;
-  }
+void WebTransfers::Add(std::shared_ptr<WebRequest> r) { _active.push_back(std::move(r)); }
 
-  /// The browser follows redirects itself; one that left the request's origin (or any, for a
-  /// request carrying a secret) is refused after the fact: its reply is not used.
-  static bool Redirected(const WebRequest& r, emscripten_fetch_t& f) {
-    char* finalUrl = flarewisp_fetch_final_url(f.id);
+void WebTransfers::Remove(WebRequest& r) {
+  std::erase_if(_active, [&](const std::shared_ptr<WebRequest>& p) { return p.get() == &r; });
+}
+
+void WebTransfers::Poll() {
+  for (std::size_t i = 0; i < _active.size();) {
+    auto* t = static_cast<BrowserTransfer*>(_active[i]->_easy);
+    if (t && t->fetch && !t->finished) {
+      ++i;
+      continue;
+    }
+    std::shared_ptr<WebRequest> r = _active[i];
+    _active.erase(_active.begin() + static_cast<std::ptrdiff_t>(i));
+    if (t && t->fetch) Complete(*r, t);
+  }
+}
+
+std::string WebTransfers::Origin(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const auto end = url.find_first_of("/?#", scheme + 3);
+  return url.substr(0, end);
+}
+
+void WebTransfers::Complete(WebRequest& r, void* transfer) {
+  auto& t = *static_cast<BrowserTransfer*>(transfer);
+  emscripten_fetch_t* f = t.fetch;
+  // The browser follows redirects itself; one that left the request's origin (or any, for a
+  // request carrying a secret) is refused after the fact: its reply is not used.
+  const auto redirected = [&] {
+    char* finalUrl = flarewisp_fetch_final_url(f->id);
     if (!finalUrl) return false;
     const std::string to = finalUrl;
     std::free(finalUrl);
     if (to == r._url) return false;
     return r._carriesSecret || Origin(to) != Origin(r._url);
+  };
+  r._status = f->status;
+  if (f->status == 0) {
+    // No reply: the browser does not say why (name, connection, certificate, time-out).
+    r._networkError = true;
+    r._error = f->statusText[0] ? f->statusText : "no reply";
+  } else if (f->numBytes > r._maxReplyBytes) {
+    r._tooLarge = r._networkError = true;
+    r._error = "reply too large (over " + std::to_string(r._maxReplyBytes) + " bytes)";
+  } else if (redirected()) {
+    r._redirectRefused = true;
+    r._error = "redirect not followed (to another origin)";
+  } else {
+    if (f->data && f->numBytes > 0) r._body.assign(f->data, static_cast<std::size_t>(f->numBytes));
+    if (r._status >= 400) r._error = "HTTP/" + std::to_string(r._status);
+    // The length counts the terminating zero.
+    const std::size_t length = emscripten_fetch_get_response_headers_length(f);
+    if (length > 1) {
+      t.replyHeaders.resize(length);
+      emscripten_fetch_get_response_headers(f, t.replyHeaders.data(), length);
+      t.replyHeaders.resize(length - 1);
+    }
   }
-
-  std::vector<std::shared_ptr<WebRequest>> _active;
-  std::uint64_t _engine = 0;
-};
+  r._done = true;
+  emscripten_fetch_close(f);
+  // The transfer stays until the request is released: it keeps the reply's headers.
+  t.fetch = nullptr;
+}
 
 std::string WebRequest::EncodeForm(const FormFields& fields) {
   std::string body;
@@ -223,7 +213,7 @@ void WebRequest::Send() {
   attr.onerror = Finished;
   _easy = t;
   t->fetch = emscripten_fetch(&attr, _url.c_str());
-  WebTransfers::Get().Add(shared_from_this());
+  Engine::Current().web().Add(shared_from_this());
 }
 
 std::string WebRequest::responseHeader(const char* name) const {
@@ -255,7 +245,7 @@ void WebRequest::Release() {
     } else {
       t->abandoned = true;
     }
-    if (Engine::HasCurrent()) WebTransfers::Get().Remove(*this);
+    if (Engine::HasCurrent()) Engine::Current().web().Remove(*this);
   }
   if (!_done) {
     _done = _networkError = true;
