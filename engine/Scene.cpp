@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "platform/SceneStatic.h"
 
 Scene::Scene() {
   _objects.reserve(1024);
   _components.reserve(4096);
+  // A new scene starts from the class-wide state of a fresh process.
+  SceneStatics::ResetAll();
 }
 
 Scene::~Scene() {
@@ -21,6 +24,8 @@ Scene::~Scene() {
   _removed.clear();
   for (auto& o : _objects) o->_components.clear();
   _objects.clear();
+  // Nothing class-wide outlives the scene (no instance pointer, no subscriber of a dead one).
+  SceneStatics::ResetAll();
 }
 
 Scene& Scene::Current() { return Engine::Current().scene(); }

@@ -16,6 +16,7 @@
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/Preferences.h"
+#include "platform/SceneStatic.h"
 #include "platform/Settings.h"
 #include "protocol/LeaderboardProtocol.h"
 #include "player/Player.h"
@@ -64,7 +65,7 @@ struct ClassState {
 };
 
 ClassState& S() {
-  static ClassState s;
+  static SceneStatic<ClassState> s;
   return s;
 }
 
@@ -218,15 +219,6 @@ void GameManager::SetPlayerPalette(const ::PlayerPalette* palette) {
   if (palette == S().playerPalette) return;
   S().playerPalette = palette;
   OnPlayerPaletteChanged.Raise(palette);
-}
-
-void GameManager::ResetStatics() {
-  S() = ClassState{};
-  OnNewHighScoreRecorded.Clear();
-  OnScoreStageChanged.Clear();
-  OnGameStateChanged.Clear();
-  OnEnvironmentPaletteChanged.Clear();
-  OnPlayerPaletteChanged.Clear();
 }
 
 // --- hooks ------------------------------------------------------------------------------------

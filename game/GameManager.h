@@ -9,6 +9,7 @@
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/PostProcessing.h"
+#include "platform/SceneStatic.h"
 
 class Camera;
 class EnvironmentPalette;
@@ -44,12 +45,12 @@ class GameManager : public ComponentOf<GameManager> {
   static std::string RatingURL();
 
   // Events, raised after the new value is stored.
-  static inline Event<> OnNewHighScoreRecorded;
+  static inline SceneStatic<Event<>> OnNewHighScoreRecorded;
   /// The new stage, 2 or more.
-  static inline Event<int> OnScoreStageChanged;
-  static inline Event<::GameState> OnGameStateChanged;
-  static inline Event<const ::EnvironmentPalette*> OnEnvironmentPaletteChanged;
-  static inline Event<const ::PlayerPalette*> OnPlayerPaletteChanged;
+  static inline SceneStatic<Event<int>> OnScoreStageChanged;
+  static inline SceneStatic<Event<::GameState>> OnGameStateChanged;
+  static inline SceneStatic<Event<const ::EnvironmentPalette*>> OnEnvironmentPaletteChanged;
+  static inline SceneStatic<Event<const ::PlayerPalette*>> OnPlayerPaletteChanged;
 
   // References, set at creation.
   static GameManager* Instance();
@@ -123,8 +124,6 @@ class GameManager : public ComponentOf<GameManager> {
   static void RewardedVideoAds_OnAdFinished(AdResult result);
   static void VideoAds_OnAdFinished(AdResult result);
 
-  /// Back to the class-wide state of a fresh process; called whenever a scene is built.
-  static void ResetStatics();
 
   GameManager() = default;
   GameManager(const GameManager&) = default;

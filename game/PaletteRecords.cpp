@@ -1,12 +1,14 @@
 #include "game/PaletteRecords.h"
 
+#include "platform/SceneStatic.h"
+
 namespace {
 std::vector<std::unique_ptr<PlayerPalette>>& Players() {
-  static std::vector<std::unique_ptr<PlayerPalette>> records;
+  static SceneStatic<std::vector<std::unique_ptr<PlayerPalette>>> records;
   return records;
 }
 std::vector<std::unique_ptr<EnvironmentPalette>>& Environments() {
-  static std::vector<std::unique_ptr<EnvironmentPalette>> records;
+  static SceneStatic<std::vector<std::unique_ptr<EnvironmentPalette>>> records;
   return records;
 }
 }  // namespace
@@ -39,7 +41,3 @@ const EnvironmentPalette* PaletteRecords::FindEnvironmentPalette(const std::stri
   return nullptr;
 }
 
-void PaletteRecords::ResetStatics() {
-  Players().clear();
-  Environments().clear();
-}

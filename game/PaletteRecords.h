@@ -7,7 +7,7 @@
 #include "game/PlayerPalette.h"
 
 /// Owns the authored palette records of the scene, in authored order. Filled by the scene
-/// builder; records live until the next ResetStatics (a new scene).
+/// builder; records live as long as the scene.
 class PaletteRecords {
  public:
   static constexpr const char* DefaultPlayerPaletteName = "DefaultPlayerPalette";
@@ -22,6 +22,4 @@ class PaletteRecords {
   static const PlayerPalette* FindPlayerPalette(const std::string& name);
   static const EnvironmentPalette* FindEnvironmentPalette(const std::string& name);
 
-  /// Drops every record. Anything still pointing at one must be reset too (a new scene).
-  static void ResetStatics();
 };

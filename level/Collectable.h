@@ -3,6 +3,7 @@
 #include "core/Vector.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/SceneStatic.h"
 
 /// A coin. The obstacle manager pools ten of them and hands them to obstacles; touching one during
 /// a run adds one coin to the purse. Its object carries a sprite and a circular trigger.
@@ -12,7 +13,7 @@ class Collectable : public ComponentOf<Collectable> {
   Collectable(const Collectable&) = default;
 
   /// Raised with the coin's world position when one is collected (for its pop on screen).
-  static inline Event<Vector3> OnCollected;
+  static inline SceneStatic<Event<Vector3>> OnCollected;
 
   /// Played once, at volume scale 0.1, when the coin is collected.
   AudioClipRef _FoundClip;

@@ -43,10 +43,6 @@ float ObstacleManager::GetNextY(float height) {
 
 void ObstacleManager::AddSpace(float space) { s_NextY = s_NextY + space; }
 
-void ObstacleManager::ResetStatics() {
-  s_NextY = 0;
-  s_InitialNextY = 0;
-}
 
 void ObstacleManager::Initialize() {
   // Level generation draws from the seeded generator, which GameManager makes at creation.

@@ -3,6 +3,7 @@
 
 #include "level/ObstacleDefinition.h"
 #include "platform/Component.h"
+#include "platform/SceneStatic.h"
 
 class BaseObstacle;
 class BasePowerUp;
@@ -30,8 +31,6 @@ class ObstacleManager : public ComponentOf<ObstacleManager> {
   static float GetNextY(float height);
   /// Moves the cursor up by `space`. World units.
   static void AddSpace(float space);
-  /// Class-wide values back to their start (a fresh scene in tests).
-  static void ResetStatics();
 
   /// Instances per definition, and the size of the working set; 5 to 20.
   int MaximumObjects = 5;
@@ -67,8 +66,8 @@ class ObstacleManager : public ComponentOf<ObstacleManager> {
   /// A power-up to offer, or null.
   BasePowerUp* GetRandomPowerUp();
 
-  inline static float s_NextY = 0;
-  inline static float s_InitialNextY = 0;
+  inline static SceneStatic<float> s_NextY{0};
+  inline static SceneStatic<float> s_InitialNextY{0};
 
   float _LastPowerUpTime = 0;
   BasePowerUp* _AvailablePowerUp = nullptr;

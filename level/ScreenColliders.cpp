@@ -7,10 +7,6 @@
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
 
-void ScreenColliders::ResetStatics() {
-  s_Size = {};
-  s_HorizontalEdge = {};
-}
 
 void ScreenColliders::OnCreated() {
   GameObject* frame[4];  // top, bottom, right, left

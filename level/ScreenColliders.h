@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Vector.h"
 #include "platform/Component.h"
+#include "platform/SceneStatic.h"
 
 /// Frames the visible shaft with four box colliders that travel with the camera: a solid wall on
 /// each side and a death trigger above and below the view. At creation it measures the screen in
@@ -19,8 +20,6 @@ class ScreenColliders : public ComponentOf<ScreenColliders> {
   static Vector2 Size() { return s_Size; }
   /// World x of the left (x) and right (y) screen edges.
   static Vector2 HorizontalEdge() { return s_HorizontalEdge; }
-  /// Class-wide values back to their start (a fresh scene in tests).
-  static void ResetStatics();
 
   void OnCreated() override;
 
@@ -28,6 +27,6 @@ class ScreenColliders : public ComponentOf<ScreenColliders> {
   /// Thickness of every collider. World units.
   static constexpr float ColliderWidth = 1.0f;
 
-  inline static Vector2 s_Size{};
-  inline static Vector2 s_HorizontalEdge{};
+  inline static SceneStatic<Vector2> s_Size;
+  inline static SceneStatic<Vector2> s_HorizontalEdge;
 };

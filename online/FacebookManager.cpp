@@ -5,10 +5,11 @@
 
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
+#include "platform/SceneStatic.h"
 #include "platform/Settings.h"
 
-Event<const SocialLoginResult&> FacebookManager::OnLoginResult;
-Event<const std::string&> FacebookManager::OnNameRecieved;
+SceneStatic<Event<const SocialLoginResult&>> FacebookManager::OnLoginResult;
+SceneStatic<Event<const std::string&>> FacebookManager::OnNameRecieved;
 
 namespace {
 struct State {
@@ -18,7 +19,7 @@ struct State {
   std::string loggingInId;
 };
 State& S() {
-  static State s;
+  static SceneStatic<State> s;
   return s;
 }
 }  // namespace
@@ -89,8 +90,3 @@ bool FacebookManager::IsConnected() { return !S().userId.empty() && S().userName
 bool FacebookManager::IsLoggedIn() { return SocialClient::IsLoggedIn(); }
 std::string FacebookManager::AccessToken() { return SocialClient::AccessToken(); }
 
-void FacebookManager::ResetStatics() {
-  S() = State{};
-  OnLoginResult.Clear();
-  OnNameRecieved.Clear();
-}

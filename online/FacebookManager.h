@@ -3,6 +3,7 @@
 
 #include "core/Event.h"
 #include "platform/SocialClient.h"
+#include "platform/SceneStatic.h"
 
 /// The social login: the identity the leaderboard knows the player by. The identity is kept in
 /// the preferences ("UserID", "UserName") so it survives restarts without a new login.
@@ -27,12 +28,10 @@ class FacebookManager {
   static std::string AccessToken();
 
   /// Raised after every login attempt.
-  static Event<const SocialLoginResult&> OnLoginResult;
+  static SceneStatic<Event<const SocialLoginResult&>> OnLoginResult;
   /// Raised when the name request has finished: the name, or empty text on failure.
-  static Event<const std::string&> OnNameRecieved;
+  static SceneStatic<Event<const std::string&>> OnNameRecieved;
 
-  /// Back to the state of a fresh process (a new scene).
-  static void ResetStatics();
 
  private:
   static void SetUserID(const std::string& id);

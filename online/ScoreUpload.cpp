@@ -10,6 +10,7 @@
 #include "online/FacebookManager.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
+#include "platform/SceneStatic.h"
 #include "platform/WebRequests.h"
 #include "protocol/LeaderboardProtocol.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 /// The session the service refused; a new login brings a new token.
 std::string& RefusedToken() {
-  static std::string token;
+  static SceneStatic<std::string> token;
   return token;
 }
 
@@ -120,4 +121,3 @@ bool ScoreUpload::NeedsLogin() {
   return token.empty() || token == RefusedToken();
 }
 
-void ScoreUpload::ResetStatics() { RefusedToken().clear(); }

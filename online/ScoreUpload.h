@@ -31,6 +31,4 @@ class ScoreUpload {
   /// gone, or the service refused it.
   static bool NeedsLogin();
 
-  /// Back to the state of a fresh process (a new scene).
-  static void ResetStatics();
 };

@@ -19,6 +19,7 @@ class Component;
 /// - OnLeftView: when a drawing on the object stops being visible (also on deactivation).
 /// - OnTriggerEntered: when another collider first overlaps a trigger of this object or the
 ///   object's collider enters another's trigger.
+/// - OnAppSuspending: once when the app goes to the background, once when it is about to quit.
 /// Hooks run only while the object is active in the hierarchy and the component is enabled.
 class Component {
  public:

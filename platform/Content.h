@@ -9,7 +9,8 @@
 /// (sprites) or a short silence (clips), never null.
 ///
 /// Sprites: "glow_disc" (soft glowing disc), "square" (unit square), "rounded_bar", "ring" (for
-/// radial fills), "dot", "panel" (rounded panel background), "switch_on", "switch_off",
+/// radial fills), "dot", "panel" (rounded panel background), "rounded_panel" (nine-slice, its
+/// borders are its corner radius), "switch_on", "switch_off",
 /// icons "icon_settings", "icon_trophy", "icon_palette", "icon_play", "icon_heart", "icon_close",
 /// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star".
 /// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "powerup_end",
@@ -19,4 +20,8 @@ class ContentLibrary {
  public:
   static SpriteRef Sprite(const std::string& name);
   static AudioClipRef Clip(const std::string& name);
+  /// Starts making every sprite and clip listed above on worker threads, so that start-up does it
+  /// while the window opens; a later request takes the one made (the same as made on request).
+  /// Main thread; calling it again does nothing.
+  static void PrepareAll();
 };

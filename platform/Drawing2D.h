@@ -17,6 +17,9 @@ struct Sprite {
   Vector2 size{1, 1};
   /// RGBA8 pixels, row 0 at the top; kept so any backend can upload them.
   std::vector<unsigned char> pixels;
+  /// Nine-slice borders in pixels: drawn sliced, the corners keep their size, the edges stretch
+  /// along and the centre both ways. All zero for a plain picture.
+  int borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
   /// Backend texture, created lazily by the renderer.
   mutable void* texture = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/Input.h"
+#include "platform/SceneStatic.h"
 
 /// Turns a swipe into a throw of the light, slingshot style: the drag reversed is the direction,
 /// its length (capped) the strength, scaled by the light's intensity. Previews while held, throws
@@ -18,7 +19,7 @@ class TouchInput : public ComponentOf<TouchInput> {
 
   /// Raised at every launch, once the force is on the body and its cost paid, before the run
   /// starts: the force (force units) and the light's intensity before the throw. For traces.
-  static inline Event<Vector2, float> OnLaunched;
+  static inline SceneStatic<Event<Vector2, float>> OnLaunched;
 
   /// Reads the screen size once, as the object is made.
   TouchInput();

@@ -27,7 +27,6 @@
 #include "player/TouchInput.h"
 #include "scene/ContentJson.h"
 #include "scene/EffectsScene.h"
-#include "scene/GameStatics.h"
 #include "scene/InterfaceScene.h"
 #include "scene/ShaftScene.h"
 
@@ -134,7 +133,6 @@ Player& BuildLight(Scene& scene, const json& light, const json& guideConfig) {
 }  // namespace
 
 void BuildGameScene(Engine& engine, const SceneOptions& options) {
-  ResetGameStatics();
   if (options.openPreferences && !Preferences::IsOpen()) Preferences::Open(AppServices::DataFolder());
 
   const std::string folder = options.contentFolder + "/";

@@ -28,6 +28,8 @@
 #include "ui/CustomizationUI.h"
 #include "ui/InterfaceManager.h"
 #include "ui/PhoneSpecificUI.h"
+#include "game/EnvironmentPalette.h"
+#include "ui/PaletteTileFeedback.h"
 #include "ui/PlayerPaletteUI.h"
 #include "ui/Screenshot.h"
 #include "ui/TimedProgress.h"
@@ -156,6 +158,23 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   if (Button* b = tree.Get<Button>("Main Menu/Settings Button")) m._SettingsButton.push_back(b);
 }
 
+/// The coin and the number of a price tag side by side, the pair centred on the tag. Labels are
+/// laid out without measuring text, so the number's width comes from its digits: Inter's bold
+/// digits are close to 0.6 em each.
+void CentrePriceTag(InterfaceTree& tree, const std::string& tagPath, int price) {
+  RectTransform* icon = tree.Get<RectTransform>(tagPath + "/Coin Icon");
+  RectTransform* label = tree.Get<RectTransform>(tagPath + "/Price");
+  Text* text = tree.Get<Text>(tagPath + "/Price");
+  if (!icon || !label || !text) return;
+  constexpr float DigitEm = 0.6f, Gap = 10;
+  const float digits = static_cast<float>(std::to_string(price).size());
+  const float width = icon->sizeDelta.x + Gap + digits * DigitEm * text->fontSize();
+  icon->pivot = {0, 0.5f};
+  icon->anchoredPosition.x = -width / 2;
+  label->pivot = {0, 0.5f};
+  label->anchoredPosition.x = -width / 2 + icon->sizeDelta.x + Gap;
+}
+
 /// One tile per player palette, in authored order, in rows of `columns` across the player tab's
 /// view; the view grows to hold every row (the scroll view scrolls when they do not fit).
 void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view, const std::string& viewPath) {
@@ -179,8 +198,60 @@ void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view
     ui._Foreground = tree.Get<Image>(path + "/Foreground");
     ui._Price = tree.Get<Text>(path + "/Price Tag/Price");
     ui._UnboughtMark = tree.Find(path + "/Lock");
+    // Until bought, the tile shows what it sells: the look's own picture and colour, dimmed
+    // behind the lock (buying gives it full colour).
+    if (Image* preview = tree.Get<Image>(path + "/Foreground")) {
+      preview->sprite = palette.UISprite();
+      Color c = palette.SpriteColor();
+      c.a *= ContentJson::Number(layout, "lockedPreviewAlpha", 0.45f);
+      preview->SetColor(c);
+    }
+    CentrePriceTag(tree, path + "/Price Tag", palette.Price());
+    auto& feedback = o.AddComponent<PaletteTileFeedback>();
+    feedback._Message = tree.Get<Text>(std::string(CustomizationPath) + "/Card/Shop Message");
+    feedback._MissingFormat = ContentJson::Text(layout, "missingCoins", feedback._MissingFormat);
+    feedback._MissingOneText = ContentJson::Text(layout, "missingCoin", feedback._MissingOneText);
   }
   const int rows = (static_cast<int>(palettes.size()) + columns - 1) / columns;
+  if (auto* rect = view.GetComponent<RectTransform>())
+    rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
+                                    padding.x + padding.y + rows * tile.y + std::max(0, rows - 1) * gap.y);
+}
+
+/// One card per environment palette on the worlds tab: its shaft colour behind a bar of its
+/// obstacle colour, and its name. The game wears the default world; nothing chooses another yet.
+void BuildEnvironmentTiles(InterfaceTree& tree, const json& layout, GameObject& view, const std::string& viewPath) {
+  const int columns = std::max(1, ContentJson::Integer(layout, "columns", 3));
+  const Vector3 tile = ContentJson::Vector(layout, "tileSize", {270, 320, 0});
+  const Vector3 gap = ContentJson::Vector(layout, "spacing", {35, 35, 0});
+  const Vector3 padding = ContentJson::Vector(layout, "padding", {20, 20, 0});
+  const json& names = Member(layout, "worldNames");
+  const auto& worlds = PaletteRecords::EnvironmentPalettes();
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    const EnvironmentPalette& world = *worlds[i];
+    const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+    const float x = (static_cast<float>(column) - (columns - 1) * 0.5f) * (tile.x + gap.x);
+    const float y = -(padding.x + row * (tile.y + gap.y) + tile.y * 0.5f);
+    const auto rgba = [](Color c) { return json::array({c.r, c.g, c.b, c.a}); };
+    const bool worn = world.name() == PaletteRecords::DefaultEnvironmentPaletteName;
+    const json element = {
+        {"name", world.name()}, {"anchor", {0.5, 1}}, {"pos", {x, y}}, {"size", {tile.x, tile.y}},
+        {"image", {{"sprite", "panel"}, {"color", worn ? json("accent") : json("well")}}},
+        {"children",
+         {{{"name", "Well"}, {"stretch", true}, {"size", {-14, -14}}, {"image", {{"sprite", "panel"}, {"color", "well"}}}},
+          {{"name", "Shaft"}, {"pos", {0, 36}}, {"size", {170, 170}}, {"image", {{"sprite", "panel"}, {"color", rgba(world.Background)}}}},
+          {{"name", "Obstacle"}, {"pos", {0, 36}}, {"size", {120, 30}}, {"image", {{"sprite", "rounded_bar"}, {"color", rgba(world.Obstacles)}}}},
+          {{"name", "Name"}, {"anchor", {0.5, 0}}, {"pos", {0, 58}}, {"size", {240, 64}},
+           {"text", {{"value", ContentJson::Text(names, world.name().c_str(), world.name())}, {"size", 40}, {"bold", true},
+                     {"align", "center"}, {"color", "text"}}}}}}};
+    tree.Build(element, view, viewPath);
+    if (worn)
+      tree.Build({{"name", "Worn"}, {"anchor", {0.5, 1}}, {"pos", {0, -36}}, {"size", {240, 48}},
+                  {"text", {{"value", ContentJson::Text(layout, "wornWorldText", "In use")}, {"size", 30},
+                            {"align", "center"}, {"color", "muted"}}}},
+                 *tree.Find(viewPath + "/" + world.name()), viewPath + "/" + world.name());
+  }
+  const int rows = (static_cast<int>(worlds.size()) + columns - 1) / columns;
   if (auto* rect = view.GetComponent<RectTransform>())
     rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
                                     padding.x + padding.y + rows * tile.y + std::max(0, rows - 1) * gap.y);
@@ -213,6 +284,8 @@ void ConfigureCustomization(InterfaceTree& tree, const json& doc) {
   ui._EnvironmentTabButton = tree.Get<Button>(content + "/Tabs/Environment Tab");
   ui._EnvironmentTabText = tree.Get<Text>(content + "/Tabs/Environment Tab/Label");
   ui._EnvironmentTabView = tree.Get<RectTransform>(content + "/Scroll View/Environment Tab View");
+  const std::string worldsView = content + "/Scroll View/Environment Tab View";
+  if (GameObject* view = tree.Find(worldsView)) BuildEnvironmentTiles(tree, layout, *view, worldsView);
   const std::string playerView = content + "/Scroll View/Player Tab View";
   if (GameObject* view = tree.Find(playerView)) {
     ui._PlayerTabView = view->GetComponent<RectTransform>();

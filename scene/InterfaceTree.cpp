@@ -66,48 +66,20 @@ const json& Member(const json& j, const char* key) {
 }
 
 
-/// The generated dot fills this fraction of its picture's half-extent.
-constexpr float DotRadius = 0.92f;
 
 /// A rectangle with round corners of `radius` reference units behind the element's children:
-/// three strips and four quarter discs that do not overlap, so a translucent colour stays even.
-/// (A stretched rounded sprite would stretch its corners with the element.)
+/// one nine-slice image, so the corners keep their size and shape whatever the element's size.
 void AddRoundedBackground(GameObject& o, float radius, Color color, bool raycast) {
-  auto piece = [&](const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos, Vector2 size) -> Image& {
-    GameObject& p = Ui::CreateElement(name, &o);
-    auto& r = *p.GetComponent<RectTransform>();
-    r.SetAnchors(anchorMin, anchorMax);
-    r.pivot = pivot;
-    r.anchoredPosition = pos;
-    r.sizeDelta = size;
-    auto& img = p.AddComponent<Image>();
-    img.SetColor(color);
-    img.raycastTarget = raycast;
-    return img;
-  };
-  const float d = 2 * radius;
-  piece("Fill Middle", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-d, 0});
-  piece("Fill Left", {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {radius, -d});
-  piece("Fill Right", {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {radius, -d});
-  struct Corner {
-    const char* name;
-    Vector2 anchor;
-    Vector2 centre;
-    Origin360 origin;
-  };
-  const Corner corners[] = {{"Corner Top Left", {0, 1}, {radius, -radius}, Origin360::Left},
-                            {"Corner Top Right", {1, 1}, {-radius, -radius}, Origin360::Top},
-                            {"Corner Bottom Right", {1, 0}, {-radius, radius}, Origin360::Right},
-                            {"Corner Bottom Left", {0, 0}, {radius, radius}, Origin360::Bottom}};
-  const float disc = d / DotRadius;
-  for (const Corner& k : corners) {
-    Image& img = piece(k.name, k.anchor, k.anchor, {0.5f, 0.5f}, k.centre, {disc, disc});
-    img.sprite = ContentLibrary::Sprite("dot");
-    img.fillMethod = FillMethod::Radial360;
-    img.fillOrigin = static_cast<int>(k.origin);
-    img.fillClockwise = true;
-    img.SetFillAmount(0.25f);
-  }
+  GameObject& p = Ui::CreateElement("Rounded Background", &o);
+  auto& r = *p.GetComponent<RectTransform>();
+  r.SetAnchors({0, 0}, {1, 1});
+  r.sizeDelta = {0, 0};
+  auto& img = p.AddComponent<Image>();
+  img.sprite = ContentLibrary::Sprite("rounded_panel");
+  img.sliced = true;
+  img.sliceBorder = radius;  // the sprite's borders are its corner radius
+  img.SetColor(color);
+  img.raycastTarget = raycast;
 }
 
 }  // namespace

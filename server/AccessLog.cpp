@@ -2,7 +2,9 @@
 
 #include "server/JsonReply.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 
 #include <fmt/chrono.h>
@@ -14,7 +16,30 @@ namespace {
 std::string Timestamp() {
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03d}Z", fmt::gmtime(std::chrono::system_clock::to_time_t(now)), ms);
+    // The date and time of day change once a second; each thread keeps its last one.
+    thread_local std::time_t lastSecond = -1;
+    thread_local std::string lastText;
+    const std::time_t second = std::chrono::system_clock::to_time_t(now);
+    if (second != lastSecond) {
+        lastText = fmt::format("{:%Y-%m-%dT%H:%M:%S}", fmt::gmtime(second));
+        lastSecond = second;
+    }
+    return fmt::format("{}.{:03d}Z", lastText, ms);
+}
+
+/// Appends `text` as a JSON string: quotes, backslashes and control characters escaped,
+/// bytes that are not UTF-8 replaced (the path comes from the client).
+void AppendJsonString(std::string& out, std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+        })) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    out += DumpJson(std::string(text));
 }
 } // namespace
 
@@ -55,11 +80,22 @@ void AccessLog::Flush() {
 
 void AccessLog::Write(const AccessRecord& record) {
     if (!_out) return;
-    const nlohmann::json line = {{"ts", Timestamp()},          {"remote", record.remote},
-                                 {"method", record.method},    {"path", record.path},
-                                 {"endpoint", record.endpoint}, {"status", record.status},
-                                 {"bytes", record.bytes},      {"ms", std::round(record.seconds * 1e5) / 100}};
-    const std::string text = DumpJson(line) + "\n";
+    // Built by hand: this runs for every request, and a JSON document per line costs more
+    // than the request itself.
+    std::string text;
+    text.reserve(160 + record.path.size());
+    text += "{\"ts\":\"";
+    text += Timestamp();
+    text += "\",\"remote\":";
+    AppendJsonString(text, record.remote);
+    text += ",\"method\":";
+    AppendJsonString(text, record.method);
+    text += ",\"path\":";
+    AppendJsonString(text, record.path);
+    text += ",\"endpoint\":";
+    AppendJsonString(text, record.endpoint);
+    text += fmt::format(",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
+                        std::round(record.seconds * 1e5) / 100);
     std::lock_guard lock(_mutex);
     _pending += text;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace flarewisp::server {
@@ -11,10 +12,10 @@ namespace flarewisp::server {
 /// One line of the access log. Carries no header values, query strings or bodies, so no
 /// token or form field ever reaches the log.
 struct AccessRecord {
-    std::string remote;
-    std::string method;
-    std::string path;
-    std::string endpoint;
+    std::string_view remote;
+    std::string_view method;
+    std::string_view path;
+    std::string_view endpoint;
     int status = 0;
     std::size_t bytes = 0;
     double seconds = 0;

@@ -58,11 +58,11 @@ std::optional<FormFields> FormFields::Parse(std::string_view body, std::string& 
             error = "malformed form body: field without a name";
             return std::nullopt;
         }
-        if (form.fields_.size() >= MaxFields) {
+        if (form._fields.size() >= MaxFields) {
             error = "malformed form body: too many fields";
             return std::nullopt;
         }
-        if (!form.fields_.emplace(std::move(name), std::move(value)).second) {
+        if (!form._fields.emplace(std::move(name), std::move(value)).second) {
             error = "malformed form body: repeated field";
             return std::nullopt;
         }
@@ -72,8 +72,8 @@ std::optional<FormFields> FormFields::Parse(std::string_view body, std::string& 
 }
 
 std::optional<std::string_view> FormFields::Get(std::string_view name) const {
-    const auto it = fields_.find(name);
-    if (it == fields_.end()) return std::nullopt;
+    const auto it = _fields.find(name);
+    if (it == _fields.end()) return std::nullopt;
     return std::string_view(it->second);
 }
 

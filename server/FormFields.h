@@ -19,13 +19,13 @@ public:
     /// The decoded value of `name`, or nothing when the body did not carry it.
     std::optional<std::string_view> Get(std::string_view name) const;
 
-    std::size_t Size() const { return fields_.size(); }
+    std::size_t Size() const { return _fields.size(); }
 
     /// Upper bound on the number of fields in one body.
     static constexpr std::size_t MaxFields = 64;
 
 private:
-    std::map<std::string, std::string, std::less<>> fields_;
+    std::map<std::string, std::string, std::less<>> _fields;
 };
 
 /// Decodes one form component: "+" is a space, "%XX" a byte. False on a broken escape.

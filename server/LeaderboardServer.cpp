@@ -30,7 +30,7 @@ std::optional<std::string_view> PictureUserID(std::string_view path) {
 }
 
 /// The metrics label of a path; unknown paths share one label so clients cannot grow the set.
-std::string EndpointName(std::string_view path, bool sandbox, bool webRoot) {
+std::string_view EndpointName(std::string_view path, bool sandbox, bool webRoot) {
     const std::string_view api = LeaderboardServer::kApiBase;
     if (path.substr(0, api.size()) == api) {
         const std::string_view rest = path.substr(api.size());
@@ -48,7 +48,7 @@ std::string EndpointName(std::string_view path, bool sandbox, bool webRoot) {
     return webRoot ? "static" : "other";
 }
 
-bool TakesForm(const std::string& endpoint) {
+bool TakesForm(std::string_view endpoint) {
     return endpoint == "getUserInfo" || endpoint == "insert" || endpoint == "leaderboards" || endpoint == "graph_login";
 }
 
@@ -129,7 +129,7 @@ bool LeaderboardServer::ReloadTls() {
 }
 
 int LeaderboardServer::RefuseHead(const HttpRequest& head, HttpReply& reply) {
-    const std::string endpoint = EndpointName(head.path, _sandbox.has_value(), _webRoot.has_value());
+    const std::string_view endpoint = EndpointName(head.path, _sandbox.has_value(), _webRoot.has_value());
     if (head.method == "POST" && TakesForm(endpoint) && !HasFormContentType(head)) {
         SendError(reply, 415, "expected an application/x-www-form-urlencoded body");
         return 415;
@@ -147,7 +147,7 @@ void LeaderboardServer::HandleOffLoop(const HttpRequest& request, HttpReply& rep
 
 bool LeaderboardServer::Dispatch(const HttpRequest& req, HttpReply& res, bool offLoop) {
     const std::string_view path = req.path;
-    const std::string endpoint = EndpointName(path, _sandbox.has_value(), _webRoot.has_value());
+    const std::string_view endpoint = EndpointName(path, _sandbox.has_value(), _webRoot.has_value());
     const auto only = [&](std::string_view method) {
         if (MethodAllowed(req.method, method)) return true;
         res.SetHeader("Allow", method == "GET" ? "GET, HEAD" : std::string(method));
@@ -253,10 +253,11 @@ std::int64_t LeaderboardServer::CachedPlayerCount() {
 }
 
 void LeaderboardServer::Finished(const HttpRequest& request, int status, std::size_t bytes, double seconds) {
-    const std::string endpoint = EndpointName(request.path, _sandbox.has_value(), _webRoot.has_value());
+    const std::string_view endpoint = EndpointName(request.path, _sandbox.has_value(), _webRoot.has_value());
     _metrics.Record(endpoint, status, seconds);
-    _log.Write(AccessRecord{request.remoteAddress, request.method.empty() ? "-" : request.method,
-                            request.path.empty() ? "-" : request.path, endpoint, status, bytes, seconds});
+    _log.Write(AccessRecord{request.remoteAddress, request.method.empty() ? std::string_view("-") : request.method,
+                            request.path.empty() ? std::string_view("-") : request.path, endpoint, status, bytes,
+                            seconds});
 }
 
 } // namespace flarewisp::server

@@ -20,11 +20,13 @@ void Metrics::RecordRefusal(Refusal cause) {
     _refusals[static_cast<std::size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
 }
 
-void Metrics::Record(const std::string& endpoint, int status, double seconds) {
+void Metrics::Record(std::string_view endpoint, int status, double seconds) {
     Shard& shard = _shards[ThisThreadShard(kShards)];
     std::lock_guard lock(shard.mutex);
-    ++shard.requests[{endpoint, status}];
-    Histogram& h = shard.latency[endpoint];
+    auto it = shard.endpoints.find(endpoint);
+    if (it == shard.endpoints.end()) it = shard.endpoints.emplace(std::string(endpoint), EndpointStats{}).first;
+    ++it->second.statuses[status];
+    Histogram& h = it->second.latency;
     for (std::size_t i = 0; i < kBuckets.size(); ++i) {
         if (seconds <= kBuckets[i]) ++h.counts[i];
     }
@@ -33,13 +35,14 @@ void Metrics::Record(const std::string& endpoint, int status, double seconds) {
 }
 
 std::string Metrics::Render(std::int64_t players) const {
-    std::map<std::pair<std::string, int>, std::uint64_t> requests_;
-    std::map<std::string, Histogram> latency_;
+    std::map<std::pair<std::string, int>, std::uint64_t> requests;
+    std::map<std::string, Histogram> latencies;
     for (const Shard& shard : _shards) {
         std::lock_guard lock(shard.mutex);
-        for (const auto& [key, count] : shard.requests) requests_[key] += count;
-        for (const auto& [endpoint, h] : shard.latency) {
-            Histogram& sum = latency_[endpoint];
+        for (const auto& [endpoint, stats] : shard.endpoints) {
+            for (const auto& [status, count] : stats.statuses) requests[{endpoint, status}] += count;
+            const Histogram& h = stats.latency;
+            Histogram& sum = latencies[endpoint];
             for (std::size_t i = 0; i < kBuckets.size(); ++i) sum.counts[i] += h.counts[i];
             sum.total += h.total;
             sum.sum += h.sum;
@@ -48,12 +51,12 @@ std::string Metrics::Render(std::int64_t players) const {
     std::string out;
     out += "# HELP flarewisp_http_requests_total Requests answered, by endpoint and status.\n";
     out += "# TYPE flarewisp_http_requests_total counter\n";
-    for (const auto& [key, count] : requests_) {
+    for (const auto& [key, count] : requests) {
         out += fmt::format("flarewisp_http_requests_total{{endpoint=\"{}\",status=\"{}\"}} {}\n", key.first, key.second, count);
     }
     out += "# HELP flarewisp_http_request_duration_seconds Time from the request's first byte to the reply written, by endpoint.\n";
     out += "# TYPE flarewisp_http_request_duration_seconds histogram\n";
-    for (const auto& [endpoint, h] : latency_) {
+    for (const auto& [endpoint, h] : latencies) {
         for (std::size_t i = 0; i < kBuckets.size(); ++i) {
             out += fmt::format("flarewisp_http_request_duration_seconds_bucket{{endpoint=\"{}\",le=\"{}\"}} {}\n",
                                endpoint, kBuckets[i], h.counts[i]);

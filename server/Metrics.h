@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace flarewisp::server {
@@ -20,7 +21,7 @@ public:
                                                         0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
 
     /// Counts one request to `endpoint` answered with `status` after `seconds`.
-    void Record(const std::string& endpoint, int status, double seconds);
+    void Record(std::string_view endpoint, int status, double seconds);
 
     /// Why an insert was refused, for flarewisp_insert_refusals_total.
     enum class Refusal { PlayerRate, AddressRate, Token, Invalid, Busy };
@@ -40,10 +41,13 @@ private:
 
     /// The event loops record at once; each thread writes to its own shard, so they never
     /// wait on each other. Render() adds the shards up.
+    struct EndpointStats {
+        std::map<int, std::uint64_t> statuses;
+        Histogram latency;
+    };
     struct Shard {
         mutable std::mutex mutex;
-        std::map<std::pair<std::string, int>, std::uint64_t> requests;
-        std::map<std::string, Histogram> latency;
+        std::map<std::string, EndpointStats, std::less<>> endpoints;
     };
     static constexpr std::size_t kShards = 32;
 

@@ -78,38 +78,38 @@ struct PostgresStore::Connection {
 /// Borrows one pooled connection; a broken one is replaced on return.
 class PostgresStore::Lease {
 public:
-    explicit Lease(PostgresStore& store) : store_(store) {
-        std::unique_lock lock(store_.mutex_);
-        store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
-        connection_ = std::move(store_.idle_.back());
-        store_.idle_.pop_back();
+    explicit Lease(PostgresStore& store) : _store(store) {
+        std::unique_lock lock(_store._mutex);
+        _store._available.wait(lock, [&] { return !_store._idle.empty(); });
+        _connection = std::move(_store._idle.back());
+        _store._idle.pop_back();
     }
     ~Lease() {
-        if (!connection_->db.is_open()) {
+        if (!_connection->db.is_open()) {
             try {
-                connection_ = store_.Connect();
+                _connection = _store.Connect();
             } catch (...) {
                 // Keep the closed one: libpqxx reconnects it on its next use.
             }
         }
         {
-            std::lock_guard lock(store_.mutex_);
-            store_.idle_.push_back(std::move(connection_));
+            std::lock_guard lock(_store._mutex);
+            _store._idle.push_back(std::move(_connection));
         }
-        store_.available_.notify_one();
+        _store._available.notify_one();
     }
-    pqxx::connection& operator*() { return connection_->db; }
+    pqxx::connection& operator*() { return _connection->db; }
 
 private:
-    PostgresStore& store_;
-    std::unique_ptr<Connection> connection_;
+    PostgresStore& _store;
+    std::unique_ptr<Connection> _connection;
 };
 
-PostgresStore::PostgresStore(const std::string& url, int connections) : url_(url) {
+PostgresStore::PostgresStore(const std::string& url, int connections) : _url(url) {
     auto first = Guarded("connect", [&] { return Connect(); });
     Guarded("schema", [&] { return SchemaMigrations::MigratePostgres(first->db); });
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < connections; ++i) idle_.push_back(Guarded("connect", [&] { return Connect(); }));
+    _idle.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) _idle.push_back(Guarded("connect", [&] { return Connect(); }));
 }
 
 PostgresStore::~PostgresStore() { StopWatching(); }
@@ -160,7 +160,7 @@ void PostgresStore::Listen(WriteWatcher watcher, std::promise<void>& ready) {
     };
     while (_watching) {
         try {
-            pqxx::connection connection(url_);
+            pqxx::connection connection(_url);
             std::string channel = PostgresStore::kWriteChannel;
             {
                 pqxx::nontransaction txn(connection);
@@ -182,7 +182,7 @@ void PostgresStore::Listen(WriteWatcher watcher, std::promise<void>& ready) {
 
 std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
     try {
-        auto connection = std::make_unique<Connection>(url_);
+        auto connection = std::make_unique<Connection>(_url);
         connection->db.prepare("find", kFind);
         connection->db.prepare("submit", kSubmit);
         connection->db.prepare("top", kTop);

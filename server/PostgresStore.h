@@ -47,10 +47,10 @@ private:
     std::unique_ptr<Connection> Connect();
     void Listen(WriteWatcher watcher, std::promise<void>& ready);
 
-    std::string url_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<Connection>> idle_;
+    std::string _url;
+    std::mutex _mutex;
+    std::condition_variable _available;
+    std::vector<std::unique_ptr<Connection>> _idle;
 
     std::atomic<bool> _watching{false};
     std::thread _listener;

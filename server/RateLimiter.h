@@ -19,7 +19,7 @@ class RateLimiter {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit RateLimiter(RateLimitDef def) : def_(def) {}
+    explicit RateLimiter(RateLimitDef def) : _def(def) {}
 
     /// Takes one token from `client`'s bucket; false when the bucket is empty.
     bool Allow(std::string_view client, Clock::time_point now = Clock::now());
@@ -35,10 +35,10 @@ private:
 
     void PruneFullBuckets(Clock::time_point now);
 
-    RateLimitDef def_;
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
-    Clock::time_point lastPrune_{};
+    RateLimitDef _def;
+    mutable std::mutex _mutex;
+    std::unordered_map<std::string, Bucket> _buckets;
+    Clock::time_point _lastPrune{};
 };
 
 } // namespace flarewisp::server

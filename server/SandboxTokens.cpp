@@ -20,20 +20,20 @@ std::string Sign(const std::string& secret, std::string_view signedPart) {
 } // namespace
 
 SandboxTokens::SandboxTokens(std::string secret, std::chrono::seconds lifetime, Clock clock)
-    : secret_(std::move(secret)), lifetime_(lifetime), clock_(std::move(clock)) {
-    if (secret_.size() < 16) throw std::invalid_argument("token secret is too short");
+    : _secret(std::move(secret)), _lifetime(lifetime), _clock(std::move(clock)) {
+    if (_secret.size() < 16) throw std::invalid_argument("token secret is too short");
 }
 
 std::chrono::system_clock::time_point SandboxTokens::Now() const {
-    return clock_ ? clock_() : std::chrono::system_clock::now();
+    return _clock ? _clock() : std::chrono::system_clock::now();
 }
 
 std::string SandboxTokens::Issue(const VerifiedIdentity& identity) const {
-    const auto expires = std::chrono::duration_cast<std::chrono::seconds>((Now() + lifetime_).time_since_epoch());
+    const auto expires = std::chrono::duration_cast<std::chrono::seconds>((Now() + _lifetime).time_since_epoch());
     const nlohmann::json claims = {{"sub", identity.userID}, {"name", identity.name}, {"exp", expires.count()}};
     std::string token(kPrefix);
     token += Base64UrlEncode(claims.dump());
-    const std::string signature = Sign(secret_, token);
+    const std::string signature = Sign(_secret, token);
     token += '.';
     token += signature;
     return token;
@@ -44,7 +44,7 @@ std::optional<VerifiedIdentity> SandboxTokens::Verify(std::string_view accessTok
     const std::size_t dot = accessToken.rfind('.');
     if (dot < kPrefix.size()) return std::nullopt;
     const std::string_view signedPart = accessToken.substr(0, dot);
-    if (!ConstantTimeEquals(Sign(secret_, signedPart), accessToken.substr(dot + 1))) return std::nullopt;
+    if (!ConstantTimeEquals(Sign(_secret, signedPart), accessToken.substr(dot + 1))) return std::nullopt;
 
     std::string payload;
     if (!Base64UrlDecode(signedPart.substr(kPrefix.size()), payload)) return std::nullopt;

@@ -22,7 +22,7 @@ public:
 
     std::optional<VerifiedIdentity> Verify(std::string_view accessToken) const override;
 
-    std::chrono::seconds Lifetime() const { return lifetime_; }
+    std::chrono::seconds Lifetime() const { return _lifetime; }
 
     /// The sandbox user id of a display name: the same name always logs in as the same id.
     /// 16 decimal digits, like the social network's own numeric ids.
@@ -31,9 +31,9 @@ public:
 private:
     std::chrono::system_clock::time_point Now() const;
 
-    std::string secret_;
-    std::chrono::seconds lifetime_;
-    Clock clock_;
+    std::string _secret;
+    std::chrono::seconds _lifetime;
+    Clock _clock;
 };
 
 } // namespace flarewisp::server

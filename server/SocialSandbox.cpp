@@ -39,14 +39,14 @@ void SocialSandbox::Login(const HttpRequest& req, std::string_view body, HttpRep
     }
     const VerifiedIdentity identity{SandboxTokens::UserIDForName(*name), std::string(*name)};
     SendJson(res, 200, {{"userID", identity.userID},
-                        {"accessToken", tokens_.Issue(identity)},
+                        {"accessToken", _tokens.Issue(identity)},
                         {"name", identity.name},
-                        {"expiresIn", tokens_.Lifetime().count()}});
+                        {"expiresIn", _tokens.Lifetime().count()}});
 }
 
 void SocialSandbox::Me(const HttpRequest& req, HttpReply& res) const {
     const std::string token = BearerToken(req);
-    const auto identity = token.empty() ? std::nullopt : tokens_.Verify(token);
+    const auto identity = token.empty() ? std::nullopt : _tokens.Verify(token);
     if (!identity) {
         res.SetHeader("WWW-Authenticate", "Bearer");
         SendGraphError(res, 401, "a valid access token is required");

@@ -14,7 +14,7 @@ namespace flarewisp::server {
 /// logged-in user's name, fetch square profile pictures.
 class SocialSandbox {
 public:
-    explicit SocialSandbox(const SandboxTokens& tokens) : tokens_(tokens) {}
+    explicit SocialSandbox(const SandboxTokens& tokens) : _tokens(tokens) {}
 
     /// POST, form field "name": {"userID", "accessToken", "name", "expiresIn"}.
     void Login(const HttpRequest& req, std::string_view body, HttpReply& res) const;
@@ -26,7 +26,7 @@ public:
     void Picture(const HttpRequest& req, HttpReply& res, std::string_view userID) const;
 
 private:
-    const SandboxTokens& tokens_;
+    const SandboxTokens& _tokens;
 };
 
 } // namespace flarewisp::server

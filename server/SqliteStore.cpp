@@ -48,38 +48,38 @@ class SqliteStore::Connection {
 public:
     Connection(const std::string& path, bool writer) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
             std::string message = "cannot open " + path;
-            if (db_) message += std::string(": ") + sqlite3_errmsg(db_);
-            sqlite3_close(db_);
-            db_ = nullptr;
+            if (_db) message += std::string(": ") + sqlite3_errmsg(_db);
+            sqlite3_close(_db);
+            _db = nullptr;
             throw StoreError("sqlite: " + message);
         }
-        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_busy_timeout(_db, 5000);
         try {
             Exec("PRAGMA foreign_keys = ON");
             if (writer) {
                 Exec("PRAGMA journal_mode = WAL");
-                SchemaMigrations::MigrateSqlite(db_);
+                SchemaMigrations::MigrateSqlite(_db);
             }
             Exec("PRAGMA synchronous = FULL");
         } catch (...) {
             // No destructor runs for a constructor that throws (e.g. a refused schema).
-            sqlite3_close(db_);
-            db_ = nullptr;
+            sqlite3_close(_db);
+            _db = nullptr;
             throw;
         }
     }
     ~Connection() {
-        for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
-        sqlite3_close(db_);
+        for (sqlite3_stmt* s : _statements) sqlite3_finalize(s);
+        sqlite3_close(_db);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     void Exec(const char* sql) {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             const std::string message = error ? error : "unknown error";
             sqlite3_free(error);
             throw StoreError(std::string("sqlite: ") + message);
@@ -88,52 +88,52 @@ public:
 
     /// The cached prepared statement for `sql`, reset and with its bindings cleared.
     sqlite3_stmt* Statement(const char* sql) {
-        for (std::size_t i = 0; i < sources_.size(); ++i) {
-            if (sources_[i] == sql) {
-                sqlite3_reset(statements_[i]);
-                sqlite3_clear_bindings(statements_[i]);
-                return statements_[i];
+        for (std::size_t i = 0; i < _sources.size(); ++i) {
+            if (_sources[i] == sql) {
+                sqlite3_reset(_statements[i]);
+                sqlite3_clear_bindings(_statements[i]);
+                return _statements[i];
             }
         }
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-            Fail(db_, "prepare");
+        if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            Fail(_db, "prepare");
         }
-        sources_.push_back(sql);
-        statements_.push_back(stmt);
+        _sources.push_back(sql);
+        _statements.push_back(stmt);
         return stmt;
     }
 
-    sqlite3* Handle() const { return db_; }
+    sqlite3* Handle() const { return _db; }
 
 private:
-    sqlite3* db_ = nullptr;
-    std::vector<const char*> sources_;
-    std::vector<sqlite3_stmt*> statements_;
+    sqlite3* _db = nullptr;
+    std::vector<const char*> _sources;
+    std::vector<sqlite3_stmt*> _statements;
 };
 
 class SqliteStore::ReaderLease {
 public:
-    explicit ReaderLease(SqliteStore& store) : store_(store) {
+    explicit ReaderLease(SqliteStore& store) : _store(store) {
         {
-            std::lock_guard lock(store_.readersMutex_);
-            if (!store_.idleReaders_.empty()) {
-                connection_ = std::move(store_.idleReaders_.back());
-                store_.idleReaders_.pop_back();
+            std::lock_guard lock(_store._readersMutex);
+            if (!_store._idleReaders.empty()) {
+                _connection = std::move(_store._idleReaders.back());
+                _store._idleReaders.pop_back();
             }
         }
-        if (!connection_) connection_ = std::make_unique<Connection>(store_.path_, false);
+        if (!_connection) _connection = std::make_unique<Connection>(_store._path, false);
     }
     ~ReaderLease() {
-        std::lock_guard lock(store_.readersMutex_);
-        store_.idleReaders_.push_back(std::move(connection_));
+        std::lock_guard lock(_store._readersMutex);
+        _store._idleReaders.push_back(std::move(_connection));
     }
-    Connection& operator*() { return *connection_; }
-    Connection* operator->() { return connection_.get(); }
+    Connection& operator*() { return *_connection; }
+    Connection* operator->() { return _connection.get(); }
 
 private:
-    SqliteStore& store_;
-    std::unique_ptr<Connection> connection_;
+    SqliteStore& _store;
+    std::unique_ptr<Connection> _connection;
 };
 
 namespace {
@@ -170,9 +170,9 @@ struct StatementReset {
 
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path, int readers) : path_(path) {
-    writer_ = std::make_unique<Connection>(path_, true);
-    for (int i = 0; i < readers; ++i) idleReaders_.push_back(std::make_unique<Connection>(path_, false));
+SqliteStore::SqliteStore(const std::string& path, int readers) : _path(path) {
+    _writer = std::make_unique<Connection>(_path, true);
+    for (int i = 0; i < readers; ++i) _idleReaders.push_back(std::make_unique<Connection>(_path, false));
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -181,8 +181,8 @@ std::int64_t SqliteStore::NextAchievementStamp() {
     // Microseconds since the epoch, forced strictly increasing within this process.
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
-    lastStamp_ = now > lastStamp_ ? now : lastStamp_ + 1;
-    return lastStamp_;
+    _lastStamp = now > _lastStamp ? now : _lastStamp + 1;
+    return _lastStamp;
 }
 
 std::optional<PlayerRecord> SqliteStore::FindPlayer(std::string_view userID) {
@@ -198,30 +198,30 @@ std::optional<PlayerRecord> SqliteStore::FindPlayer(std::string_view userID) {
 
 PlayerRecord SqliteStore::Submit(const ScoreSubmission& submission) {
     PendingSubmit mine{&submission, {}, nullptr, false};
-    std::unique_lock lock(queueMutex_);
-    queue_.push_back(&mine);
+    std::unique_lock lock(_queueMutex);
+    _queue.push_back(&mine);
     while (!mine.done) {
-        if (writing_) {
-            batchDone_.wait(lock);
+        if (_writing) {
+            _batchDone.wait(lock);
             continue;
         }
         // Nobody is committing: this caller commits everything queued so far, its own included.
-        writing_ = true;
+        _writing = true;
         std::vector<PendingSubmit*> batch;
-        batch.swap(queue_);
+        batch.swap(_queue);
         lock.unlock();
         WriteBatch(batch);
         lock.lock();
-        writing_ = false;
+        _writing = false;
         for (PendingSubmit* pending : batch) pending->done = true;
-        batchDone_.notify_all();
+        _batchDone.notify_all();
     }
     if (mine.error) std::rethrow_exception(mine.error);
     return mine.result;
 }
 
 void SqliteStore::WriteBatch(const std::vector<PendingSubmit*>& batch) {
-    std::lock_guard lock(writerMutex_);
+    std::lock_guard lock(_writerMutex);
     const auto eachAlone = [&] {
         for (PendingSubmit* pending : batch) {
             try {
@@ -236,19 +236,19 @@ void SqliteStore::WriteBatch(const std::vector<PendingSubmit*>& batch) {
         return;
     }
     try {
-        writer_->Exec("BEGIN IMMEDIATE");
+        _writer->Exec("BEGIN IMMEDIATE");
         for (PendingSubmit* pending : batch) pending->result = SubmitOne(*pending->submission);
-        writer_->Exec("COMMIT");
+        _writer->Exec("COMMIT");
     } catch (...) {
         // Keep one bad write from failing its neighbours: undo the batch, then commit one by one.
-        sqlite3_exec(writer_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(_writer->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         eachAlone();
     }
 }
 
 PlayerRecord SqliteStore::SubmitOne(const ScoreSubmission& submission) {
-    sqlite3* db = writer_->Handle();
-    sqlite3_stmt* stmt = writer_->Statement(kSubmit);
+    sqlite3* db = _writer->Handle();
+    sqlite3_stmt* stmt = _writer->Statement(kSubmit);
     StatementReset reset{stmt};
     BindText(db, stmt, 1, submission.userID);
     BindText(db, stmt, 2, submission.userName);
@@ -284,12 +284,12 @@ std::int64_t SqliteStore::PlayerCount() {
 }
 
 void SqliteStore::SeedSyntheticPlayers(std::int64_t first, std::int64_t count) {
-    std::lock_guard lock(writerMutex_);
-    sqlite3* db = writer_->Handle();
-    writer_->Exec("BEGIN IMMEDIATE");
+    std::lock_guard lock(_writerMutex);
+    sqlite3* db = _writer->Handle();
+    _writer->Exec("BEGIN IMMEDIATE");
     try {
         for (std::int64_t n = first; n < first + count; ++n) {
-            sqlite3_stmt* stmt = writer_->Statement(kSeed);
+            sqlite3_stmt* stmt = _writer->Statement(kSeed);
             StatementReset reset{stmt};
             BindText(db, stmt, 1, "seed-" + std::to_string(n));
             BindText(db, stmt, 2, "Player " + std::to_string(n));
@@ -298,7 +298,7 @@ void SqliteStore::SeedSyntheticPlayers(std::int64_t first, std::int64_t count) {
             BindInt(db, stmt, 5, NextAchievementStamp());
             if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, "seed");
         }
-        writer_->Exec("COMMIT");
+        _writer->Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -51,21 +51,21 @@ private:
     };
 
     std::int64_t NextAchievementStamp();
-    PlayerRecord SubmitOne(const ScoreSubmission& submission); ///< Needs writerMutex_.
+    PlayerRecord SubmitOne(const ScoreSubmission& submission); ///< Needs _writerMutex.
     void WriteBatch(const std::vector<PendingSubmit*>& batch);
 
-    std::string path_;
-    std::mutex writerMutex_;
-    std::unique_ptr<Connection> writer_;
-    std::int64_t lastStamp_ = 0; ///< Guarded by writerMutex_.
+    std::string _path;
+    std::mutex _writerMutex;
+    std::unique_ptr<Connection> _writer;
+    std::int64_t _lastStamp = 0; ///< Guarded by _writerMutex.
 
-    std::mutex queueMutex_;
-    std::condition_variable batchDone_;
-    std::vector<PendingSubmit*> queue_; ///< Guarded by queueMutex_.
-    bool writing_ = false;              ///< A caller is committing a batch; guarded by queueMutex_.
+    std::mutex _queueMutex;
+    std::condition_variable _batchDone;
+    std::vector<PendingSubmit*> _queue; ///< Guarded by _queueMutex.
+    bool _writing = false;              ///< A caller is committing a batch; guarded by _queueMutex.
 
-    std::mutex readersMutex_;
-    std::vector<std::unique_ptr<Connection>> idleReaders_;
+    std::mutex _readersMutex;
+    std::vector<std::unique_ptr<Connection>> _idleReaders;
 };
 
 } // namespace flarewisp::server

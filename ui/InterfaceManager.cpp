@@ -10,6 +10,7 @@
 #include "platform/GameObject.h"
 #include "platform/GlobalRandom.h"
 #include "platform/Preferences.h"
+#include "platform/SceneStatic.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -30,7 +31,7 @@ struct State {
   std::string motivation;
 };
 State& S() {
-  static State s;
+  static SceneStatic<State> s;
   return s;
 }
 
@@ -326,5 +327,4 @@ void InterfaceManager::CancelAdWindow() {
 
 // --- lifecycle ----------------------------------------------------------------------------------
 
-void InterfaceManager::ResetStatics() { S() = State{}; }
 

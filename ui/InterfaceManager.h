@@ -83,8 +83,6 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   void SoundsToggleChanged(bool isOn);
   void LowEffectsToggleChanged(bool isOn);
 
-  /// Back to the state of a fresh process (a new scene).
-  static void ResetStatics();
 
   // --- configured fields ---
   // User interface

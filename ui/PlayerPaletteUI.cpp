@@ -8,6 +8,7 @@
 #include "game/PlayerPalette.h"
 #include "game/PreferenceKeys.h"
 #include "platform/GameObject.h"
+#include "platform/SceneStatic.h"
 #include "platform/Preferences.h"
 #include "platform/Transform.h"
 #include "platform/ui/Button.h"
@@ -18,8 +19,8 @@ namespace {
 /// Preference key of the worn palette's name.
 
 PlayerPaletteUI*& SelectedTile() {
-  static PlayerPaletteUI* selected = nullptr;
-  return selected;
+  static SceneStatic<PlayerPaletteUI*> selected{nullptr};
+  return selected.get();
 }
 }  // namespace
 
@@ -30,7 +31,6 @@ PlayerPaletteUI::~PlayerPaletteUI() {
 
 PlayerPaletteUI* PlayerPaletteUI::Selected() { return SelectedTile(); }
 
-void PlayerPaletteUI::ResetStatics() { SelectedTile() = nullptr; }
 
 void PlayerPaletteUI::SetSelected(PlayerPaletteUI* tile) {
   if (tile == SelectedTile()) return;

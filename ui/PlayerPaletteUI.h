@@ -26,8 +26,6 @@ class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
 
   /// The tile of the worn palette, or null.
   static PlayerPaletteUI* Selected();
-  /// No tile chosen (a new scene).
-  static void ResetStatics();
 
   bool IsBought() const { return _IsBought; }
   bool IsActivated() const { return _IsActivated; }

@@ -30,7 +30,6 @@
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 
 namespace {
 
@@ -69,7 +68,6 @@ struct ProcessState {
     Preferences::Close();
     AppServices::SetDataFolder("");
     AppServices::SetOpenURLHandler({});
-    ResetGameStatics();
   }
 };
 

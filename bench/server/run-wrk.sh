@@ -64,8 +64,8 @@ CURL=(curl -sS --fail --cacert "$BUILD/certs/ca.crt")
 start_server() {
   local db=$1
   "$SERVER" --listen "127.0.0.1:$PORT" --tls-cert "$BUILD/certs/server.crt" --tls-key "$BUILD/certs/server.key" \
-    --social-sandbox --db "$db" --token-secret-file "$SECRET" --insert-rate 0 \
-    --threads $((CONNECTIONS + 16)) --keep-alive-requests 10000000 2>"$WORK/server.log" &
+    --social-sandbox --db "$db" --token-secret-file "$SECRET" --insert-rate 0 --insert-address-rate 0 \
+    --keep-alive-requests 10000000 2>"$WORK/server.log" &
   SERVER_PID=$!
   for _ in $(seq 100); do
     "${CURL[@]}" "$BASE/healthz" >/dev/null 2>&1 && return

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/content/SpriteCanvas.h"
 
@@ -47,6 +48,19 @@ SpriteRef Panel() {
   return MakeShapeSprite("panel", 128, 128, [](Vector2 p) { return Sdf::Box(p, {0, 0}, {0.98f, 0.98f}, 0.3f); });
 }
 
+// A rounded rectangle for nine-slice drawing: the borders are the corners' radius (48 px), the
+// centre two pixels stretch. Drawn sliced, a card of any size keeps round, smooth corners.
+constexpr int kRoundedRadius = 48, kRoundedBorder = kRoundedRadius, kRoundedSize = 2 * kRoundedBorder + 2;
+SpriteRef RoundedPanel() {
+  const float u = 2.0f / kRoundedSize;
+  auto sprite = MakeShapeSprite("rounded_panel", kRoundedSize, kRoundedSize, [u](Vector2 p) {
+    return Sdf::Box(p, {0, 0}, {1 - 0.5f * u, 1 - 0.5f * u}, kRoundedRadius * u);
+  });
+  auto sliced = std::make_shared<Sprite>(*sprite);
+  sliced->borderLeft = sliced->borderBottom = sliced->borderRight = sliced->borderTop = kRoundedBorder;
+  return sliced;
+}
+
 // A pill with a knob: on is filled with the knob set apart by a thin gap at the right; off is an
 // outline with the knob at the left.
 SpriteRef Switch(bool on) {
@@ -72,6 +86,7 @@ SpriteRef MakeShapeSpriteNamed(const std::string& name) {
   if (name == "ring") return Ring();
   if (name == "dot") return Dot();
   if (name == "panel") return Panel();
+  if (name == "rounded_panel") return RoundedPanel();
   if (name == "switch_on") return Switch(true);
   if (name == "switch_off") return Switch(false);
   return nullptr;

@@ -16,6 +16,7 @@
 #include "engine/sdl/MixerAudioOutput.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
+#include "platform/Content.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -26,6 +27,9 @@ bool ParseInt(const char* s, int lo, int hi, int& out) {
   out = static_cast<int>(v);
   return true;
 }
+
+// Taken while the program's statics are set up, before main: the start of "first frame after start".
+const auto kProgramStart = std::chrono::steady_clock::now();
 
 // Releases SDL's subsystems in the reverse order of their start, whatever path returns.
 struct SdlSession {
@@ -116,6 +120,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     return 2;
   }
 
+  // The generated pictures and sounds are made on worker threads while SDL and the window start.
+  ContentLibrary::PrepareAll();
   SDL_SetHint(SDL_HINT_APP_NAME, "Flare Wisp");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as finger events; the mouse must not pose as a touch screen, nor the
@@ -210,6 +216,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
       if (last && !options.screenshot.empty()) desktop.RequestScreenshot(options.screenshot);
       std::uint64_t drawnBefore = desktop.framesDrawn();
       if (!engine.RunFrame()) break;
+      if (options.frameStats && desktop.framesDrawn() == 1 && drawnBefore == 0)
+        stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
       if (options.frameStats && !desktop.IsPaused()) {
         measured = true;
         measuredStart = start;

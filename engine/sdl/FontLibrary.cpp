@@ -29,11 +29,29 @@ std::string FontLibrary::FindFile(bool bold) {
 
 FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {
   if (_bold.empty()) _bold = _regular;
+  std::error_code ec;
+  for (auto [path, face] : {std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &_fallbackRegular},
+                            std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", &_fallbackBold}})
+    if (std::filesystem::is_regular_file(path, ec)) *face = path;
+  if (_fallbackBold.empty()) _fallbackBold = _fallbackRegular;
+  if (_fallbackRegular == _regular) _fallbackRegular.clear();
+  if (_fallbackBold == _bold) _fallbackBold.clear();
+}
+
+TTF_Font* FontLibrary::GetFallback(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, 512);
+  auto [it, added] = _fallbacks.try_emplace({pixelSize, bold}, nullptr);
+  if (added) {
+    const std::string& path = bold ? _fallbackBold : _fallbackRegular;
+    if (!path.empty()) it->second = TTF_OpenFont(path.c_str(), pixelSize);
+  }
+  return it->second;
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : _fonts)
-    if (font) TTF_CloseFont(font);
+  for (auto* fonts : {&_fonts, &_fallbacks})
+    for (auto& [key, font] : *fonts)
+      if (font) TTF_CloseFont(font);
 }
 
 TTF_Font* FontLibrary::Get(int pixelSize, bool bold) {

@@ -1,5 +1,6 @@
 #pragma once
-// Fonts for labels: Inter, or DejaVu Sans when Inter is not installed.
+// Fonts for labels: Inter, or DejaVu Sans when Inter is not installed; DejaVu Sans also stands
+// in for labels with characters Inter lacks (it covers many more, and has U+FFFD).
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@ class FontLibrary {
 
   /// The font at a pixel size (clamped to 4..512), opened on first use; nullptr without fonts.
   TTF_Font* Get(int pixelSize, bool bold);
+  /// The stand-in face at a pixel size; nullptr when it is missing or is the main face already.
+  TTF_Font* GetFallback(int pixelSize, bool bold);
   /// The regular face's file, empty when none was found.
   const std::string& regularPath() const { return _regular; }
   const std::string& boldPath() const { return _bold; }
@@ -24,6 +27,6 @@ class FontLibrary {
   static std::string FindFile(bool bold);
 
  private:
-  std::string _regular, _bold;
-  std::map<std::pair<int, bool>, TTF_Font*> _fonts;
+  std::string _regular, _bold, _fallbackRegular, _fallbackBold;
+  std::map<std::pair<int, bool>, TTF_Font*> _fonts, _fallbacks;
 };

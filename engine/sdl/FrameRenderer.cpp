@@ -10,7 +10,7 @@
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer)
     : _renderer(renderer), _textures(renderer), _labels(renderer, _fonts), _world(_textures), _post(renderer),
-      _interface(_textures, _labels) {
+      _interface(renderer, _textures, _labels) {
   _list.items.reserve(256);
 }
 
@@ -97,4 +97,5 @@ void FrameRenderer::DeviceReset() {
   _textures.Clear();
   _labels.Clear();
   _post.ReleaseTargets();
+  _interface.DeviceReset();
 }

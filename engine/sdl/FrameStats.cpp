@@ -40,7 +40,8 @@ FrameStats::Summary FrameStats::Summarize() const {
 
 std::string FrameStats::Report() const {
   const Summary s = Summarize();
-  return fmt::format(
+  std::string first = _firstFrameMs >= 0 ? fmt::format("first frame {:.0f} ms after start\n", _firstFrameMs) : "";
+  return first + fmt::format(
       "frame times: {} frames, median {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms, {} over {:g} ms (work: median {:.1f} "
       "ms, p99 {:.1f} ms)\n",
       count(), s.medianMs, s.p99Ms, s.maxMs, s.slowFrames, kSlowFrameMs, s.workMedianMs, s.workP99Ms);

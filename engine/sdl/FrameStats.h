@@ -16,6 +16,8 @@ class FrameStats {
   /// One frame: its interval and its work, milliseconds.
   void Add(double intervalMs, double workMs);
   std::size_t count() const { return _interval.size(); }
+  /// When the first frame was on screen, ms after the program started (its static set-up).
+  void SetFirstFrameMs(double ms) { _firstFrameMs = ms; }
 
   struct Summary {
     double medianMs = 0, p99Ms = 0, maxMs = 0;
@@ -24,9 +26,10 @@ class FrameStats {
   };
   Summary Summarize() const;
   /// One line: "frame times: 600 frames, median 16.7 ms, p99 17.1 ms, max 18.0 ms, 2 over 17.5 ms
-  /// (work: median 4.1 ms, p99 5.0 ms)".
+  /// (work: median 4.1 ms, p99 5.0 ms)", and "first frame 80 ms after start" when known.
   std::string Report() const;
 
  private:
   std::vector<double> _interval, _work;
+  double _firstFrameMs = -1;
 };

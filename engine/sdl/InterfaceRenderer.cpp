@@ -11,8 +11,8 @@ Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 
 SDL_Color ToSdl(const Color& c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 }  // namespace
 
-InterfaceRenderer::InterfaceRenderer(TextureCache& textures, LabelCache& labels)
-    : _textures(textures), _labels(labels) {
+InterfaceRenderer::InterfaceRenderer(SDL_Renderer* renderer, TextureCache& textures, LabelCache& labels)
+    : _textures(textures), _labels(labels), _radial(renderer) {
   _fan.reserve(16);
   _vertices.reserve(16);
   _indices.reserve(48);
@@ -52,7 +52,11 @@ void InterfaceRenderer::DrawImage(SDL_Renderer* renderer, const UiDrawItem& item
 
   if (whole && upright) {
     SDL_FRect dst{r.xMin, h - r.yMax, r.width(), r.height()};
-    if (tex) {
+    if (tex && item.sliceBorder > 0 && item.kind == UiDrawKind::Image) {
+      SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(tex, c.a);
+      DrawSliced(renderer, tex, item, h);
+    } else if (tex) {
       SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(tex, c.a);
       SDL_RenderCopyF(renderer, tex, nullptr, &dst);
@@ -62,6 +66,19 @@ void InterfaceRenderer::DrawImage(SDL_Renderer* renderer, const UiDrawItem& item
       SDL_RenderFillRectF(renderer, &dst);
     }
     return;
+  }
+
+  // Radial fills, upright: a texture of the drawn part with smooth edges, copied like a whole image
+  // (geometry is not filtered on every renderer, and its edges would be stair-stepped).
+  if (!whole && upright && item.fillMethod == FillMethod::Radial360 && item.sprite) {
+    const float x0 = std::round(r.xMin), x1 = std::round(r.xMax), y0 = std::round(h - r.yMax), y1 = std::round(h - r.yMin);
+    if (SDL_Texture* fill = _radial.Get(item, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0))) {
+      SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+      SDL_SetTextureColorMod(fill, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(fill, c.a);
+      SDL_RenderCopyF(renderer, fill, nullptr, &dst);
+      return;
+    }
   }
 
   // Filled or rotated: the fan of the drawn part, mapped through the rectangle's rotation.
@@ -87,6 +104,32 @@ void InterfaceRenderer::DrawImage(SDL_Renderer* renderer, const UiDrawItem& item
   }
   SDL_RenderGeometry(renderer, tex, _vertices.data(), static_cast<int>(_vertices.size()), _indices.data(),
                      static_cast<int>(_indices.size()));
+}
+
+void InterfaceRenderer::DrawSliced(SDL_Renderer* renderer, SDL_Texture* tex, const UiDrawItem& item, float h) {
+  const Sprite& s = *item.sprite;
+  const Rect& r = item.rect;
+  // Shown size of each border: the largest border is drawn sliceBorder pixels, the others in
+  // proportion, and together never more than the rectangle.
+  const int most = std::max({s.borderLeft, s.borderBottom, s.borderRight, s.borderTop, 1});
+  float k = item.sliceBorder / static_cast<float>(most);
+  const float across = static_cast<float>(s.borderLeft + s.borderRight), up = static_cast<float>(s.borderBottom + s.borderTop);
+  if (across > 0) k = std::min(k, r.width() / across);
+  if (up > 0) k = std::min(k, r.height() / up);
+  // Edges on whole pixels, shared by neighbouring pieces: no seam and no overlap between them.
+  const float xs[4] = {std::round(r.xMin), std::round(r.xMin + s.borderLeft * k), std::round(r.xMax - s.borderRight * k),
+                       std::round(r.xMax)};
+  const float ys[4] = {std::round(h - r.yMax), std::round(h - r.yMax + s.borderTop * k),
+                       std::round(h - r.yMin - s.borderBottom * k), std::round(h - r.yMin)};
+  const int us[4] = {0, s.borderLeft, s.pixelWidth - s.borderRight, s.pixelWidth};
+  const int vs[4] = {0, s.borderTop, s.pixelHeight - s.borderBottom, s.pixelHeight};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      SDL_Rect src{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
+      SDL_FRect dst{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+      if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+      SDL_RenderCopyF(renderer, tex, &src, &dst);
+    }
 }
 
 void InterfaceRenderer::DrawText(SDL_Renderer* renderer, const UiDrawItem& item, float h) {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "engine/sdl/RadialFillCache.h"
 #include "platform/ui/UiDrawList.h"
 
 class TextureCache;
@@ -12,7 +13,9 @@ class LabelCache;
 
 class InterfaceRenderer {
  public:
-  InterfaceRenderer(TextureCache& textures, LabelCache& labels);
+  InterfaceRenderer(SDL_Renderer* renderer, TextureCache& textures, LabelCache& labels);
+  /// Textures are gone after a device reset.
+  void DeviceReset() { _radial.Clear(); }
   /// Draws every item on the current target, which is `width`×`height` pixels.
   void Draw(SDL_Renderer* renderer, const UiDrawList& list, int width, int height);
 
@@ -20,8 +23,12 @@ class InterfaceRenderer {
   void DrawImage(SDL_Renderer* renderer, const UiDrawItem& item, float height);
   void DrawText(SDL_Renderer* renderer, const UiDrawItem& item, float height);
 
+  /// Nine pieces of a sliced sprite as copies whose edges meet on whole pixels.
+  void DrawSliced(SDL_Renderer* renderer, SDL_Texture* tex, const UiDrawItem& item, float height);
+
   TextureCache& _textures;
   LabelCache& _labels;
+  RadialFillCache _radial;
   std::vector<Vector2> _fan;
   std::vector<SDL_Vertex> _vertices;
   std::vector<int> _indices;

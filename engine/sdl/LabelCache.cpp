@@ -50,6 +50,11 @@ void LabelCache::Render(Entry& e) {
   ++_renders;
   TTF_Font* font = _fonts.Get(e.size, e.bold);
   if (!font || e.text.empty()) return;
+  // Characters the interface font lacks: the whole label in the stand-in face, which has more
+  // of them and a replacement mark for the rest.
+  const bool standIn = !CoversText(font, e.text) && _fonts.GetFallback(e.size, e.bold);
+  const auto face = [&](int size) { return standIn ? _fonts.GetFallback(size, e.bold) : _fonts.Get(size, e.bold); };
+  font = face(e.size);
   std::string text = WithVisibleGlyphs(font, e.text);
   const bool oneLine = e.overflow != TextOverflow::Wrap && e.wrap > 0;
   if (oneLine) {
@@ -58,8 +63,8 @@ void LabelCache::Render(Entry& e) {
       // proportional to sizes); never below half the authored size.
       const int full = LineWidth(font, text);
       int size = full > e.wrap ? std::max(e.size / 2, e.size * e.wrap / full) : e.size;
-      while (size > e.size / 2 && LineWidth(_fonts.Get(size, e.bold), text) > e.wrap) --size;
-      if (TTF_Font* smaller = _fonts.Get(size, e.bold)) font = smaller;
+      while (size > e.size / 2 && LineWidth(face(size), text) > e.wrap) --size;
+      if (TTF_Font* smaller = face(size)) font = smaller;
     }
     text = Ellipsized(font, text, e.wrap);
   }

@@ -61,6 +61,16 @@ std::string WithVisibleGlyphs(TTF_Font* font, std::string_view text) {
   return out;
 }
 
+bool CoversText(TTF_Font* font, std::string_view text) {
+  if (!font) return false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = Decode(text, i);
+    if (c == '\n' || c == '\r' || c == '\t') continue;
+    if (c == kReplacement || !TTF_GlyphIsProvided32(font, c)) return false;
+  }
+  return true;
+}
+
 int LineWidth(TTF_Font* font, const std::string& text) {
   int w = 0, h = 0;
   if (!font || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;

@@ -10,6 +10,9 @@
 /// instead of a blank box. Bytes that are not UTF-8 are replaced the same way.
 std::string WithVisibleGlyphs(TTF_Font* font, std::string_view text);
 
+/// True when the font has a glyph for every character of the text.
+bool CoversText(TTF_Font* font, std::string_view text);
+
 /// The text when it is at most `width` pixels wide on one line; else its longest start that,
 /// followed by an ellipsis, is.
 std::string Ellipsized(TTF_Font* font, const std::string& text, int width);

@@ -18,7 +18,10 @@ void Copy(SDL_Renderer* r, SDL_Texture* src, SDL_BlendMode mode, Uint8 level = 2
 }
 }  // namespace
 
-PostProcessor::PostProcessor(SDL_Renderer* renderer) : _renderer(renderer) {}
+PostProcessor::PostProcessor(SDL_Renderer* renderer) : _renderer(renderer) {
+  SDL_RendererInfo info{};
+  _software = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+}
 
 PostProcessor::~PostProcessor() { ReleaseTargets(); }
 
@@ -32,6 +35,7 @@ SDL_Texture* PostProcessor::MakeTarget(int w, int h) {
 }
 
 void PostProcessor::ReleaseTargets() {
+  Destroy(_frame);
   Destroy(_vignette);
   Destroy(_world);
   Destroy(_quarterA);
@@ -61,6 +65,18 @@ void PostProcessor::MakeVignette() {
 }
 
 bool PostProcessor::BeginWorld(int width, int height) {
+  if (_software) {
+    if (width != _width || height != _height || !_frame) {
+      ReleaseTargets();
+      _frame = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, std::max(1, width),
+                                 std::max(1, height));
+      if (!_frame) return false;
+      SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
+      _width = width;
+      _height = height;
+    }
+    return SDL_SetRenderTarget(_renderer, nullptr) == 0;
+  }
   if (!SDL_RenderTargetSupported(_renderer)) return false;
   if (width != _width || height != _height || !_world) {
     ReleaseTargets();
@@ -78,7 +94,21 @@ bool PostProcessor::BeginWorld(int width, int height) {
   return SDL_SetRenderTarget(_renderer, _world) == 0;
 }
 
+void PostProcessor::ComposeOnCpu(const PostProcessProfile& profile) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!_frame || SDL_LockTexture(_frame, nullptr, &pixels, &pitch) != 0) return;
+  const bool read = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+  if (read) _composer.Compose(static_cast<std::uint32_t*>(pixels), _width, _height, pitch, profile);
+  SDL_UnlockTexture(_frame);
+  if (read) SDL_RenderCopy(_renderer, _frame, nullptr, nullptr);
+}
+
 void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* output) {
+  if (_software) {
+    ComposeOnCpu(profile);
+    return;
+  }
   if (!_world) return;
   // Every step but the last two runs at a quarter or an eighth of the size: on a software
   // renderer the full-size passes are what a frame pays for.

@@ -1,8 +1,11 @@
 #pragma once
 // The world layer's post-processing: bloom on bright pixels and a soft vignette (high profile),
 // or nothing at all (low profile, drawn straight to the output without an offscreen pass).
+// On a GPU the effects are texture passes at reduced size; on the software renderer the world is
+// drawn straight to the output too, read back once and composed by the CPU in one pass.
 #include <SDL.h>
 
+#include "engine/sdl/SoftwareComposer.h"
 #include "platform/PostProcessing.h"
 
 class PostProcessor {
@@ -14,10 +17,12 @@ class PostProcessor {
 
   /// True when `profile` asks for any effect (so the world needs an offscreen pass).
   static bool HasEffects(const PostProcessProfile* profile);
-  /// Makes the world target (width×height) the render target; returns false when the renderer
-  /// has no render targets, in which case the world should be drawn straight to the output.
+  /// Makes the world target (width×height) the render target (on the software renderer: the
+  /// window); returns false when the renderer has no render targets, in which case the world
+  /// should be drawn straight to the output.
   bool BeginWorld(int width, int height);
-  /// Draws the world target with the profile's effects onto `output` (nullptr = the window).
+  /// Draws the world target with the profile's effects onto `output` (nullptr = the window; on
+  /// the software renderer always the window).
   void Compose(const PostProcessProfile& profile, SDL_Texture* output);
   /// Releases every target (after a device reset or a size change).
   void ReleaseTargets();
@@ -25,6 +30,7 @@ class PostProcessor {
  private:
   SDL_Texture* MakeTarget(int w, int h);
   void MakeVignette();
+  void ComposeOnCpu(const PostProcessProfile& profile);
 
   SDL_Renderer* _renderer;
   int _width = 0, _height = 0;
@@ -33,4 +39,8 @@ class PostProcessor {
   SDL_Texture* _quarterB = nullptr;
   SDL_Texture* _eighth = nullptr;
   SDL_Texture* _vignette = nullptr;
+  /// Software renderer only: the frame read back, composed, and copied out again.
+  bool _software = false;
+  SDL_Texture* _frame = nullptr;
+  SoftwareComposer _composer;
 };

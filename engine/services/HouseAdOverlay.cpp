@@ -11,7 +11,8 @@
 #include "platform/ui/KeyShortcut.h"
 
 namespace {
-constexpr Color kBackdrop{0.02f, 0.02f, 0.05f, 0.97f};
+// A full-screen ad hides the game behind it entirely, as a real one would.
+constexpr Color kBackdrop{0.02f, 0.02f, 0.05f, 1};
 constexpr Color kAccent{1, 0.4784f, 0.1765f, 1};
 }  // namespace
 

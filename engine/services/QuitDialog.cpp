@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/services/OverlayWidgets.h"
 #include "platform/Content.h"
+#include "platform/FrameScheduler.h"
 #include "platform/GameObject.h"
 #include "platform/InterfaceToolkit.h"
 #include "platform/ui/KeyShortcut.h"
@@ -39,10 +40,16 @@ void QuitDialog::Build() {
 }
 
 void QuitDialog::Show() {
+  if (isShowing()) return;
   if (!_root) Build();
   _root->SetActive(true);
+  _savedTimeScale = Time::timeScale();
+  Time::SetTimeScale(0);
 }
 
 void QuitDialog::Hide() {
-  if (_root) _root->SetActive(false);
+  if (!isShowing()) return;
+  _root->SetActive(false);
+  // Unless something else (an ad that ended meanwhile) has set the time scale since.
+  if (Time::timeScale() == 0) Time::SetTimeScale(_savedTimeScale);
 }

@@ -3,8 +3,8 @@
 class GameObject;
 
 /// The engine's own "leave the game?" question, drawn above everything: Quit ends the program
-/// (as closing the window does), Keep playing (or Esc again) closes the question. Built on first
-/// use in the running scene.
+/// (as closing the window does), Keep playing (or Esc again) closes the question. The game stands
+/// still while it is asked, as it does for an ad. Built on first use in the running scene.
 class QuitDialog {
  public:
   void Show();
@@ -14,4 +14,5 @@ class QuitDialog {
  private:
   void Build();
   GameObject* _root = nullptr;
+  float _savedTimeScale = 1;
 };

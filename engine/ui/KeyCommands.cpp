@@ -1,7 +1,5 @@
 #include "engine/ui/KeyCommands.h"
 
-#include <memory>
-
 #include "engine/Engine.h"
 #include "engine/services/QuitDialog.h"
 #include "engine/ui/UiSystem.h"

@@ -12,7 +12,9 @@ class Selectable;
 /// its events; they are carried out after the touches, before OnFrame.
 class KeyCommands {
  public:
+  /// The running engine's queue.
   static KeyCommands& Get();
+  /// The running engine's queue, or null when no engine runs.
   static KeyCommands* IfExists();
 
   KeyCommands();

@@ -90,6 +90,65 @@ void BuildFillFan(FillMethod method, float amount, int origin, bool clockwise, s
   }
 }
 
+namespace {
+// Bilinear sample of an RGBA8 sprite at unit coordinates (u right, v up), edges clamped.
+void SampleSprite(const Sprite& s, float u, float v, float out[4]) {
+  const int w = s.pixelWidth, h = s.pixelHeight;
+  const float x = std::clamp(u * w - 0.5f, 0.0f, static_cast<float>(w - 1));
+  const float y = std::clamp((1 - v) * h - 0.5f, 0.0f, static_cast<float>(h - 1));
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  auto at = [&](int px, int py, int c) {
+    return static_cast<float>(s.pixels[(static_cast<std::size_t>(py) * w + px) * 4 + c]);
+  };
+  for (int c = 0; c < 4; ++c) {
+    const float top = at(x0, y0, c) + (at(x1, y0, c) - at(x0, y0, c)) * fx;
+    const float bottom = at(x0, y1, c) + (at(x1, y1, c) - at(x0, y1, c)) * fx;
+    out[c] = top + (bottom - top) * fy;
+  }
+}
+
+// Distance in pixels from a point at radius r to the ray `delta` radians away from it.
+float RayDistance(float r, float delta) { return delta >= Pi / 2 ? r : r * std::sin(delta); }
+}  // namespace
+
+void RenderRadialFill(const Sprite& sprite, int width, int height, float amount, int origin, bool clockwise,
+                      std::vector<unsigned char>& rgba) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  amount = std::clamp(amount, 0.0f, 1.0f);
+  const bool hasPixels = sprite.pixelWidth > 0 && sprite.pixelHeight > 0 &&
+                         sprite.pixels.size() >= static_cast<std::size_t>(sprite.pixelWidth) * sprite.pixelHeight * 4;
+  if (amount <= 0) return;
+  const float sweep = amount * 2 * Pi, start = RadialStart(origin), dir = clockwise ? -1.0f : 1.0f;
+  for (int py = 0; py < height; ++py)
+    for (int px = 0; px < width; ++px) {
+      const float u = (static_cast<float>(px) + 0.5f) / static_cast<float>(width);
+      const float v = 1 - (static_cast<float>(py) + 0.5f) / static_cast<float>(height);
+      float c[4] = {255, 255, 255, 255};
+      if (hasPixels) SampleSprite(sprite, u, v, c);
+      if (c[3] <= 0) continue;
+      float coverage = 1;
+      if (amount < 1) {
+        const float dx = (u - 0.5f) * static_cast<float>(width), dy = (v - 0.5f) * static_cast<float>(height);
+        const float r = std::sqrt(dx * dx + dy * dy);
+        float rel = std::fmod((std::atan2(dy, dx) - start) * dir, 2 * Pi);
+        if (rel < 0) rel += 2 * Pi;
+        // Signed distance to the sector: positive inside, to the nearer of its two edges.
+        const bool inside = rel <= sweep;
+        const float toStart = RayDistance(r, inside ? rel : 2 * Pi - rel);
+        const float toEnd = RayDistance(r, std::fabs(rel - sweep));
+        const float d = inside ? std::min(toStart, toEnd) : -std::min(toStart, toEnd);
+        coverage = std::clamp(0.5f + d, 0.0f, 1.0f);
+      }
+      unsigned char* out = &rgba[(static_cast<std::size_t>(py) * width + px) * 4];
+      for (int k = 0; k < 3; ++k) out[k] = static_cast<unsigned char>(std::lround(c[k]));
+      out[3] = static_cast<unsigned char>(std::lround(c[3] * coverage));
+    }
+}
+
 bool FillCovers(FillMethod method, float amount, int origin, bool clockwise, Vector2 uv) {
   if (uv.x < 0 || uv.x > 1 || uv.y < 0 || uv.y > 1) return false;
   if (method == FillMethod::None) return true;
@@ -152,6 +211,11 @@ void BuildUiDrawList(UiDrawList& out) {
         item.preserveAspect = image->preserveAspect;
         if (item.fillMethod != FillMethod::None && item.fillAmount <= 0) continue;
         if (image->preserveAspect) FitAspect(item.rect, item.sprite);
+        if (const Sprite* sp = item.sprite; image->sliced && item.fillMethod == FillMethod::None && sp) {
+          const int border = std::max({sp->borderLeft, sp->borderBottom, sp->borderRight, sp->borderTop});
+          const float scale = std::sqrt(n.toScreen.c * n.toScreen.c + n.toScreen.d * n.toScreen.d);
+          if (border > 0) item.sliceBorder = (image->sliceBorder > 0 ? image->sliceBorder : static_cast<float>(border)) * scale;
+        }
       } else if (auto* text = dynamic_cast<const Text*>(g)) {
         if (text->text().empty()) continue;
         item.kind = UiDrawKind::Text;

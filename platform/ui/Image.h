@@ -26,6 +26,11 @@ class Image : public ComponentOf<Image, Graphic> {
   bool fillClockwise = true;
   /// Fit the sprite's aspect inside the rectangle (centred) instead of stretching it.
   bool preserveAspect = false;
+  /// Draw the sprite as nine slices (its borders, Sprite::borderLeft...): round corners stay round
+  /// at any size. Ignored with a fill method or a sprite without borders.
+  bool sliced = false;
+  /// Sliced: the size of the sprite's corner pieces in reference units (0: one unit a pixel).
+  float sliceBorder = 0;
 
   /// Drawn fraction, 0 to 1 (clamped); only used with a fill method.
   float fillAmount() const { return _fillAmount; }

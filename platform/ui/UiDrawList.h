@@ -41,6 +41,9 @@ struct UiDrawItem {
   int fillOrigin = 0;
   bool fillClockwise = true;
   bool preserveAspect = false;
+  /// Sliced image: the corner pieces' size in screen pixels (the sprite's largest border shown
+  /// at this size); 0 when the image is drawn whole.
+  float sliceBorder = 0;
 
   /// Text: valid until the label changes.
   std::string_view text;
@@ -65,5 +68,10 @@ UiDrawList BuildUiDrawList();
 /// (u right, v up; 0..1): triangles (p0, p[i], p[i+1]). Empty when nothing is drawn. For a
 /// texture coordinate use (u, 1 − v) with row 0 at the top.
 void BuildFillFan(FillMethod method, float amount, int origin, bool clockwise, std::vector<Vector2>& out);
+/// A radially filled sprite as `width`×`height` RGBA8 pixels (row 0 at the top): the sprite
+/// sampled bilinearly, its alpha times the sector's coverage with the cut edges antialiased over
+/// one pixel. Drawn as a texture, a fill's outline is as smooth as the whole sprite's.
+void RenderRadialFill(const Sprite& sprite, int width, int height, float amount, int origin, bool clockwise,
+                      std::vector<unsigned char>& rgba);
 /// Whether the unit point uv (u right, v up) is inside the drawn part of a filled image.
 bool FillCovers(FillMethod method, float amount, int origin, bool clockwise, Vector2 uv);

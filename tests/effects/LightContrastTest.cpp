@@ -17,7 +17,6 @@
 #include "platform/Preferences.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -84,7 +83,6 @@ TEST_P(LightContrast, TheDimLightWithItsRingStandsOutFromTheBackground) {
 
   frame.reset();
   engine.reset();
-  ResetGameStatics();
   Preferences::Close();
 }
 

@@ -128,4 +128,12 @@ TEST_F(VideoAdServiceTest, RewardedHouseAdHasNoSkipButton) {
   ASSERT_NE(skip, nullptr);
   EXPECT_FALSE(skip->activeInHierarchy());
 }
+TEST_F(VideoAdServiceTest, TheHouseAdHidesTheGameBehindItCompletely) {
+  Run(2.1);
+  VideoAdService::Show("video", Record());
+  GameObject* backdrop = engine.scene().Find("Backdrop");
+  ASSERT_NE(backdrop, nullptr);
+  ASSERT_TRUE(backdrop->activeInHierarchy());
+  EXPECT_FLOAT_EQ(backdrop->GetComponent<Image>()->color().a, 1) << "no menu showing through";
+}
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "engine/Engine.h"
 #include "game/GameManager.h"
 #include "game/PaletteRecords.h"
+#include "level/ObstacleManager.h"
+#include "level/ScreenColliders.h"
 #include "platform/Preferences.h"
 #include "player/Player.h"
+#include "player/TouchInput.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 
@@ -154,21 +158,36 @@ TEST_F(GameManagerState, DisabledSoundPlayerPlaysNoEffect) {
   EXPECT_EQ(sounds.Count(scene->deathClip), 0);
 }
 
-TEST(GameManagerStatics, ResetGivesAFreshProcess) {
+TEST(GameManagerStatics, ClassWideStateLastsOneScene) {
+  auto expectFresh = [] {
+    EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_EQ(GameManager::Score(), 0.0f);
+    EXPECT_EQ(GameManager::ScoreStage(), 1);
+    EXPECT_EQ(GameManager::Coins(), 0);
+    EXPECT_EQ(GameManager::UpwardScoreMultiplier(), 1.0f);
+    EXPECT_FALSE(GameManager::OnPlayerPaletteChanged.HasSubscribers());
+    EXPECT_FALSE(TouchInput::OnLaunched.HasSubscribers());
+    EXPECT_EQ(ObstacleManager::NextY(), 0.0f);
+    EXPECT_EQ(ScreenColliders::Size(), Vector2{});
+  };
   {
     GameTestScene scene;
     scene.Frame();
     Access::SetScore(300);
     GameManager::SetCoins(9);
     GameManager::SetUpwardScoreMultiplier(3);
+    TouchInput::OnLaunched.Subscribe([](Vector2, float) {});
+    ObstacleManager::AddSpace(4);
   }
-  GameManager::ResetStatics();
-  EXPECT_EQ(GameManager::Instance(), nullptr);
-  EXPECT_EQ(GameManager::Score(), 0.0f);
-  EXPECT_EQ(GameManager::ScoreStage(), 1);
-  EXPECT_EQ(GameManager::Coins(), 0);
-  EXPECT_EQ(GameManager::UpwardScoreMultiplier(), 1.0f);
-  EXPECT_FALSE(GameManager::OnPlayerPaletteChanged.HasSubscribers());
+  SCOPED_TRACE("after the scene ended");
+  expectFresh();
+  // Class-wide state set with no scene running is gone once a new scene starts.
+  GameManager::SetUpwardScoreMultiplier(5);
+  TouchInput::OnLaunched.Subscribe([](Vector2, float) {});
+  ObstacleManager::AddSpace(2);
+  Engine engine;
+  SCOPED_TRACE("in a new scene");
+  expectFresh();
 }
 
 TEST(PlayerPaletteRecord, FreshRecordHasTheDefaults) {

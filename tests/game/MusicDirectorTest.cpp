@@ -8,7 +8,6 @@
 #include "platform/Audio.h"
 #include "platform/Preferences.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 
@@ -36,7 +35,6 @@ class ScoredScene : public ::testing::Test {
     engine.Step(0.02);
   }
   void TearDown() override {
-    ResetGameStatics();
     Preferences::Close();
     Audio::SetOutput(previous);
   }
@@ -53,7 +51,7 @@ TEST_F(ScoredScene, DrumsComeInAsTheClimbSpeedsUpAndLeaveWhenTheRunEnds) {
   engine.Step(0.02);
   engine.Step(0.02);
   EXPECT_NEAR(recorder.LayerGain("music", "drums"), 0.5f, 0.02f);
-  EXPECT_FLOAT_EQ(recorder.LayerGain("music", "arp"), 0);
+  EXPECT_NEAR(recorder.LayerGain("music", "arp"), 0, 1e-5f) << "the arpeggio joins only past one unit";
   GameManagerTestAccess::SetGameState(GameState::Dead);
   engine.Step(0.02);
   EXPECT_FLOAT_EQ(recorder.LayerGain("music", "drums"), 0);

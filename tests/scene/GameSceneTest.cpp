@@ -16,7 +16,6 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 
 namespace {
 
@@ -29,10 +28,7 @@ class AuthoredScene : public ::testing::Test {
     BuildGameScene(engine, options);
     engine.Step(0.02);
   }
-  void TearDown() override {
-    ResetGameStatics();
-    Preferences::Close();
-  }
+  void TearDown() override { Preferences::Close(); }
   Engine engine;
 };
 

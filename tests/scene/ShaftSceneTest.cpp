@@ -34,7 +34,6 @@
 #include "powerups/ScoreModPowerUp.h"
 #include "powerups/StaminaModPowerUp.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 #include "scene/ShaftScene.h"
 #include "support/GameManagerTestAccess.h"
 
@@ -54,10 +53,7 @@ class AuthoredShaft : public ::testing::Test {
     engine.Step(0.02);
     manager = GameManager::ObstacleManager();
   }
-  void TearDown() override {
-    ResetGameStatics();
-    Preferences::Close();
-  }
+  void TearDown() override { Preferences::Close(); }
   std::string Kind(const BaseObstacle* o) const {
     if (auto* bar = dynamic_cast<const RectangleObstacle*>(o))
       return bar->AllowCenter                     ? "centred bar"
@@ -78,9 +74,10 @@ TEST_F(AuthoredShaft, KindsEnterStageByStage) {
   ASSERT_NE(manager, nullptr);
   // One kind at stage 1: while the shaft holds more than MaximumObjects nothing is replaced, and
   // only replacements bring coins and power-ups, so a second stage-1 kind would keep them out of
-  // the first part of every run.
+  // the first part of every run. The pulsing bodies come second: bodies that throw the light back
+  // are a hazard of every stage rather than a wall at one; walls with a gap come last.
   const std::pair<std::string, int> expected[] = {
-      {"edge bar", 1}, {"centred bar", 2}, {"wall", 3}, {"pulsing body", 4}, {"sliding body", 5}};
+      {"edge bar", 1}, {"centred bar", 3}, {"wall", 5}, {"pulsing body", 2}, {"sliding body", 4}};
   ASSERT_EQ(manager->ObstacleDefinitions.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const ObstacleDefinition& d = manager->ObstacleDefinitions[i];
@@ -320,7 +317,6 @@ TEST(ShaftContent, ConfiguredCountsAndDelaysAreHeldToTheirRanges) {
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->MaximumObjects, c.keptObjects);
     EXPECT_FLOAT_EQ(manager->_PowerUpDelay, c.keptDelay);
-    ResetGameStatics();
   }
   Preferences::Close();
   fs::remove_all(folder);

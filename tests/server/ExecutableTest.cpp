@@ -27,9 +27,9 @@ using nlohmann::json;
 /// A running flarewisp-server child with its stderr in a file.
 class ServerProcess {
 public:
-    ServerProcess(const std::vector<std::string>& args, const std::string& logPath) : logPath_(logPath) {
-        pid_ = fork();
-        if (pid_ == 0) {
+    ServerProcess(const std::vector<std::string>& args, const std::string& logPath) : _logPath(logPath) {
+        _pid = fork();
+        if (_pid == 0) {
             const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(log, STDERR_FILENO);
             std::vector<char*> argv;
@@ -42,9 +42,9 @@ public:
         }
     }
     ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
         }
     }
 
@@ -56,8 +56,8 @@ public:
             const std::string log = Log();
             if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
                 return 0;
             }
             usleep(50 * 1000);
@@ -66,7 +66,7 @@ public:
     }
 
     /// Sends `signal` to the process.
-    void Signal(int signal) const { kill(pid_, signal); }
+    void Signal(int signal) const { kill(_pid, signal); }
 
     /// Waits (bounded) until the log holds `text`.
     bool WaitForLog(const std::string& text) const {
@@ -79,23 +79,23 @@ public:
 
     /// Sends SIGTERM and returns the exit status (-1 if it did not exit normally).
     int Terminate() {
-        kill(pid_, SIGTERM);
+        kill(_pid, SIGTERM);
         int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
+        waitpid(_pid, &status, 0);
+        _pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::string Log() const {
-        std::ifstream in(logPath_);
+        std::ifstream in(_logPath);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
 
 private:
-    pid_t pid_ = -1;
-    std::string logPath_;
+    pid_t _pid = -1;
+    std::string _logPath;
 };
 
 std::unique_ptr<httplib::Client> ClientFor(int port) {

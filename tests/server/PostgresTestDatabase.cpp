@@ -19,28 +19,28 @@ std::optional<std::string> PostgresTestDatabase::ServerUrl() {
 PostgresTestDatabase::PostgresTestDatabase() {
     const auto server = ServerUrl();
     if (!server) throw std::runtime_error("FLAREWISP_TEST_POSTGRES is not set");
-    server_ = *server;
+    _server = *server;
     static std::atomic<int> counter{0};
     std::random_device random;
-    schema_ = "fwtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(random() % 100000);
-    pqxx::connection connection(server_);
+    _schema = "fwtest_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(random() % 100000);
+    pqxx::connection connection(_server);
     pqxx::nontransaction txn(connection);
-    txn.exec("CREATE SCHEMA " + txn.quote_name(schema_));
-    url_ = server_ + (server_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+    txn.exec("CREATE SCHEMA " + txn.quote_name(_schema));
+    _url = _server + (_server.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + _schema;
 }
 
 PostgresTestDatabase::~PostgresTestDatabase() {
     try {
-        pqxx::connection connection(server_);
+        pqxx::connection connection(_server);
         pqxx::nontransaction txn(connection);
-        txn.exec("DROP SCHEMA " + txn.quote_name(schema_) + " CASCADE");
+        txn.exec("DROP SCHEMA " + txn.quote_name(_schema) + " CASCADE");
     } catch (...) {
         // A leftover schema only costs space in the throwaway test server.
     }
 }
 
 void PostgresTestDatabase::Exec(const std::string& sql) const {
-    pqxx::connection connection(url_);
+    pqxx::connection connection(_url);
     pqxx::nontransaction txn(connection);
     txn.exec(sql);
 }

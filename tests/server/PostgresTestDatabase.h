@@ -18,15 +18,15 @@ public:
     PostgresTestDatabase& operator=(const PostgresTestDatabase&) = delete;
 
     /// A "postgres://" store address whose search path is the private schema.
-    const std::string& Url() const { return url_; }
+    const std::string& Url() const { return _url; }
 
     /// Runs one SQL statement in the private schema.
     void Exec(const std::string& sql) const;
 
 private:
-    std::string server_;
-    std::string schema_;
-    std::string url_;
+    std::string _server;
+    std::string _schema;
+    std::string _url;
 };
 
 } // namespace flarewisp::server::test

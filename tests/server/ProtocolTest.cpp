@@ -33,14 +33,14 @@ protected:
         def.tls = GetParam().tls;
         if (GetParam().store == "postgres") {
             if (!test::PostgresTestDatabase::ServerUrl()) GTEST_SKIP() << "FLAREWISP_TEST_POSTGRES is not set";
-            postgres_.emplace();
-            def.storeUrl = postgres_->Url();
+            _postgres.emplace();
+            def.storeUrl = _postgres->Url();
         }
-        service_.emplace(def);
+        _service.emplace(def);
     }
 
     json UserInfo(const Login& who) {
-        const auto res = service_->Api("getUserInfo.php", {{"userID", who.userID}, {"accessToken", who.accessToken}});
+        const auto res = _service->Api("getUserInfo.php", {{"userID", who.userID}, {"accessToken", who.accessToken}});
         EXPECT_TRUE(res);
         if (!res) return {};
         EXPECT_EQ(res->status, 200) << res->body;
@@ -48,26 +48,26 @@ protected:
     }
 
     json Top(const std::string& count) {
-        const auto res = service_->Api("leaderboards.php", {{"count", count}});
+        const auto res = _service->Api("leaderboards.php", {{"count", count}});
         EXPECT_TRUE(res);
         if (!res) return {};
         EXPECT_EQ(res->status, 200) << res->body;
         return json::parse(res->body);
     }
 
-    std::optional<test::PostgresTestDatabase> postgres_;
-    std::optional<ServiceHarness> service_;
+    std::optional<test::PostgresTestDatabase> _postgres;
+    std::optional<ServiceHarness> _service;
 };
 
 TEST_P(ProtocolTest, RoundTripOfTheGamesRequests) {
-    const Login alice = service_->SandboxLogin("Alice");
+    const Login alice = _service->SandboxLogin("Alice");
 
     // Not known yet: 200 with an empty name.
     json info = UserInfo(alice);
     ASSERT_TRUE(info.contains("data") && info.contains("message") && info.contains("error"));
     EXPECT_EQ(info["data"]["userName"], "");
 
-    ASSERT_EQ(service_->Insert(alice, "Alice", "1234.5", "7"), 200);
+    ASSERT_EQ(_service->Insert(alice, "Alice", "1234.5", "7"), 200);
     info = UserInfo(alice);
     EXPECT_EQ(info["data"]["userID"], alice.userID);
     EXPECT_EQ(info["data"]["userName"], "Alice");
@@ -84,9 +84,9 @@ TEST_P(ProtocolTest, RoundTripOfTheGamesRequests) {
 }
 
 TEST_P(ProtocolTest, BestScoreAndGamesPlayedNeverGoDownAndTheNameFollowsTheLatestInsert) {
-    const Login bob = service_->SandboxLogin("Bob");
-    ASSERT_EQ(service_->Insert(bob, "Bob", "1.234568E+07", "10"), 200);
-    ASSERT_EQ(service_->Insert(bob, "Bobby", "500", "3"), 200);
+    const Login bob = _service->SandboxLogin("Bob");
+    ASSERT_EQ(_service->Insert(bob, "Bob", "1.234568E+07", "10"), 200);
+    ASSERT_EQ(_service->Insert(bob, "Bobby", "500", "3"), 200);
     const json info = UserInfo(bob);
     EXPECT_EQ(info["data"]["bestScore"], 12345680);
     EXPECT_EQ(info["data"]["gamesPlayed"], 10);
@@ -98,8 +98,8 @@ TEST_P(ProtocolTest, RanksBestFirstWithTiesToTheEarlierAchieverAndHonoursCount) 
     const char* scores[] = {"100", "300", "200", "300", "50"};
     std::vector<Login> logins;
     for (int i = 0; i < 5; ++i) {
-        logins.push_back(service_->SandboxLogin(names[i]));
-        ASSERT_EQ(service_->Insert(logins.back(), names[i], scores[i], "1"), 200);
+        logins.push_back(_service->SandboxLogin(names[i]));
+        ASSERT_EQ(_service->Insert(logins.back(), names[i], scores[i], "1"), 200);
     }
     const json top = Top("10");
     std::vector<std::string> order;
@@ -114,7 +114,7 @@ TEST_P(ProtocolTest, ParallelInsertsForManyPlayersLoseNothing) {
     constexpr int kPlayers = 60;
     constexpr int kThreads = 6;
     std::vector<Login> logins;
-    for (int i = 0; i < kPlayers; ++i) logins.push_back(service_->SandboxLogin("Runner " + std::to_string(i)));
+    for (int i = 0; i < kPlayers; ++i) logins.push_back(_service->SandboxLogin("Runner " + std::to_string(i)));
 
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -124,7 +124,7 @@ TEST_P(ProtocolTest, ParallelInsertsForManyPlayersLoseNothing) {
             for (int i = t; i < kPlayers * 3; i += kThreads) {
                 const int player = i % kPlayers;
                 const int round = i / kPlayers + 1;
-                if (service_->Insert(logins[player], "Runner " + std::to_string(player),
+                if (_service->Insert(logins[player], "Runner " + std::to_string(player),
                                      std::to_string(player * 10 + round), std::to_string(round)) != 200) {
                     ++failures;
                 }
@@ -144,9 +144,9 @@ TEST_P(ProtocolTest, ParallelInsertsForManyPlayersLoseNothing) {
 }
 
 TEST_P(ProtocolTest, DataSurvivesARestartOfTheServer) {
-    const Login carol = service_->SandboxLogin("Carol");
-    ASSERT_EQ(service_->Insert(carol, "Carol", "4321", "12"), 200);
-    service_->Restart();
+    const Login carol = _service->SandboxLogin("Carol");
+    ASSERT_EQ(_service->Insert(carol, "Carol", "4321", "12"), 200);
+    _service->Restart();
     const json info = UserInfo(carol);
     EXPECT_EQ(info["data"]["userName"], "Carol");
     EXPECT_EQ(info["data"]["bestScore"], 4321);

@@ -19,24 +19,24 @@ protected:
         def.tls = true;
         return def;
     }
-    ServiceHarness service_{Tls()};
+    ServiceHarness _service{Tls()};
 };
 
 TEST_F(SandboxTest, LoginGivesIdTokenAndNameAndTheSameNameTheSameId) {
-    const auto res = service_.Post("/graph/sandbox/login", {{"name", "Zoë"}});
+    const auto res = _service.Post("/graph/sandbox/login", {{"name", "Zoë"}});
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
     const json reply = json::parse(res->body);
     EXPECT_EQ(reply["name"], "Zoë");
     EXPECT_FALSE(reply["accessToken"].get<std::string>().empty());
     const std::string id = reply["userID"];
-    EXPECT_EQ(service_.SandboxLogin("Zoë").userID, id);
-    EXPECT_NE(service_.SandboxLogin("Zoe").userID, id);
+    EXPECT_EQ(_service.SandboxLogin("Zoë").userID, id);
+    EXPECT_NE(_service.SandboxLogin("Zoe").userID, id);
 }
 
 TEST_F(SandboxTest, LoginRefusesMissingOrBadNames) {
     for (const auto& form : std::vector<test::Form>{{}, {{"name", ""}}, {{"name", "a\tb"}}, {{"name", std::string(65, 'x')}}}) {
-        const auto res = service_.Post("/graph/sandbox/login", form);
+        const auto res = _service.Post("/graph/sandbox/login", form);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << test::EncodeForm(form);
         EXPECT_TRUE(json::parse(res->body).contains("error"));
@@ -44,8 +44,8 @@ TEST_F(SandboxTest, LoginRefusesMissingOrBadNames) {
 }
 
 TEST_F(SandboxTest, MeAnswersTheTokensUserAndOnlyWithAValidBearerToken) {
-    const test::Login login = service_.SandboxLogin("Grace");
-    auto client = service_.Client();
+    const test::Login login = _service.SandboxLogin("Grace");
+    auto client = _service.Client();
     const auto ok = client->Get("/graph/me?fields=name", {{"Authorization", "Bearer " + login.accessToken}});
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->status, 200);
@@ -69,7 +69,7 @@ TEST_F(SandboxTest, MeAnswersTheTokensUserAndOnlyWithAValidBearerToken) {
 }
 
 TEST_F(SandboxTest, PictureIsASquare200PixelPngPerId) {
-    auto client = service_.Client();
+    auto client = _service.Client();
     const auto a = client->Get("/graph/1234567890123456/picture?type=square");
     ASSERT_TRUE(a);
     ASSERT_EQ(a->status, 200);
@@ -95,11 +95,11 @@ TEST_F(SandboxTest, PictureIsASquare200PixelPngPerId) {
 }
 
 TEST_F(SandboxTest, ATokenFromTheSandboxIsWhatTheLeaderboardAccepts) {
-    const test::Login login = service_.SandboxLogin("Heidi");
-    EXPECT_EQ(service_.Insert(login, "Heidi", "77", "1"), 200);
+    const test::Login login = _service.SandboxLogin("Heidi");
+    EXPECT_EQ(_service.Insert(login, "Heidi", "77", "1"), 200);
     test::Login wrong = login;
-    wrong.userID = service_.SandboxLogin("Ivan").userID;
-    EXPECT_EQ(service_.Insert(wrong, "Heidi", "78", "1"), 403);
+    wrong.userID = _service.SandboxLogin("Ivan").userID;
+    EXPECT_EQ(_service.Insert(wrong, "Heidi", "78", "1"), 403);
 }
 
 } // namespace

@@ -32,16 +32,16 @@ INSERT INTO players VALUES ('old-1', 'Ada', 500, 7, 2), ('old-2', 'Bo', 900, 3, 
 class SqliteFile {
 public:
     explicit SqliteFile(const std::string& path) {
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(path.c_str(), &_db), SQLITE_OK);
     }
-    ~SqliteFile() { sqlite3_close(db_); }
+    ~SqliteFile() { sqlite3_close(_db); }
     void Exec(const std::string& sql) {
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        ASSERT_EQ(sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     }
     bool HasTable(const std::string& name) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         const bool found = sqlite3_step(stmt) == SQLITE_ROW;
         sqlite3_finalize(stmt);
@@ -50,15 +50,15 @@ public:
     /// The first column of the first row of `sql`, as a number.
     int Number(const std::string& sql) {
         sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        EXPECT_EQ(sqlite3_prepare_v2(_db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(_db);
         const int value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
         sqlite3_finalize(stmt);
         return value;
     }
-    sqlite3* Handle() { return db_; }
+    sqlite3* Handle() { return _db; }
 
 private:
-    sqlite3* db_ = nullptr;
+    sqlite3* _db = nullptr;
 };
 
 std::vector<Migration> WithExtraSteps(std::vector<Migration> extra) {

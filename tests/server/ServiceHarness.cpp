@@ -28,42 +28,42 @@ std::string EncodeForm(const Form& form) {
     return body;
 }
 
-ServiceHarness::ServiceHarness(Def def) : def_(std::move(def)) {
-    storeUrl_ = def_.storeUrl.empty() ? "sqlite:" + folder_.File("leaderboard.sqlite3") : def_.storeUrl;
-    tokens_ = std::make_unique<SandboxTokens>("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
+ServiceHarness::ServiceHarness(Def def) : _def(std::move(def)) {
+    _storeUrl = _def.storeUrl.empty() ? "sqlite:" + _folder.File("leaderboard.sqlite3") : _def.storeUrl;
+    _tokens = std::make_unique<SandboxTokens>("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
     Start();
 }
 
 ServiceHarness::~ServiceHarness() { Stop(); }
 
 void ServiceHarness::Start() {
-    store_ = OpenStore(storeUrl_);
+    _store = OpenStore(_storeUrl);
     ServerDef def;
     def.host = "127.0.0.1";
     def.port = 0;
-    if (def_.tls) {
+    if (_def.tls) {
         def.tlsCertPath = TestCertificates() + "/server.crt";
         def.tlsKeyPath = TestCertificates() + "/server.key";
     }
-    def.socialSandbox = def_.sandbox;
-    def.insertLimit = def_.insertLimit;
-    def.readTimeout = def_.readTimeout;
-    def.writeTimeout = def_.readTimeout;
-    def.threads = def_.loops;
+    def.socialSandbox = _def.sandbox;
+    def.insertLimit = _def.insertLimit;
+    def.readTimeout = _def.readTimeout;
+    def.writeTimeout = _def.readTimeout;
+    def.threads = _def.loops;
     def.storeThreads = 8;
-    def.keepAliveMaxRequests = def_.keepAliveMaxRequests;
-    def.webRoot = def_.webRoot;
-    def.log = def_.captureLog ? static_cast<std::ostream*>(&log_) : nullptr;
-    server_ = std::make_unique<LeaderboardServer>(def, *store_, *tokens_, tokens_.get());
-    server_->Bind();
-    thread_ = std::thread([this] { server_->Run(); });
+    def.keepAliveMaxRequests = _def.keepAliveMaxRequests;
+    def.webRoot = _def.webRoot;
+    def.log = _def.captureLog ? static_cast<std::ostream*>(&_log) : nullptr;
+    _server = std::make_unique<LeaderboardServer>(def, *_store, *_tokens, _tokens.get());
+    _server->Bind();
+    _thread = std::thread([this] { _server->Run(); });
 }
 
 void ServiceHarness::Stop() {
-    if (server_) server_->Stop();
-    if (thread_.joinable()) thread_.join();
-    server_.reset();
-    store_.reset();
+    if (_server) _server->Stop();
+    if (_thread.joinable()) _thread.join();
+    _server.reset();
+    _store.reset();
 }
 
 void ServiceHarness::Restart() {
@@ -72,9 +72,9 @@ void ServiceHarness::Restart() {
 }
 
 std::unique_ptr<httplib::Client> ServiceHarness::Client() const {
-    const std::string base = std::string(def_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
+    const std::string base = std::string(_def.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
     auto client = std::make_unique<httplib::Client>(base);
-    if (def_.tls) {
+    if (_def.tls) {
         client->set_ca_cert_path((TestCertificates() + "/ca.crt").c_str());
         client->enable_server_certificate_verification(true);
     }

@@ -70,30 +70,30 @@ public:
     /// Inserts a score for a logged-in player; returns the status.
     int Insert(const Login& who, const std::string& name, const std::string& bestScore, const std::string& gamesPlayed) const;
 
-    int Port() const { return server_->Port(); }
-    LeaderboardServer& Server() { return *server_; }
-    const std::string& StoreUrl() const { return storeUrl_; }
-    Store& GetStore() { return *store_; }
-    const SandboxTokens& Tokens() const { return *tokens_; }
+    int Port() const { return _server->Port(); }
+    LeaderboardServer& Server() { return *_server; }
+    const std::string& StoreUrl() const { return _storeUrl; }
+    Store& GetStore() { return *_store; }
+    const SandboxTokens& Tokens() const { return *_tokens; }
 
     /// Stops the server and returns its access log (captureLog only).
     std::string StopAndTakeLog() {
         Stop();
-        return log_.str();
+        return _log.str();
     }
 
 private:
     void Start();
     void Stop();
 
-    Def def_;
-    TempFolder folder_;
-    std::string storeUrl_;
-    std::unique_ptr<SandboxTokens> tokens_;
-    std::unique_ptr<Store> store_;
-    std::unique_ptr<LeaderboardServer> server_;
-    std::thread thread_;
-    std::stringstream log_;
+    Def _def;
+    TempFolder _folder;
+    std::string _storeUrl;
+    std::unique_ptr<SandboxTokens> _tokens;
+    std::unique_ptr<Store> _store;
+    std::unique_ptr<LeaderboardServer> _server;
+    std::thread _thread;
+    std::stringstream _log;
 };
 
 } // namespace flarewisp::server::test

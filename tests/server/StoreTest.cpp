@@ -20,39 +20,39 @@ protected:
     void SetUp() override {
         if (GetParam() == "postgres") {
             if (!test::PostgresTestDatabase::ServerUrl()) GTEST_SKIP() << "FLAREWISP_TEST_POSTGRES is not set";
-            postgres_.emplace();
-            url_ = postgres_->Url();
+            _postgres.emplace();
+            _url = _postgres->Url();
         } else {
-            url_ = "sqlite:" + folder_.File("store.sqlite3");
+            _url = "sqlite:" + _folder.File("store.sqlite3");
         }
-        store_ = OpenStore(url_);
+        _store = OpenStore(_url);
     }
 
     void Reopen() {
-        store_.reset();
-        store_ = OpenStore(url_);
+        _store.reset();
+        _store = OpenStore(_url);
     }
 
     PlayerRecord Submit(const std::string& id, const std::string& name, std::int64_t score, std::int64_t games) {
-        return store_->Submit({id, name, score, games});
+        return _store->Submit({id, name, score, games});
     }
 
     std::vector<std::string> TopIds(int count) {
         std::vector<std::string> ids;
-        for (const auto& r : store_->TopPlayers(count)) ids.push_back(r.userID);
+        for (const auto& r : _store->TopPlayers(count)) ids.push_back(r.userID);
         return ids;
     }
 
-    test::TempFolder folder_;
-    std::optional<test::PostgresTestDatabase> postgres_;
-    std::string url_;
-    std::unique_ptr<Store> store_;
+    test::TempFolder _folder;
+    std::optional<test::PostgresTestDatabase> _postgres;
+    std::string _url;
+    std::unique_ptr<Store> _store;
 };
 
 TEST_P(StoreTest, UnknownPlayerIsNotFound) {
-    EXPECT_FALSE(store_->FindPlayer("nobody"));
-    EXPECT_EQ(store_->PlayerCount(), 0);
-    EXPECT_TRUE(store_->TopPlayers(10).empty());
+    EXPECT_FALSE(_store->FindPlayer("nobody"));
+    EXPECT_EQ(_store->PlayerCount(), 0);
+    EXPECT_TRUE(_store->TopPlayers(10).empty());
 }
 
 TEST_P(StoreTest, SubmitCreatesThenMergesOneRecordPerPlayer) {
@@ -71,11 +71,11 @@ TEST_P(StoreTest, SubmitCreatesThenMergesOneRecordPerPlayer) {
     EXPECT_EQ(third.bestScore, 250);
     EXPECT_EQ(third.gamesPlayed, 9);
 
-    const auto found = store_->FindPlayer("p1");
+    const auto found = _store->FindPlayer("p1");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->bestScore, 250);
     EXPECT_EQ(found->userName, "Alicia");
-    EXPECT_EQ(store_->PlayerCount(), 1);
+    EXPECT_EQ(_store->PlayerCount(), 1);
 }
 
 TEST_P(StoreTest, RanksBestFirstAndTiesToTheEarlierAchiever) {
@@ -100,10 +100,10 @@ TEST_P(StoreTest, RepeatingAnEqualScoreKeepsTheOriginalAchievementTime) {
 TEST_P(StoreTest, StoresNamesAndIdsVerbatim) {
     const std::string name = "Robert'); DROP TABLE players;-- ☃";
     Submit("x_-1", name, 1, 1);
-    const auto found = store_->FindPlayer("x_-1");
+    const auto found = _store->FindPlayer("x_-1");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->userName, name);
-    EXPECT_FALSE(store_->FindPlayer("' OR '1'='1"));
+    EXPECT_FALSE(_store->FindPlayer("' OR '1'='1"));
 }
 
 TEST_P(StoreTest, KeepsEverythingAcrossAReopen) {
@@ -111,7 +111,7 @@ TEST_P(StoreTest, KeepsEverythingAcrossAReopen) {
     Submit("p2", "Bob", 456, 5);
     Reopen();
     EXPECT_EQ(TopIds(10), (std::vector<std::string>{"p2", "p1"}));
-    const auto found = store_->FindPlayer("p1");
+    const auto found = _store->FindPlayer("p1");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->bestScore, 123);
     EXPECT_EQ(found->gamesPlayed, 4);
@@ -141,10 +141,10 @@ TEST_P(StoreTest, ParallelSubmitsLoseNothing) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(store_->PlayerCount(), kThreads * kPlayersPerThread);
+    EXPECT_EQ(_store->PlayerCount(), kThreads * kPlayersPerThread);
     for (int t = 0; t < kThreads; ++t) {
         for (int p = 0; p < kPlayersPerThread; ++p) {
-            const auto found = store_->FindPlayer("t" + std::to_string(t) + "p" + std::to_string(p));
+            const auto found = _store->FindPlayer("t" + std::to_string(t) + "p" + std::to_string(p));
             ASSERT_TRUE(found);
             EXPECT_EQ(found->bestScore, kRounds * 10 + p);
             EXPECT_EQ(found->gamesPlayed, kRounds);
@@ -153,23 +153,23 @@ TEST_P(StoreTest, ParallelSubmitsLoseNothing) {
 }
 
 TEST_P(StoreTest, SeedingAddsSyntheticPlayersOnceWithTheSharedScores) {
-    store_->SeedSyntheticPlayers(1, 500);
-    store_->SeedSyntheticPlayers(401, 200); // overlaps 401..500
-    EXPECT_EQ(store_->PlayerCount(), 600);
-    const auto p7 = store_->FindPlayer("seed-7");
+    _store->SeedSyntheticPlayers(1, 500);
+    _store->SeedSyntheticPlayers(401, 200); // overlaps 401..500
+    EXPECT_EQ(_store->PlayerCount(), 600);
+    const auto p7 = _store->FindPlayer("seed-7");
     ASSERT_TRUE(p7);
     EXPECT_EQ(p7->bestScore, SyntheticScore(7));
     EXPECT_EQ(p7->userName, "Player 7");
-    const auto top = store_->TopPlayers(100);
+    const auto top = _store->TopPlayers(100);
     ASSERT_EQ(top.size(), 100u);
     for (std::size_t i = 1; i < top.size(); ++i) EXPECT_GE(top[i - 1].bestScore, top[i].bestScore);
 }
 
 TEST_P(StoreTest, TopPlayersReadsTheRankingIndex) {
-    store_->SeedSyntheticPlayers(1, 2000);
+    _store->SeedSyntheticPlayers(1, 2000);
     std::string plan;
-    if (auto* sqlite = dynamic_cast<SqliteStore*>(store_.get())) plan = sqlite->TopPlayersPlan();
-    if (auto* postgres = dynamic_cast<PostgresStore*>(store_.get())) plan = postgres->TopPlayersPlan();
+    if (auto* sqlite = dynamic_cast<SqliteStore*>(_store.get())) plan = sqlite->TopPlayersPlan();
+    if (auto* postgres = dynamic_cast<PostgresStore*>(_store.get())) plan = postgres->TopPlayersPlan();
     EXPECT_NE(plan.find("players_rank"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan; // no sort of the whole table
     EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;

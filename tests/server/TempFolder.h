@@ -12,11 +12,11 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return _path; }
+    std::string File(const std::string& name) const { return _path + "/" + name; }
 
 private:
-    std::string path_;
+    std::string _path;
 };
 
 /// The local CA and server certificate made by tools/make-local-certs.sh, once per process.

@@ -8,7 +8,6 @@
 #include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
-#include "scene/GameStatics.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -21,10 +20,7 @@ AudioClipRef MakeClip(const char* name) {
 }
 }  // namespace
 
-void ResetGameStaticsForTest() { ResetGameStatics(); }
-
 GameTestScene::GameTestScene(GameTestSceneOptions options) {
-  ResetGameStaticsForTest();
   Preferences::Close();
   if (!options.preferencesFolder.empty()) Preferences::Open(options.preferencesFolder);
   engine = std::make_unique<Engine>();
@@ -110,7 +106,6 @@ GameTestScene::GameTestScene(GameTestSceneOptions options) {
 
 GameTestScene::~GameTestScene() {
   engine.reset();
-  ResetGameStaticsForTest();
   Preferences::Close();
 }
 

@@ -90,5 +90,3 @@ class PlayedSounds {
   std::vector<Play> _plays;
 };
 
-/// Resets every class-wide value of the game.
-void ResetGameStaticsForTest();

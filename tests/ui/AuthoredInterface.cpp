@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -19,7 +18,6 @@ AuthoredInterface::AuthoredInterface(int w, int h)
 
 AuthoredInterface::~AuthoredInterface() {
   engine.reset();
-  ResetGameStatics();
 }
 
 void AuthoredInterface::Frames(int n, double dt) {

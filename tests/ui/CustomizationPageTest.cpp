@@ -138,7 +138,10 @@ TEST_F(CustomizationPage, TabsSwapTheScrollViewsContentAndTheirLooks) {
   {
     SCOPED_TRACE("environment");
     expectShown(environment, player);
-    EXPECT_FALSE(game->Get<Text>(std::string(EnvironmentView) + "/Note").text().empty());
+    // The worlds tab shows a card for every world, named.
+    for (const auto& world : PaletteRecords::EnvironmentPalettes())
+      EXPECT_FALSE(game->Get<Text>(std::string(EnvironmentView) + "/" + world->name() + "/Name").text().empty())
+          << world->name();
   }
   EXPECT_FALSE(Ui::Click(game->Find(EnvironmentTab))) << "the shown tab ignores taps";
   game->Tap(PlayerTab);
@@ -227,4 +230,55 @@ TEST_F(CustomizationPage, AStoredChoiceThatIsNoBoughtLookLeavesTheLightInTheDefa
   }
 }
 
+TEST_F(CustomizationPage, LockedTilesShowTheLookTheySellDimmedBehindTheLock) {
+  Launch();
+  for (const auto& p : PaletteRecords::PlayerPalettes()) {
+    if (p->name() == "DefaultPlayerPalette") continue;
+    SCOPED_TRACE(p->name());
+    const Image& preview = game->Get<Image>(TilePath(p->name()) + "/Foreground");
+    EXPECT_EQ(preview.sprite, p->UISprite());
+    EXPECT_FLOAT_EQ(preview.color().r, p->SpriteColor().r) << "its own colour";
+    EXPECT_FLOAT_EQ(preview.color().g, p->SpriteColor().g);
+    EXPECT_LT(preview.color().a, 0.7f) << "dimmed";
+    EXPECT_GT(preview.color().a, 0.2f) << "but plainly there";
+  }
+}
+
+TEST_F(CustomizationPage, ATapOnALookTooDearShakesTheTileAndSaysWhatIsMissing) {
+  Launch();
+  GameManager::SetCoins(7);
+  Open();
+  const PlayerPalette& ember = *PaletteRecords::FindPlayerPalette("Ember");  // 25 coins
+  ASSERT_EQ(ember.Price(), 25);
+  const std::string path = TilePath("Ember");
+  auto& rect = game->Get<RectTransform>(path);
+  const float restX = rect.anchoredPosition.x;
+  const Text& message = game->Get<Text>("Customization/Card/Shop Message");
+  EXPECT_FLOAT_EQ(message.color().a, 0) << "nothing said before";
+
+  game->Tap(path);
+  EXPECT_EQ(GameManager::Coins(), 7) << "nothing bought";
+  EXPECT_FALSE(TileOf("Ember").IsBought());
+  EXPECT_EQ(message.text(), "You need 18 more coins");
+  EXPECT_FLOAT_EQ(message.color().a, 1);
+  bool moved = false;
+  for (int i = 0; i < 10; ++i) {
+    game->Frames(1);
+    moved = moved || rect.anchoredPosition.x != restX;
+  }
+  EXPECT_TRUE(moved) << "the tile shakes";
+  game->Frames(60);
+  EXPECT_FLOAT_EQ(rect.anchoredPosition.x, restX) << "and comes back to its place";
+  game->Frames(120);
+  EXPECT_FLOAT_EQ(message.color().a, 0) << "the message fades";
+
+  GameManager::SetCoins(24);
+  game->Tap(path);
+  EXPECT_EQ(message.text(), "You need 1 more coin");
+  GameManager::SetCoins(25);
+  game->Frames(200);
+  game->Tap(path);
+  EXPECT_TRUE(TileOf("Ember").IsBought()) << "affordable: bought, as before";
+  EXPECT_FLOAT_EQ(message.color().a, 0) << "no message for a purchase";
+}
 }  // namespace

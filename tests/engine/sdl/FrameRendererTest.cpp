@@ -257,6 +257,46 @@ TEST_F(InterfaceRenderTest, RadialFillDrawsOnlyItsShare) {
   ExpectColor(Ui(0, 0), 0, 0, 0, "stops at a quarter");
 }
 
+TEST_F(InterfaceRenderTest, RadialFillEdgesAreSmoothNotStairStepped) {
+  // A wide ring of the countdown, a third gone: along its outer edge some pixels are partly
+  // covered, as on the whole ring's edge (a hard-edged fill has none).
+  GameObject& canvas = Ui::CreateCanvas("Canvas");
+  auto& img = Element(canvas, {0, 0}, {1000, 1000}).AddComponent<Image>();
+  img.sprite = ContentLibrary::Sprite("ring");
+  img.fillMethod = FillMethod::Radial360;
+  img.fillOrigin = static_cast<int>(Origin360::Top);
+  img.SetFillAmount(0.66f);
+  Draw();
+  int partial = 0, full = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int r = sdl.At(x, y).r;
+      partial += r > 20 && r < 235;
+      full += r >= 235;
+    }
+  EXPECT_GT(full, 0);
+  EXPECT_GT(partial, full / 10) << "antialiased edges";
+}
+
+TEST_F(InterfaceRenderTest, SlicedPanelsKeepTheirCornersAndShowNoSeams) {
+  GameObject& canvas = Ui::CreateCanvas("Canvas");
+  auto& img = Element(canvas, {0, 0}, {900, 1500}).AddComponent<Image>();
+  img.sprite = ContentLibrary::Sprite("rounded_panel");
+  img.sliced = true;
+  img.sliceBorder = 200;
+  Draw();
+  // Inside, every pixel is the panel's: no line where two pieces meet.
+  const float k = Canvas::ScaleFactor();
+  const int left = static_cast<int>(kW / 2.0f - 440 * k), right = static_cast<int>(kW / 2.0f + 440 * k);
+  const int top = static_cast<int>(kH / 2.0f - 740 * k), bottom = static_cast<int>(kH / 2.0f + 740 * k);
+  for (int y = top + 14; y < bottom - 14; ++y)
+    for (int x = left + 1; x < right - 1; ++x) ASSERT_EQ(sdl.At(x, y).r, 255) << x << "," << y;
+  for (int x = left + 14; x < right - 14; ++x) ASSERT_EQ(sdl.At(x, top + 1).r, 255) << "top edge at " << x;
+  // The corner is round: its very tip is background, a little further in is panel.
+  ExpectColor(Ui(-449, 749), 0, 0, 0, "outside the round corner");
+  ExpectColor(Ui(-350, 650), 255, 255, 255, "inside it");
+}
+
 TEST_F(InterfaceRenderTest, LabelsRenderOnceAndTintWithoutRerendering) {
   GameObject& canvas = Ui::CreateCanvas("Canvas");
   auto& label = Element(canvas, {0, 0}, {1000, 400}).AddComponent<Text>();

@@ -29,6 +29,7 @@ TEST(FrameStatsTest, NoFramesGiveZerosNotAFault) {
   EXPECT_EQ(s.maxMs, 0);
   EXPECT_EQ(s.slowFrames, 0u);
   EXPECT_NE(stats.Report().find("0 frames"), std::string::npos);
+  EXPECT_EQ(stats.Report().find("first frame"), std::string::npos) << "not known, not printed";
 }
 
 TEST(FrameStatsTest, TheDesktopAsksForThemWithAFlag) {
@@ -55,4 +56,5 @@ TEST(FrameStatsTest, AWindowedRunPrintsOneLineForItsFramesAtExit) {
   ASSERT_EQ(code, 0);
   EXPECT_NE(out.find("frame times: 5 frames, median "), std::string::npos) << out;
   EXPECT_NE(out.find(" over 17.5 ms"), std::string::npos) << out;
+  EXPECT_NE(out.find("first frame "), std::string::npos) << out;
 }

@@ -51,7 +51,13 @@ TEST_F(LabelFitting, CharactersTheFontLacksBecomeAVisibleReplacement) {
   const std::string mark = TTF_GlyphIsProvided32(font, 0xFFFD) ? "\uFFFD" : "?";
   EXPECT_EQ(shown, "Ada " + mark + " " + mark + "!");
   EXPECT_EQ(WithVisibleGlyphs(font, "Zoë\nNext"), "Zoë\nNext") << "what the font has stays";
-  // The mark has ink: a label of it alone is not blank.
+  // The stand-in face draws what it has (its emoji smiley) and the standard mark for the rest
+  // (a Han character).
+  if (TTF_Font* standIn = fonts.GetFallback(44, false)) {
+    EXPECT_EQ(WithVisibleGlyphs(standIn, "\xF0\x9F\x98\x80 \xE6\xBC\xA2"), "\xF0\x9F\x98\x80 \uFFFD");
+    EXPECT_FALSE(CoversText(font, "Ada \xF0\x9F\x98\x80"));
+    EXPECT_TRUE(CoversText(font, "Zoë"));
+  }
   LabelCache labels(sdl.renderer(), fonts);
   LabelCache::Label alone = labels.Get(this, 1, "\xF0\x9F\x98\x80", 44, false);
   ASSERT_NE(alone.texture, nullptr);

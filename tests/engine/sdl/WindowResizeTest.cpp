@@ -12,7 +12,6 @@
 #include "platform/Screen.h"
 #include "player/TouchInput.h"
 #include "scene/GameScene.h"
-#include "scene/GameStatics.h"
 
 namespace {
 class WindowResizeTest : public ::testing::Test {
@@ -38,7 +37,6 @@ class WindowResizeTest : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
-    ResetGameStatics();
     Preferences::Close();
   }
   void Frame() {

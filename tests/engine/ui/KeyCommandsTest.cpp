@@ -4,6 +4,7 @@
 
 #include "engine/services/QuitDialog.h"
 #include "engine/ui/KeyCommands.h"
+#include "platform/FrameScheduler.h"
 #include "platform/ui/KeyShortcut.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
@@ -80,6 +81,23 @@ TEST(KeyCommands, BackWithNothingToCloseAsksBeforeQuitting) {
   ASSERT_TRUE(w.QuitShowing());
   w.Key("confirm");
   EXPECT_TRUE(w.engine->quitRequested());
+}
+
+TEST(KeyCommands, TheGameStandsStillWhileTheQuitQuestionIsAsked) {
+  KeyWorld w;
+  Time::SetTimeScale(0.5f);
+  w.Step();
+  w.Key("back");
+  ASSERT_TRUE(w.QuitShowing());
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  w.Key("back");
+  EXPECT_EQ(Time::timeScale(), 0.5f);
+  // Something that set the time scale meanwhile (an ad ending) keeps its value.
+  w.Key("back");
+  Time::SetTimeScale(1);
+  w.Key("back");
+  EXPECT_FALSE(w.QuitShowing());
+  EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
 TEST(KeyCommands, TheQuitQuestionTakesTapsToo) {
