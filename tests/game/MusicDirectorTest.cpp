@@ -51,7 +51,7 @@ TEST_F(ScoredScene, DrumsComeInAsTheClimbSpeedsUpAndLeaveWhenTheRunEnds) {
   engine.Step(0.02);
   engine.Step(0.02);
   EXPECT_NEAR(recorder.LayerGain("music", "drums"), 0.5f, 0.02f);
-  EXPECT_NEAR(recorder.LayerGain("music", "arp"), 0, 0.02f) << "the arpeggio waits for more speed";
+  EXPECT_NEAR(recorder.LayerGain("music", "arp"), 0, 1e-5f) << "the arpeggio joins only past one unit";
   GameManagerTestAccess::SetGameState(GameState::Dead);
   engine.Step(0.02);
   EXPECT_FLOAT_EQ(recorder.LayerGain("music", "drums"), 0);
