@@ -16,10 +16,16 @@ class BackgroundJob : public PendingOperation {
  public:
   static std::shared_ptr<BackgroundJob> Start(std::function<Result()> work) {
     std::shared_ptr<BackgroundJob> job(new BackgroundJob());
+#ifdef __EMSCRIPTEN__
+    // A browser page has no worker threads: the work runs now, and the routine finds it done.
+    job->_result = work();
+    job->_done.store(true, std::memory_order_release);
+#else
     std::thread([job, work = std::move(work)] {
       job->_result = work();
       job->_done.store(true, std::memory_order_release);
     }).detach();
+#endif
     return job;
   }
 

@@ -12,6 +12,14 @@
 #include "engine/content/SpriteCanvas.h"
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// A browser page has no worker threads: what would be made on one is made on the main thread
+// when it is first waited for (the web runner waits for the music right after the first frame).
+constexpr auto kLaunch = std::launch::deferred;
+#else
+constexpr auto kLaunch = std::launch::async;
+#endif
+
 SpriteRef MakeSprite(const std::string& name) {
   SpriteRef s = MakeShapeSpriteNamed(name);
   if (!s) s = MakeIconSpriteNamed(name);
@@ -27,7 +35,7 @@ AudioClipRef MakeClip(const std::string& name) {
     auto later = std::make_shared<AudioClip>();
     later->name = name;
     later->sampleRate = kMusicSampleRate;
-    later->made = std::async(std::launch::async, [] { return MakeMusicLoop(); }).share();
+    later->made = std::async(kLaunch, [] { return MakeMusicLoop(); }).share();
     c = later;
   }
   if (!c) c = MakeSoundEffectNamed(name);
@@ -58,7 +66,7 @@ struct Store {
   }
   void Prepare(std::initializer_list<const char*> names, Ref (*make)(const std::string&)) {
     for (const char* n : names)
-      if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(std::launch::async, make, std::string(n)));
+      if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(kLaunch, make, std::string(n)));
   }
 };
 

@@ -16,6 +16,13 @@ SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhe
 
 SdlBackend::~SdlBackend() = default;
 
+void SdlBackend::ChooseScreen(bool allowTaller) {
+  int dw = 0, dh = 0;
+  if (SDL_GetRendererOutputSize(_renderer, &dw, &dh) != 0 || dw <= 0 || dh <= 0) return;
+  Letterbox::ScreenFor(dw, dh, _width, _height, allowTaller);
+  UpdateSize();
+}
+
 void SdlBackend::UpdateSize() {
   int dw = 0, dh = 0;
   if (SDL_GetRendererOutputSize(_renderer, &dw, &dh) != 0 || dw <= 0 || dh <= 0) return;

@@ -40,6 +40,11 @@ class SdlBackend : public Backend {
   /// Full screen at the desktop's resolution, or back to the window (F11).
   void ToggleFullscreen();
 
+ protected:
+  /// Chooses the game's screen again from the output as it is now; with `allowTaller`, an output
+  /// taller than 9:16 is the whole screen (a phone's browser page).
+  void ChooseScreen(bool allowTaller);
+
  private:
   void HandleWindowEvent(const SDL_WindowEvent& e);
   /// Esc, Enter and M press controls (engine/ui/KeyCommands); F11 toggles full screen.

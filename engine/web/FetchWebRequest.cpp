@@ -1,69 +1,24 @@
-// platform/WebRequests.h in the browser: each request is the browser's own (emscripten fetch), so
-// TLS, redirects and the certificate authorities are the browser's. The engine still advances
-// them at one point of the frame, as it does curl's on the desktop.
+// platform/WebRequests.h in the browser: a request is handed to the browser's fetch; the
+// engine's transfers (engine/web/FetchWebTransfers.cpp) collect the reply.
 // Fields of the class that only the curl transfer uses stay unused here.
 #pragma clang diagnostic ignored "-Wunused-private-field"
 
-#include <emscripten/em_js.h>
-#include <emscripten/fetch.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/services/WebTransfers.h"
+#include "engine/web/BrowserTransfer.h"
 #include "platform/WebRequests.h"
 
 namespace {
-
-/// One transfer in the browser. It outlives a released request: the browser calls back into it
-/// when the transfer ends, and only then may the fetch be closed.
-struct BrowserTransfer {
-  emscripten_fetch_t* fetch = nullptr;
-  bool finished = false;
-  /// Released before it finished: closes itself when the browser is done.
-  bool abandoned = false;
-  std::vector<std::string> headerText;
-  std::vector<const char*> headers;
-  std::string body;
-  /// The reply's headers, "name: value" lines, kept until the request is released.
-  std::string replyHeaders;
-};
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-// clang-format off
-/// Where the browser's transfer ended up after the redirects it followed (empty when unknown).
-EM_JS(char*, flarewisp_fetch_final_url, (unsigned id), {
-  var xhr = Fetch.xhrs[id - 1];
-  return xhr && xhr.responseURL ? stringToNewUTF8(xhr.responseURL) : 0;
-});
-// clang-format on
-
-void Finished(emscripten_fetch_t* fetch) {
-  auto* t = static_cast<BrowserTransfer*>(fetch->userData);
-  t->finished = true;
-  if (t->abandoned) {
-    emscripten_fetch_close(fetch);
-    delete t;
-  }
-}
 
 bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
 }
 
+/// Percent-encoding as curl does it: everything but the unreserved characters.
 std::string Escape(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
@@ -80,78 +35,16 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace
-
-// The browser transfers of one engine (engine/services/WebTransfers.h), looked at once per frame.
-WebTransfers::WebTransfers() = default;
-WebTransfers::~WebTransfers() = default;
-
-void WebTransfers::Add(std::shared_ptr<WebRequest> r) { _active.push_back(std::move(r)); }
-
-void WebTransfers::Remove(WebRequest& r) {
-  std::erase_if(_active, [&](const std::shared_ptr<WebRequest>& p) { return p.get() == &r; });
-}
-
-void WebTransfers::Poll() {
-  for (std::size_t i = 0; i < _active.size();) {
-    auto* t = static_cast<BrowserTransfer*>(_active[i]->_easy);
-    if (t && t->fetch && !t->finished) {
-      ++i;
-      continue;
-    }
-    std::shared_ptr<WebRequest> r = _active[i];
-    _active.erase(_active.begin() + static_cast<std::ptrdiff_t>(i));
-    if (t && t->fetch) Complete(*r, t);
-  }
-}
-
-std::string WebTransfers::Origin(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
-  const auto end = url.find_first_of("/?#", scheme + 3);
-  return url.substr(0, end);
-}
-
-void WebTransfers::Complete(WebRequest& r, void* transfer) {
-  auto& t = *static_cast<BrowserTransfer*>(transfer);
-  emscripten_fetch_t* f = t.fetch;
-  // The browser follows redirects itself; one that left the request's origin (or any, for a
-  // request carrying a secret) is refused after the fact: its reply is not used.
-  const auto redirected = [&] {
-    char* finalUrl = flarewisp_fetch_final_url(f->id);
-    if (!finalUrl) return false;
-    const std::string to = finalUrl;
-    std::free(finalUrl);
-    if (to == r._url) return false;
-    return r._carriesSecret || Origin(to) != Origin(r._url);
-  };
-  r._status = f->status;
-  if (f->status == 0) {
-    // No reply: the browser does not say why (name, connection, certificate, time-out).
-    r._networkError = true;
-    r._error = f->statusText[0] ? f->statusText : "no reply";
-  } else if (f->numBytes > r._maxReplyBytes) {
-    r._tooLarge = r._networkError = true;
-    r._error = "reply too large (over " + std::to_string(r._maxReplyBytes) + " bytes)";
-  } else if (redirected()) {
-    r._redirectRefused = true;
-    r._error = "redirect not followed (to another origin)";
-  } else {
-    if (f->data && f->numBytes > 0) r._body.assign(f->data, static_cast<std::size_t>(f->numBytes));
-    if (r._status >= 400) r._error = "HTTP/" + std::to_string(r._status);
-    // The length counts the terminating zero.
-    const std::size_t length = emscripten_fetch_get_response_headers_length(f);
-    if (length > 1) {
-      t.replyHeaders.resize(length);
-      emscripten_fetch_get_response_headers(f, t.replyHeaders.data(), length);
-      t.replyHeaders.resize(length - 1);
-    }
-  }
-  r._done = true;
-  emscripten_fetch_close(f);
-  // The transfer stays until the request is released: it keeps the reply's headers.
-  t.fetch = nullptr;
-}
 
 std::string WebRequest::EncodeForm(const FormFields& fields) {
   std::string body;
@@ -178,7 +71,10 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
 
 WebRequest::~WebRequest() { Release(); }
 
-void WebRequest::AddHeader(std::string header) { _headers.push_back(std::move(header)); }
+void WebRequest::AddHeader(std::string header) {
+  if (SameName(std::string_view(header).substr(0, header.find(':')), "Authorization")) _carriesSecret = true;
+  _headers.push_back(std::move(header));
+}
 
 void WebRequest::Send() {
   if (_sent) return;
@@ -209,8 +105,8 @@ void WebRequest::Send() {
     attr.requestDataSize = t->body.size();
   }
   attr.userData = t;
-  attr.onsuccess = Finished;
-  attr.onerror = Finished;
+  attr.onsuccess = BrowserTransfer::Finished;
+  attr.onerror = BrowserTransfer::Finished;
   _easy = t;
   t->fetch = emscripten_fetch(&attr, _url.c_str());
   Engine::Current().web().Add(shared_from_this());
@@ -236,6 +132,7 @@ std::string WebRequest::responseHeader(const char* name) const {
 
 void WebRequest::Release() {
   if (auto* t = static_cast<BrowserTransfer*>(_easy)) {
+    if (!_done && Engine::HasCurrent()) Engine::Current().web().Remove(*this);
     _easy = nullptr;
     if (!t->fetch) {
       delete t;  // finished and read
@@ -245,7 +142,6 @@ void WebRequest::Release() {
     } else {
       t->abandoned = true;
     }
-    if (Engine::HasCurrent()) Engine::Current().web().Remove(*this);
   }
   if (!_done) {
     _done = _networkError = true;

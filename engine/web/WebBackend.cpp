@@ -21,6 +21,9 @@ EM_JS(int, flarewisp_times_hidden, (), { return Module.flarewispTimesHidden || 0
 WebBackend::WebBackend(SDL_Window* window, SDL_Renderer* renderer)
     : SdlBackend(window, renderer, /*pauseWhenUnfocused=*/false), _window(window) {
   FitCanvas();
+  // The canvas already is the game's area: a phone taller than 9:16 plays on all of it. Like the
+  // desktop's, the screen then keeps this size; a later change of the page only rescales it.
+  ChooseScreen(/*allowTaller=*/true);
 }
 
 void WebBackend::GameArea(int& width, int& height) {

@@ -16,6 +16,7 @@
 #include "engine/web/WebBackend.h"
 #include "engine/web/WebStorage.h"
 #include "platform/Audio.h"
+#include "platform/Content.h"
 #include "platform/Settings.h"
 
 extern "C" void flarewisp_keep_sdl_helpers();  // engine/web/WebLibrary.js
@@ -56,7 +57,12 @@ void Frame(void* arg) {
   const double start = emscripten_get_now();
   program->engine->RunFrame();
   flarewisp_frame_time(emscripten_get_now() - start);
-  if (program->frames == 0 && program->backend->framesDrawn() > 0) flarewisp_first_frame();
+  if (program->frames == 0 && program->backend->framesDrawn() > 0) {
+    flarewisp_first_frame();
+    // The music loop is long to make and the page has no worker thread for it: it is made now,
+    // once the player sees the game, instead of before the first frame.
+    MadeClip(*ContentLibrary::Clip("music"), /*wait=*/true);
+  }
   program->frames = program->backend->framesDrawn();
   if (program->hooks.afterFrame) program->hooks.afterFrame();
 }
