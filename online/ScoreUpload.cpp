@@ -11,6 +11,7 @@
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
 #include "platform/SceneStatic.h"
+#include "platform/SceneStatic.h"
 #include "platform/WebRequests.h"
 #include "protocol/LeaderboardProtocol.h"
 

@@ -29,7 +29,7 @@ log() { echo "web-build: $*"; }
 
 install_packages() {
   local packages=(emscripten binaryen chromium dpkg-dev tcl gcc make cmake ninja-build
-                  fonts-inter nlohmann-json3-dev libfmt-dev brotli gzip)
+                  fonts-inter fonts-dejavu-core nlohmann-json3-dev libfmt-dev brotli gzip)
   local missing=()
   # A node that came with its own npm (not Debian's) is kept as it is.
   command -v node >/dev/null 2>&1 || missing+=(nodejs)

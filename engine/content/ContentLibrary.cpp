@@ -12,6 +12,14 @@
 #include "engine/content/SpriteCanvas.h"
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// A browser page has no worker threads: what would be made on one is made on the main thread
+// when it is first waited for (the web runner waits for the music right after the first frame).
+constexpr auto kLaunch = std::launch::deferred;
+#else
+constexpr auto kLaunch = std::launch::async;
+#endif
+
 SpriteRef MakeSprite(const std::string& name) {
   SpriteRef s = MakeShapeSpriteNamed(name);
   if (!s) s = MakeIconSpriteNamed(name);
@@ -27,13 +35,6 @@ AudioClipRef MakeClip(const std::string& name) {
     auto later = std::make_shared<AudioClip>();
     later->name = name;
     later->sampleRate = kMusicSampleRate;
-#ifdef __EMSCRIPTEN__
-    // A page has no worker threads: the loop is made on the main thread when someone waits for
-    // it (the web runner does, right after the first frame).
-    constexpr auto kLaunch = std::launch::deferred;
-#else
-    constexpr auto kLaunch = std::launch::async;
-#endif
     later->made = std::async(kLaunch, [] { return MakeMusicLoop(); }).share();
     c = later;
   }
@@ -65,7 +66,7 @@ struct Store {
   }
   void Prepare(std::initializer_list<const char*> names, Ref (*make)(const std::string&)) {
     for (const char* n : names)
-      if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(std::launch::async, make, std::string(n)));
+      if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(kLaunch, make, std::string(n)));
   }
 };
 
