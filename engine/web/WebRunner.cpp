@@ -61,7 +61,9 @@ void Frame(void* arg) {
     flarewisp_first_frame();
     // The music loop is long to make and the page has no worker thread for it: it is made now,
     // once the player sees the game, instead of before the first frame.
+    const double started = emscripten_get_now();
     MadeClip(*ContentLibrary::Clip("music"), /*wait=*/true);
+    EM_ASM({ console.log('flarewisp: music made in ' + Math.round($0) + ' ms'); }, emscripten_get_now() - started);
   }
   program->frames = program->backend->framesDrawn();
   if (program->hooks.afterFrame) program->hooks.afterFrame();
