@@ -285,7 +285,7 @@ void ShaftEffects::OnFrame() {
 
   if (_bumpLeft > 0) {
     _bumpLeft = std::max(0.0f, _bumpLeft - dt);
-    float k = 1 + 0.35f * std::sin(kPi * (1 - _bumpLeft / BumpSeconds));
+    float k = 1 + 0.25f * std::sin(kPi * (1 - _bumpLeft / BumpSeconds));
     if (_CoinCounter) _CoinCounter->SetLocalScale(_counterScale * k);
     if (_CoinIcon) _CoinIcon->SetLocalScale(_iconScale * k);
   }

@@ -12,6 +12,8 @@ AudioOutput* g_output = nullptr;
 std::function<void(const AudioClip&, float)> g_observer;
 
 struct Streak {
+  /// Tells a clip from a later one made at the same address.
+  std::weak_ptr<const AudioClip> clip;
   double last = 0;
   std::size_t length = 0;
 };
@@ -31,9 +33,11 @@ void Audio::NotifyPlayed(const AudioClip& clip, float volume) {
   if (g_observer) g_observer(clip, volume);
 }
 
-const AudioClip& Audio::StreakStep(const AudioClip& clip, double time) {
+const AudioClip& Audio::StreakStep(const AudioClipRef& ref, double time) {
+  const AudioClip& clip = *ref;
   if (clip.streakWindow <= 0 || clip.streak.empty()) return clip;
   Streak& s = g_streaks[&clip];
+  if (s.clip.lock() != ref) s = Streak{ref, 0, 0};
   // A clock that went back (a new scene) starts a new streak too.
   const double gap = time - s.last;
   s.length = s.length > 0 && gap >= 0 && gap < clip.streakWindow ? s.length + 1 : 1;
@@ -49,7 +53,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
   if (!c || !enabled() || !gameObject().activeInHierarchy()) return;
   float v = std::clamp(volume * volumeScale, 0.0f, 1.0f);
   Audio::NotifyPlayed(*c, v);
-  if (g_output) g_output->PlayOneShot(c->streak.empty() ? *c : Audio::StreakStep(*c, Time::time()), v);
+  if (g_output) g_output->PlayOneShot(c->streak.empty() ? *c : Audio::StreakStep(c, Time::time()), v);
 }
 
 void AudioSource::StartLoop() {

@@ -10,6 +10,7 @@ Transform& Component::transform() const { return _object->transform(); }
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
+  ++s_readinessChanges;
   OnEnabledChanged(enabled);
   if (!_object) return;
   if (enabled && _created && _object->activeInHierarchy()) OnEnabled();

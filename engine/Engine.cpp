@@ -142,6 +142,9 @@ void Engine::TakeNewComponents() {
 }
 
 void Engine::RunFirstFrames() {
+  // Nothing new, nothing created, enabled or activated since the last pass: none is ready.
+  if (_componentsSeen == _scene->components().size() && Component::s_readinessChanges == _readinessSeen) return;
+  _readinessSeen = Component::s_readinessChanges;  // changes made during the pass call for another
   TakeNewComponents();
   std::size_t kept = 0;
   // Components made by a first-frame hook join the end of the list and are seen in this pass.

@@ -131,5 +131,6 @@ class Engine {
   FrameProbe* _probe = nullptr;
   std::vector<Component*> _waitingFirstFrame;
   std::size_t _componentsSeen = 0;
+  std::uint64_t _readinessSeen = ~std::uint64_t{0};
   Engine* _previous = nullptr;
 };

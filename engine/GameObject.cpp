@@ -82,6 +82,7 @@ std::vector<GameObject*>& ChangedScratch() {
 }  // namespace
 
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
+  ++Component::s_readinessChanges;
   std::vector<GameObject*>& changed = ChangedScratch();
   const std::size_t begin = changed.size();
   // Flags first for the whole subtree, so every notification sees the final state.

@@ -62,6 +62,7 @@ void Scene::Register(Component& c) {
 void Scene::Created(Component& c) {
   if (c._created || c._removed) return;
   c._created = true;
+  ++Component::s_readinessChanges;
   c.OnCreated();
   if (!c._removed && c._enabled && c._object->activeInHierarchy()) c.OnEnabled();
 }

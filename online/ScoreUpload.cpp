@@ -11,6 +11,7 @@
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
 #include "platform/SceneStatic.h"
+#include "platform/SceneStatic.h"
 #include "platform/WebRequests.h"
 #include "protocol/LeaderboardProtocol.h"
 
@@ -22,7 +23,10 @@ std::string& RefusedToken() {
   return token;
 }
 
-int Pending() { return Preferences::GetInt(ScoreUpload::PendingKey, -1); }
+int Pending() {
+  static const std::string key = ScoreUpload::PendingKey;  // made once: no text built per check
+  return Preferences::GetInt(key, -1);
+}
 
 /// The best score as whole points, as the store keeps it.
 int BestPoints() {
@@ -116,7 +120,8 @@ void ScoreUpload::OnLoggedIn() {
 bool ScoreUpload::HasPending() { return Pending() >= 0; }
 
 bool ScoreUpload::NeedsLogin() {
-  if (!HasPending() || !FacebookManager::IsConnected()) return false;
+  // The login first: it is in memory, while the pending score is a read of the store.
+  if (!FacebookManager::IsConnected() || !HasPending()) return false;
   const std::string token = FacebookManager::AccessToken();
   return token.empty() || token == RefusedToken();
 }

@@ -65,7 +65,7 @@ class Audio {
   static void SetPlayObserver(std::function<void(const AudioClip&, float volume)> observer);
   static void NotifyPlayed(const AudioClip& clip, float volume);
   /// The clip to play for `clip` at `time` seconds: itself, or the step of its streak.
-  static const AudioClip& StreakStep(const AudioClip& clip, double time);
+  static const AudioClip& StreakStep(const AudioClipRef& clip, double time);
 };
 
 /// A sound player. A disabled player plays nothing: one-shots are dropped and its loop stops,

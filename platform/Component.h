@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/CloneMap.h"
@@ -79,6 +80,9 @@ class Component {
   bool _removed = false;
   bool _noFrameHook = false;
   bool _noPhysicsHook = false;
+  /// Counts what can make a component ready for its first frame (creation, enabling, activation),
+  /// so the engine can tell that nothing waiting has become ready.
+  static inline std::uint64_t s_readinessChanges = 0;
 };
 
 /// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.

@@ -12,7 +12,7 @@
 /// radial fills), "dot", "panel" (rounded panel background), "rounded_panel" (nine-slice, its
 /// borders are its corner radius), "switch_on", "switch_off",
 /// icons "icon_settings", "icon_trophy", "icon_palette", "icon_play", "icon_heart", "icon_close",
-/// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star".
+/// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star", "icon_person".
 /// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "powerup_end",
 /// "high_score", "music" (a loop with layers that build; made on a worker thread, see
 /// AudioClip::made and MadeClip).

@@ -19,7 +19,8 @@ struct SceneOptions {
   SceneOptions();
 };
 
-/// Resets the class-wide state and builds the one scene into the engine: the climbing camera
-/// with the game manager and its companions, the light with its guide, the ad placements, the
-/// interface root, the shaft and the palette records. Every OnCreated has run when it returns.
+/// Builds the one scene into the engine (a new scene starts with fresh class-wide state): the
+/// climbing camera with the game manager and its companions, the light with its guide, the ad
+/// placements, the interface root, the shaft and the palette records. Every OnCreated has run
+/// when it returns.
 void BuildGameScene(Engine& engine, const SceneOptions& options = {});

@@ -239,14 +239,14 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const json& layout, GameObject& 
         {"image", {{"sprite", "panel"}, {"color", worn ? json("accent") : json("well")}}},
         {"children",
          {{{"name", "Well"}, {"stretch", true}, {"size", {-14, -14}}, {"image", {{"sprite", "panel"}, {"color", "well"}}}},
-          {{"name", "Shaft"}, {"pos", {0, 36}}, {"size", {170, 170}}, {"image", {{"sprite", "panel"}, {"color", rgba(world.Background)}}}},
-          {{"name", "Obstacle"}, {"pos", {0, 36}}, {"size", {120, 30}}, {"image", {{"sprite", "rounded_bar"}, {"color", rgba(world.Obstacles)}}}},
+          {{"name", "Shaft"}, {"pos", {0, 44}}, {"size", {140, 140}}, {"image", {{"sprite", "panel"}, {"color", rgba(world.Background)}}}},
+          {{"name", "Obstacle"}, {"pos", {0, 44}}, {"size", {100, 26}}, {"image", {{"sprite", "rounded_bar"}, {"color", rgba(world.Obstacles)}}}},
           {{"name", "Name"}, {"anchor", {0.5, 0}}, {"pos", {0, 58}}, {"size", {240, 64}},
            {"text", {{"value", ContentJson::Text(names, world.name().c_str(), world.name())}, {"size", 40}, {"bold", true},
                      {"align", "center"}, {"color", "text"}}}}}}};
     tree.Build(element, view, viewPath);
     if (worn)
-      tree.Build({{"name", "Worn"}, {"anchor", {0.5, 1}}, {"pos", {0, -36}}, {"size", {240, 48}},
+      tree.Build({{"name", "Worn"}, {"anchor", {0.5, 1}}, {"pos", {0, -28}}, {"size", {240, 40}},
                   {"text", {{"value", ContentJson::Text(layout, "wornWorldText", "In use")}, {"size", 30},
                             {"align", "center"}, {"color", "muted"}}}},
                  *tree.Find(viewPath + "/" + world.name()), viewPath + "/" + world.name());

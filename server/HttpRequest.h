@@ -15,7 +15,9 @@ struct HttpRequest {
   std::string path;           ///< The target without its query, still percent-encoded.
   std::string query;          ///< After "?", without it; empty when there is none.
   std::string remoteAddress;  ///< The client's address, without the port.
-  std::vector<std::pair<std::string, std::string>> headers; ///< Names in lower case, in arrival order.
+  /// The headers the service reads (Content-Type, Authorization, Accept-Encoding), names in
+  /// lower case; the HTTP core handles the rest itself.
+  std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::chrono::steady_clock::time_point arrived{}; ///< When its first byte was read.
 

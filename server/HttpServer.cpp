@@ -101,11 +101,17 @@ void FillHead(const http::request<http::string_body>& message, HttpRequest& requ
   const std::size_t question = target.find('?');
   request.path = std::string(target.substr(0, question));
   request.query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));
-  request.headers.reserve(8);
-  for (const auto& field : message) {
-    std::string name(field.name_string().data(), field.name_string().size());
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    request.headers.emplace_back(std::move(name), std::string(field.value().data(), field.value().size()));
+  // Only the headers the service reads are copied: this runs for every request.
+  static constexpr std::pair<http::field, std::string_view> kKept[] = {
+      {http::field::content_type, "content-type"},
+      {http::field::authorization, "authorization"},
+      {http::field::accept_encoding, "accept-encoding"},
+  };
+  for (const auto& [field, name] : kKept) {
+    const auto found = message.find(field);
+    if (found != message.end()) {
+      request.headers.emplace_back(std::string(name), std::string(found->value().data(), found->value().size()));
+    }
   }
 }
 
@@ -211,7 +217,7 @@ struct HttpServer::Impl {
         // Waiting for the next request is the keep-alive idle time, not part of any request.
         layer.expires_after(served == 0 ? def.readTimeout : def.keepAliveTimeout);
         const std::size_t n =
-            co_await stream.async_read_some(buffer.prepare(8192), asio::redirect_error(use_awaitable, ec));
+            co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(use_awaitable, ec));
         if (ec) co_return;
         buffer.commit(n);
       }
@@ -308,9 +314,10 @@ struct HttpServer::Impl {
                        SecondsSince(request.arrived));
       if (ec) co_return;
       if (!keepAlive) {
+        // Pipelined requests may already be on their way (the keep-alive cap, a refusal): drain
+        // them rather than answer them with a reset that could cost the client this reply.
         done.Release();
-        if (reply.close) co_await LingeringClose(stream, layer);
-        else layer.socket().shutdown(tcp::socket::shutdown_send, ec);
+        co_await LingeringClose(stream, layer);
         co_return;
       }
     }

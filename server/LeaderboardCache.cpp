@@ -19,7 +19,13 @@ thread_local ThreadCopy tCopy;
 
 LeaderboardCache::LeaderboardCache() : _instance(++gInstances) {}
 
-std::shared_ptr<const std::string> LeaderboardCache::Find(int count) {
+std::uint64_t LeaderboardCache::Hits() const {
+  std::uint64_t total = 0;
+  for (const Counter& counter : _hits) total += counter.value.load(std::memory_order_relaxed);
+  return total;
+}
+
+const std::string* LeaderboardCache::Find(int count) {
   if (count < 1 || count > kMaxCount) return nullptr;
   const std::uint64_t generation = _generation.load(std::memory_order_acquire);
   ThreadCopy& copy = tCopy;
@@ -35,11 +41,13 @@ std::shared_ptr<const std::string> LeaderboardCache::Find(int count) {
     }
   }
   if (copy.bodies[count]) {
-    _hits.fetch_add(1, std::memory_order_relaxed);
+    static std::atomic<std::size_t> nextSlot{0};
+    thread_local const std::size_t slot = nextSlot++ % 32;
+    _hits[slot].value.fetch_add(1, std::memory_order_relaxed);
   } else {
     _misses.fetch_add(1, std::memory_order_relaxed);
   }
-  return copy.bodies[count];
+  return copy.bodies[count].get();
 }
 
 void LeaderboardCache::Keep(int count, std::uint64_t mark, std::shared_ptr<const std::string> body,

@@ -25,8 +25,10 @@ public:
 
   LeaderboardCache();
 
-  /// The reply body for `count` (1..kMaxCount), or null when it has to be built.
-  std::shared_ptr<const std::string> Find(int count);
+  /// The reply body for `count` (1..kMaxCount), or null when it has to be built. The text
+  /// stays valid on this thread until its next call of Find(); copy it before then. (A plain
+  /// pointer: handing out shared pointers would make every loop touch one reference count.)
+  const std::string* Find(int count);
 
   /// Taken before reading the store for a reply that Keep() may then cache.
   std::uint64_t WriteMark() const { return _writes.load(std::memory_order_acquire); }
@@ -43,7 +45,7 @@ public:
   void Clear();
 
   /// Replies served from memory and built from the store, for /metrics.
-  std::uint64_t Hits() const { return _hits.load(std::memory_order_relaxed); }
+  std::uint64_t Hits() const;
   std::uint64_t Misses() const { return _misses.load(std::memory_order_relaxed); }
 
 private:
@@ -61,7 +63,11 @@ private:
   std::array<std::shared_ptr<const Entry>, kMaxCount + 1> _entries;
   std::atomic<std::uint64_t> _generation{1}; ///< Bumped whenever an entry is dropped.
   std::atomic<std::uint64_t> _writes{0};     ///< Bumped on every write.
-  std::atomic<std::uint64_t> _hits{0};
+  /// Hits are counted per thread slot, so the loops do not share one counter's cache line.
+  struct alignas(64) Counter {
+    std::atomic<std::uint64_t> value{0};
+  };
+  std::array<Counter, 32> _hits;
   std::atomic<std::uint64_t> _misses{0};
 };
 

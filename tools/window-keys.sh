@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opens the desktop build's real window under Xvfb, checks its title, class and icon, and types at
 # it as a player would: M (music off), Esc (closes the settings page that is open), F11 (full
-# screen, then back), Esc on the main menu (asks before quitting) and Enter (quits). Passes when the game quit by that answer,
-# stored the music switch, and the window filled the screen after F11.
+# screen, then back), Esc on the main menu (asks before quitting) and Enter (quits). Passes when
+# the game quit by that answer, stored the music switch, and filled the screen after F11 with a
+# 9:16 game area between bars.
 # Usage: tools/window-keys.sh BUILD_DIR
 set -euo pipefail
 BUILD=$(cd "${1:?usage: window-keys.sh BUILD_DIR}" && pwd)
@@ -58,6 +59,22 @@ kill -0 "$game" 2>/dev/null && fail "the game did not quit after Esc and Enter o
 wait "$game" || fail "the game's exit status was $?"
 [ "$full" = "${screen_w}x${screen_h}" ] || fail "after F11 the window was $full, not the screen's ${screen_w}x${screen_h}"
 echo "window-keys: full screen was $full"
+
+# Full screen again, on a timed run that ends with a screenshot: the game keeps its 9:16 area.
+# (A timed run draws as fast as it can; its frames leave room for the key to arrive first.)
+"$GAME" --frames 400 --screenshot "$WORK/full.png" >"$WORK/game2.log" 2>&1 &
+game=$!
+window=""
+for _ in $(seq 1 200); do
+  window=$(xdotool search --name '^Flare Wisp$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window for the timed run"
+xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.3
+xdotool key F11
+wait "$game" || fail "the timed run failed: $(cat "$WORK/game2.log")"
+game=""
 PLAY
 
 export -n DISPLAY
@@ -71,5 +88,44 @@ import sqlite3, sys
 row = sqlite3.connect(sys.argv[1]).execute("SELECT value FROM prefs WHERE key = 'MusicOn'").fetchone()
 if row is None or int(row[0]) != 0:
     sys.exit(f"window-keys: MusicOn is {row}, not 0 after M")
+PY
+# The full-screen picture: as large as the screen, dark bars beside a 9:16 game area.
+python3 - "$WORK/full.png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+        bpp = 3 if ctype == 2 else 4
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+raw = zlib.decompress(idat)
+stride = w * bpp
+rows, prev = [], bytearray(stride)
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], (prev[i - bpp] if i >= bpp else 0)
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(bytes(line))
+    prev = line
+# Columns that hold anything but black, along the middle row band.
+lit = [x for x in range(w) if any(sum(rows[y][x * bpp:x * bpp + 3]) > 30 for y in range(h // 4, 3 * h // 4, 16))]
+area = lit[-1] - lit[0] + 1 if lit else 0
+want = h * 9 / 16
+print(f"window-keys: full-screen picture {w}x{h}, game area {area} wide (9:16 of {h} is {want:.0f})")
+ok = w >= 1000 and abs(area - want) <= 0.03 * want and lit[0] > 0 and lit[-1] < w - 1
+sys.exit(0 if ok else "window-keys: the full-screen game area is not 9:16 with bars")
 PY
 echo "window-keys: ok"

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "game/GameManager.h"
 #include "game/PlayerPalette.h"
+#include "game/PreferenceKeys.h"
 #include "level/ObstacleManager.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
@@ -60,7 +61,7 @@ void GameTracer::BeforeScene(Engine& engine) {
     if (Preferences::GetString(key, kNotText) == kNotText) line.Int("value", Preferences::GetInt(key, 0));
     else line.Str("value", valueText);
     Write(line);
-    if (key == "Coins") Write(Line("coins").Int("value", GameManager::Coins()));
+    if (key == PreferenceKeys::Coins) Write(Line("coins").Int("value", GameManager::Coins()));
   });
   AdObserver::Observe([this](const std::string& placement, const char* result) {
     if (tracing()) Write(Line("ad").Str("placement", placement).Str("result", result));

@@ -119,6 +119,13 @@ float Star(V p) {
   return Sdf::Polygon(p, pts, 10) - 0.02f;
 }
 
+// A head and shoulders: who a row's picture would show, before there is one.
+float Person(V p) {
+  float head = Sdf::Circle(p, {0, 0.34f}, 0.3f);
+  float shoulders = std::max(Sdf::Circle(p, {0, -0.78f}, 0.64f), -0.86f - p.y);
+  return Union(head, shoulders);
+}
+
 struct IconDef {
   const char* name;
   float (*shape)(V);
@@ -127,6 +134,7 @@ constexpr IconDef kIcons[] = {
     {"icon_settings", Gear}, {"icon_trophy", Trophy}, {"icon_palette", Palette}, {"icon_play", Play},
     {"icon_heart", Heart},   {"icon_close", Close},   {"icon_lock", Lock},       {"icon_coin", Coin},
     {"icon_gravity", Gravity}, {"icon_score", Score}, {"icon_stamina", Stamina}, {"icon_star", Star},
+    {"icon_person", Person},
 };
 }  // namespace
 

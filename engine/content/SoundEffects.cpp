@@ -9,7 +9,21 @@
 namespace {
 using namespace Synth;
 
-float Sine(double phase) { return std::sin(static_cast<float>(phase)); }
+// A table sine: the clips are made at start-up, where every millisecond counts, and hundreds of
+// thousands of sines from libm are most of their cost.
+float Sine(double phase) {
+  constexpr int kSize = 8192;
+  static const auto table = [] {
+    std::vector<float> t(kSize + 1);
+    for (int i = 0; i <= kSize; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * i / kSize));
+    return t;
+  }();
+  double x = phase * (kSize / (2.0 * 3.141592653589793));
+  x -= std::floor(x / kSize) * kSize;
+  const auto i = static_cast<std::size_t>(x);
+  const auto f = static_cast<float>(x - static_cast<double>(i));
+  return table[i] + (table[i + 1] - table[i]) * f;
+}
 
 // A soft whoosh: noise through a resonant band-pass whose centre sweeps up, then down.
 std::vector<float> Throw() {
@@ -34,27 +48,41 @@ std::vector<float> Throw() {
 
 // A bell-like tone with a touch of its octave.
 float Bell(float t, float freq, float decay) {
-  if (t < 0) return 0;
+  if (t < 0 || t > 0.004f + 10 * decay) return 0;  // past it the note is below -86 dB
   double w = 2.0 * kPi * freq * t;
   return (Sine(w) + 0.3f * Sine(2 * w) + 0.12f * Sine(3.01 * w)) * AttackDecay(t, 0.004f, decay);
 }
 
-// Two quick notes a fourth apart, bright and short, `semitones` above the first coin of a streak.
-// Played at a tenth of full volume, so it is made as loud and dense as a clip can be: full scale,
+// Two quick notes a fourth apart, bright and short. Played at a tenth of full volume, so it is made as loud and dense as a clip can be: full scale,
 // a short tail, gently saturated.
-std::vector<float> CoinAt(int semitones) {
-  const float len = 0.3f, k = std::pow(2.0f, static_cast<float>(semitones) / 12.0f);
+std::vector<float> Coin() {
+  const float len = 0.3f;
   int n = Samples(len);
   std::vector<float> out(n);
   for (int i = 0; i < n; ++i) {
     float t = static_cast<float>(i) / kSampleRate;
-    float s = Bell(t, 987.77f * k, 0.07f) * 0.8f + Bell(t - 0.06f, 1318.5f * k, 0.16f);
+    float s = Bell(t, 987.77f, 0.07f) * 0.8f + Bell(t - 0.06f, 1318.5f, 0.16f);
     out[i] = std::tanh(1.6f * s) * Edges(t, len, 0.005f);
   }
   Normalize(out, 0.98f);
   return out;
 }
-std::vector<float> Coin() { return CoinAt(0); }
+
+// The coin played `semitones` higher, as a faster playback of it (quick to make, and a chime
+// sped up still sounds like itself).
+std::vector<float> Raised(const std::vector<float>& clip, int semitones) {
+  const double rate = std::pow(2.0, semitones / 12.0);
+  const auto n = static_cast<std::size_t>(static_cast<double>(clip.size()) / rate);
+  std::vector<float> out(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = static_cast<double>(k) * rate;
+    const auto i = static_cast<std::size_t>(x);
+    const float f = static_cast<float>(x - static_cast<double>(i));
+    const float b = i + 1 < clip.size() ? clip[i + 1] : 0.0f;
+    out[k] = clip[i] + (b - clip[i]) * f;
+  }
+  return out;
+}
 
 // A tone gliding down two octaves with a little vibrato. Long and sustained, so a low peak is
 // still plainly heard: failing must not be the loudest sound of the game.
@@ -206,7 +234,7 @@ AudioClipRef MakeSoundEffectNamed(const std::string& name) {
       auto clip = NewClip(name, e.make(), e.duck);
       if (name == "coin") {
         clip->streakWindow = kCoinStreakSeconds;
-        for (int k = 1; k <= kCoinStreakSteps; ++k) clip->streak.push_back(NewClip(name, CoinAt(k), e.duck));
+        for (int k = 1; k <= kCoinStreakSteps; ++k) clip->streak.push_back(NewClip(name, Raised(clip->samples, k), e.duck));
       }
       return clip;
     }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/sdl/SystemFonts.h"
+
 std::string FontLibrary::FindFile(bool bold) {
   // FLAREWISP_FONT_DIR first, so a packaged build can carry its own fonts.
   std::vector<std::string> dirs;
@@ -19,12 +21,15 @@ std::string FontLibrary::FindFile(bool bold) {
       std::filesystem::path p = std::filesystem::path(d) / f;
       if (std::filesystem::is_regular_file(p, ec)) return p.string();
     }
+  // Inter installed anywhere else the system knows of (~/.local/share/fonts, another layout).
+  if (std::string inter = SystemFonts::Match("Inter", bold, true); !inter.empty()) return inter;
   const char* fallbacks[] = {bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                                   : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   for (const char* f : fallbacks)
     if (std::filesystem::is_regular_file(f, ec)) return f;
-  return {};
+  // Last, whatever sans-serif face the system offers: text in another face beats no text.
+  return SystemFonts::Match("sans-serif", bold, false);
 }
 
 FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {

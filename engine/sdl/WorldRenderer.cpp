@@ -183,18 +183,27 @@ void WorldRenderer::DrawRing(SDL_Renderer* renderer, const RingRenderer& ring, c
 }
 
 void WorldRenderer::DrawGradient(SDL_Renderer* renderer, const GradientRenderer& g, const WorldToPixels& map) {
+  // Horizontal bands of solid colour, about 20 pixels each: rectangle fills are as cheap as a
+  // clear on every renderer, where a screen-high shaded triangle is slow on the software one. At
+  // the gentle slopes of a backdrop or a flash the steps do not show.
   Vector2 c = g.DrawnPosition().XY();
-  Vector2 h{g.size.x / 2, g.size.y / 2};
-  SDL_Color top = ToSdl(g.topColor), bottom = ToSdl(g.bottomColor);
-  const SDL_Vertex v[4] = {{map({c.x - h.x, c.y + h.y}), top, {0, 0}},
-                           {map({c.x + h.x, c.y + h.y}), top, {0, 0}},
-                           {map({c.x + h.x, c.y - h.y}), bottom, {0, 0}},
-                           {map({c.x - h.x, c.y - h.y}), bottom, {0, 0}}};
-  static const int quad[6] = {0, 1, 2, 0, 2, 3};
-  // An opaque backdrop is copied, not blended: the software renderer does that far faster.
-  const bool opaque = top.a == 255 && bottom.a == 255;
+  SDL_FPoint topLeft = map({c.x - g.size.x / 2, c.y + g.size.y / 2});
+  SDL_FPoint bottomRight = map({c.x + g.size.x / 2, c.y - g.size.y / 2});
+  const float height = bottomRight.y - topLeft.y, width = bottomRight.x - topLeft.x;
+  if (height <= 0 || width <= 0) return;
+  const int bands = std::clamp(static_cast<int>(height / 20), 2, 96);
+  const bool opaque = g.topColor.a >= 1 && g.bottomColor.a >= 1;
   SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer, nullptr, v, 4, quad, 6);
+  for (int i = 0; i < bands; ++i) {
+    float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(bands);
+    SDL_Color col = ToSdl(Mix(g.topColor, g.bottomColor, t));
+    if (col.a == 0) continue;
+    float y0 = std::floor(topLeft.y + height * static_cast<float>(i) / static_cast<float>(bands));
+    float y1 = std::floor(topLeft.y + height * static_cast<float>(i + 1) / static_cast<float>(bands));
+    SDL_FRect band{topLeft.x, y0, width, y1 - y0};
+    SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectF(renderer, &band);
+  }
 }
 
 void WorldRenderer::DrawParticles(SDL_Renderer* renderer, const ParticleRenderer& pool, const WorldToPixels& map) {

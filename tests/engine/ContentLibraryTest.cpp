@@ -277,11 +277,11 @@ TEST(SoundMix, CoinsRiseASemitoneAStepOfTheirStreak) {
   EXPECT_FLOAT_EQ(coin->streakWindow, 2.0f);
   ASSERT_EQ(coin->streak.size(), 12u);
   EXPECT_GT(coin->duck, 0.0f) << "a pickup ducks the music";
-  // Zero crossings count the pitch: each step is 2^(1/12) above the one before.
+  // Zero crossings a second tell the pitch: each step is 2^(1/12) above the one before.
   auto crossings = [](const std::vector<float>& s) {
     int c = 0;
     for (std::size_t i = 1; i < s.size(); ++i) c += (s[i - 1] < 0) != (s[i] < 0);
-    return static_cast<double>(c);
+    return static_cast<double>(c) / static_cast<double>(s.size());
   };
   const double base = crossings(coin->samples);
   for (std::size_t k = 0; k < coin->streak.size(); ++k) {

@@ -533,6 +533,41 @@ TEST_F(Physics2DTest, ScaleChangeRebuildsTheFixture) {
   EXPECT_FLOAT_EQ(Box2DAccess::Fixture(cc)->GetShape()->m_radius, 3);
 }
 
+TEST_F(Physics2DTest, BuiltShapesAreReportedInWorldUnitsWithoutBox2D) {
+  GameObject& box = Make("box", {3, 4}, {2, 1});
+  BoxCollider2D& bc = box.AddComponent<BoxCollider2D>();
+  bc.SetOffset({0.5f, 0});
+  GameObject& disc = Make("disc", {-2, 0}, {1, 3});
+  CircleCollider2D& cc = disc.AddComponent<CircleCollider2D>();
+  Steps(1);
+
+  ColliderShape2D shape;
+  ASSERT_TRUE(bc.BuiltShape(shape));
+  EXPECT_FALSE(shape.circle);
+  ASSERT_EQ(shape.count, 4);
+  Vector2 lo = shape.vertices[0], hi = shape.vertices[0];
+  for (int i = 0; i < shape.count; ++i) {
+    const Vector2 v = shape.vertices[static_cast<std::size_t>(i)];
+    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+    EXPECT_NEAR(shape.normals[static_cast<std::size_t>(i)].Magnitude(), 1, 1e-5f);
+  }
+  // The object's frame: scale and offset applied, position not.
+  EXPECT_NEAR(lo.x, -1 + 1, 1e-5f);
+  EXPECT_NEAR(hi.x, 1 + 1, 1e-5f);
+  EXPECT_NEAR(lo.y, -0.5f, 1e-5f);
+  EXPECT_NEAR(hi.y, 0.5f, 1e-5f);
+  EXPECT_NEAR(shape.centre.x, 1, 1e-5f);
+
+  ASSERT_TRUE(cc.BuiltShape(shape));
+  EXPECT_TRUE(shape.circle);
+  EXPECT_FLOAT_EQ(shape.radius, 1.5f) << "the larger scale axis";
+  EXPECT_EQ(shape.centre, Vector2{});
+
+  cc.SetEnabled(false);
+  EXPECT_FALSE(cc.BuiltShape(shape)) << "a disabled collider has no shape";
+}
+
 TEST_F(Physics2DTest, GrowingColliderReachesABodyAndPulsingReportsOnce) {
   NoGravity();
   GameObject& light = Light({1.5f, 0});

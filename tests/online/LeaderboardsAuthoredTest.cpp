@@ -7,7 +7,6 @@
 #include "online/ScoreUpload.h"
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
-#include "platform/SocialClient.h"
 
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
@@ -58,7 +57,7 @@ TEST(LeaderboardsAuthored, ABestScoreWaitingForALoginIsToldOnTheSpawnMenuAndTheP
   const std::string before = AppServices::DataFolder();
   AppServices::SetDataFolder(folder.string());
   Preferences::Close();
-  SocialClient::LogOut();  // a stored identity without a session
+  // A stored identity without a session (the fresh data folder holds none).
   Preferences::SetString("UserID", "u-1");
   Preferences::SetString("UserName", "Ada");
   Preferences::SetInt(ScoreUpload::PendingKey, 1245);

@@ -45,6 +45,35 @@ TEST_F(AuthoredScreens, OnlyTheMainMenuStartsShown) {
   EXPECT_EQ(InterfaceManager::SpawnMenu(), &game.Get<CanvasGroupHelper>("Spawn Menu"));
 }
 
+TEST_F(AuthoredScreens, EachPageHasOneNameOnItsButtonsOffersAndTitle) {
+  AuthoredInterface game;
+  const struct {
+    const char* title;
+    std::vector<const char*> callers;
+  } pages[] = {
+      {"Leaderboards/Card/Heading", {"Main Menu/Leaderboards Button/Label", "Spawn Menu/Card/Leaderboards Offer/Label"}},
+      {"Customization/Card/Heading", {"Main Menu/Customization Button/Label", "Spawn Menu/Card/Customize Offer/Label"}},
+      {"Settings/Card/Heading", {"Main Menu/Settings Button/Label"}},
+  };
+  for (const auto& page : pages) {
+    const std::string name = game.Get<Text>(page.title).text();
+    for (const char* caller : page.callers) EXPECT_EQ(game.Get<Text>(caller).text(), name) << caller;
+  }
+}
+
+TEST_F(AuthoredScreens, TheSettingsCardEndsSoonAfterItsLastRow) {
+  AuthoredInterface game;
+  const float k = Canvas::ScaleFactor();
+  const Rect card = game.Get<RectTransform>("Settings/Card").screenRect();
+  const Rect last = game.Get<RectTransform>("Settings/Card/Low Effects Row").screenRect();
+  const Rect heading = game.Get<RectTransform>("Settings/Card/Heading").screenRect();
+  const Rect first = game.Get<RectTransform>("Settings/Card/Music Row").screenRect();
+  const float below = (last.yMin - card.yMin) / k, between = (heading.yMin - first.yMax) / k;
+  EXPECT_GT(below, 20);
+  EXPECT_LT(below, 150) << "no empty tail";
+  EXPECT_LT(below, between + 100) << "about as much room below the rows as above them";
+}
+
 TEST_F(AuthoredScreens, TheShaftsIndicatorsLiveInTheHud) {
   AuthoredInterface game;
   GameObject& row = game.Find("HUD/Power-Up Indicators");
