@@ -61,7 +61,9 @@ void Frame(void* arg) {
     flarewisp_first_frame();
     // The music loop is long to make and the page has no worker thread for it: it is made now,
     // once the player sees the game, instead of before the first frame.
+    const double started = emscripten_get_now();
     MadeClip(*ContentLibrary::Clip("music"), /*wait=*/true);
+    EM_ASM({ console.log('flarewisp: music made in ' + Math.round($0) + ' ms'); }, emscripten_get_now() - started);
   }
   program->frames = program->backend->framesDrawn();
   if (program->hooks.afterFrame) program->hooks.afterFrame();
@@ -101,6 +103,9 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   program->window = SDL_CreateWindow("Flare Wisp", 0, 0, w, h, SDL_WINDOW_ALLOW_HIGHDPI);
   if (program->window)
     program->renderer = SDL_CreateRenderer(program->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  // Without WebGL (switched off, or a blocked GPU) the page still plays, drawn on the CPU.
+  if (program->window && !program->renderer)
+    program->renderer = SDL_CreateRenderer(program->window, -1, SDL_RENDERER_SOFTWARE);
   if (!program->renderer) {
     std::fprintf(stderr, "flarewisp: this page cannot draw (%s)\n", SDL_GetError());
     return 1;
