@@ -141,6 +141,7 @@ void ShaftEffects::StageBanner(int stage) {
 
 void ShaftEffects::BestCrossed(Vector2 at) {
   _bestCrossed = true;
+  _crossedAt = at.y;
   _bestLeft = 0.6f;
   Color gold{1, 0.86f, 0.4f, 1};
   // Sparkles along the line, either side of the light.
@@ -155,20 +156,21 @@ void ShaftEffects::BestCrossed(Vector2 at) {
 }
 
 float ShaftEffects::BestLineY() const {
-  if (_bestToBeat < GameManager::MinimumHighScore || (_bestCrossed && _bestLeft <= 0))
+  Player* player = GameManager::Player();
+  if (!player || _bestToBeat < GameManager::MinimumHighScore || (_bestCrossed && _bestLeft <= 0))
     return std::numeric_limits<float>::quiet_NaN();
-  return _scoreOriginY + _bestToBeat / _ScorePerUnit;
+  if (_bestCrossed) return _crossedAt;
+  // Where the score will pass the best if the light climbs there: the score is the net height
+  // climbed (× the score power-up's multipliers while it runs, which shift the line a little).
+  return player->transform().position().y + (_bestToBeat - GameManager::Score()) / _ScorePerUnit;
 }
 
 void ShaftEffects::OnStateChanged(GameState state) {
   Player* player = GameManager::Player();
-  if (state == GameState::Playing && player) {
-    // The height of score 0 for this run (a resumed run keeps its score).
-    _scoreOriginY = player->transform().position().y - GameManager::Score() / _ScorePerUnit;
-    if (GameManager::Score() <= 0) {
-      _bestToBeat = GameManager::HighScore();
-      _bestCrossed = false;
-    }
+  // A fresh run sets the best to beat (a resumed run keeps its score and its line).
+  if (state == GameState::Playing && GameManager::Score() <= 0) {
+    _bestToBeat = GameManager::HighScore();
+    _bestCrossed = false;
   }
   if (state == GameState::Dead && player) {
     Vector2 at = player->transform().position().XY();
@@ -215,8 +217,8 @@ void ShaftEffects::UpdateBestLine() {
   }
   Player* player = GameManager::Player();
   if (show && !_bestCrossed && player && GameManager::GameState() == GameState::Playing &&
-      player->transform().position().y > y)
-    BestCrossed({player->transform().position().x, y});
+      GameManager::Score() > _bestToBeat)
+    BestCrossed(player->transform().position().XY());
 }
 
 void ShaftEffects::OnFrame() {

@@ -37,7 +37,7 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
   RefSlot<Transform> _CoinCounter;
   RefSlot<Transform> _CoinIcon;
   Color _CoinColor{1, 0.8f, 0.3f, 1};
-  /// Score per world unit climbed (each step adds vertical speed ÷ 10 over a 0.02 s step).
+  /// Score per world unit climbed (each 0.02 s step adds the vertical speed ÷ 10).
   float _ScorePerUnit = 5;
 
   static constexpr float StretchSeconds = 0.22f;
@@ -73,9 +73,9 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
   float _bestLeft = 0;
   Color _flashColor{};
   bool _flashTop = false;
-  /// World y of the score origin of this run (score 0), and the best to beat when it began.
-  float _scoreOriginY = 0;
+  /// The best to beat when the run began, and where the light passed it.
   float _bestToBeat = 0;
+  float _crossedAt = 0;
   bool _bestCrossed = false;
   Vector3 _counterScale{1, 1, 1}, _iconScale{1, 1, 1};
   std::vector<BasePowerUp*> _powerUps;

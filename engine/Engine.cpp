@@ -55,8 +55,18 @@ Engine::~Engine() {
   _visibility.reset();
   _physics.reset();
   _input.reset();
-  // Engines nest (a test may make one inside another); the innermost is the current one.
-  if (g_current == this) g_current = _previous;
+  // Engines nest (a test may make one inside another); the innermost is the current one. An
+  // engine may also end before a later one (a test replacing its scene): it leaves the chain
+  // wherever it is, so no engine is ever left pointing at it.
+  if (g_current == this) {
+    g_current = _previous;
+  } else {
+    for (Engine* e = g_current; e; e = e->_previous)
+      if (e->_previous == this) {
+        e->_previous = _previous;
+        break;
+      }
+  }
 }
 
 Engine& Engine::Current() {
@@ -162,12 +172,45 @@ void Engine::RunFirstFrames() {
   _waitingFirstFrame.resize(kept);
 }
 
+bool Engine::HasFrameHook(const Component* c) { return !c->_noFrameHook; }
+bool Engine::HasPhysicsHook(const Component* c) { return !c->_noPhysicsHook; }
+
+template <typename Has>
+void Engine::TakeNew(HookList& list, Has has) {
+  auto& comps = _scene->components();
+  for (; list.seen < comps.size(); ++list.seen)
+    if (Component* c = comps[list.seen]; c && has(c)) list.items.push_back(c);
+}
+
+template <typename Has, typename Call>
+void Engine::RunHooks(HookList& list, Has has, Call call) {
+  TakeNew(list, has);
+  std::size_t kept = 0;
+  // Components made by a hook join the end of the list and are called in this pass, as they
+  // would be walking the scene.
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    Component* c = list.items[i];
+    if (c->_removed || !has(c)) continue;
+    list.items[kept++] = c;
+    if (c->_hadFirstFrame && c->isActiveAndEnabled()) {
+      call(c);
+      TakeNew(list, has);
+    }
+  }
+  list.items.resize(kept);
+}
+
 void Engine::CollectRemoved() {
-  // Removed components leave the waiting list before they are destroyed.
+  // Removed components leave the lists before they are destroyed.
   TakeNewComponents();
-  std::erase_if(_waitingFirstFrame, [](const Component* c) { return c->_removed; });
+  TakeNew(_frameHooks, HasFrameHook);
+  TakeNew(_physicsHooks, HasPhysicsHook);
+  auto removed = [](const Component* c) { return c->_removed; };
+  std::erase_if(_waitingFirstFrame, removed);
+  std::erase_if(_frameHooks.items, removed);
+  std::erase_if(_physicsHooks.items, removed);
   _scene->CollectRemoved();
-  _componentsSeen = _scene->components().size();
+  _componentsSeen = _frameHooks.seen = _physicsHooks.seen = _scene->components().size();
 }
 
 void Engine::RunFixedSteps() {
@@ -179,11 +222,7 @@ void Engine::RunFixedSteps() {
     _accumulator -= step;
     _times.inFixedStep = true;
     Enter(FrameStep::PhysicsHooks);
-    auto& comps = _scene->components();
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i];
-      if (c && !c->_noPhysicsHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnPhysicsStep();
-    }
+    RunHooks(_physicsHooks, HasPhysicsHook, [](Component* c) { c->OnPhysicsStep(); });
     Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
       auto start = std::chrono::steady_clock::now();
@@ -215,9 +254,5 @@ void Engine::NotifySuspending() {
 }
 
 void Engine::RunFrameHooks() {
-  auto& comps = _scene->components();
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c && !c->_noFrameHook && c->_hadFirstFrame && c->isActiveAndEnabled()) c->OnFrame();
-  }
+  RunHooks(_frameHooks, HasFrameHook, [](Component* c) { c->OnFrame(); });
 }

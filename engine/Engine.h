@@ -16,7 +16,7 @@
 class InputQueue;
 class KeyCommands;
 class PhysicsWorld;
-class SocialSession;
+struct SocialSession;
 class UiSystem;
 class VideoAdStandIn;
 class VisibilitySystem;
@@ -99,6 +99,18 @@ class Engine {
   void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
+  /// Components that may have one kind of hook, in scene order: a frame calls only these instead
+  /// of walking the whole scene; one leaves once its class is known to lack the hook.
+  struct HookList {
+    std::vector<Component*> items;
+    std::size_t seen = 0;  ///< scene components looked at so far
+  };
+  template <typename Has, typename Call>
+  void RunHooks(HookList& list, Has has, Call call);
+  template <typename Has>
+  void TakeNew(HookList& list, Has has);
+  static bool HasFrameHook(const Component* c);
+  static bool HasPhysicsHook(const Component* c);
   void NotifySuspending();
   void Enter(FrameStep step) {
     if (_probe) _probe->Enter(step);
@@ -130,6 +142,7 @@ class Engine {
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
   std::vector<Component*> _waitingFirstFrame;
+  HookList _frameHooks, _physicsHooks;
   std::size_t _componentsSeen = 0;
   std::uint64_t _readinessSeen = ~std::uint64_t{0};
   Engine* _previous = nullptr;

@@ -20,7 +20,6 @@ CanvasGroup& CanvasGroupHelper::EnsureGroup() {
 }
 
 void CanvasGroupHelper::OnCreated() {
-  _Group = nullptr;  // a copy must find its own object's group
   _FadeState = EnsureGroup().alpha() >= ShownThreshold ? ::FadeState::FadedIn : ::FadeState::FadedOut;
 }
 

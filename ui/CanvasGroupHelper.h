@@ -13,9 +13,6 @@ class CanvasGroup;
 class CanvasGroupHelper : public ComponentOf<CanvasGroupHelper> {
  public:
   CanvasGroupHelper() = default;
-  /// A copy keeps the configuration only: no subscribers, and its own group found at creation.
-  CanvasGroupHelper(const CanvasGroupHelper& o)
-      : ComponentOf(o), fadeDuration(o.fadeDuration), delay(o.delay), _FadeState(o._FadeState) {}
 
   /// Raised when a fade-in completes.
   Event<> OnFadeIn;
@@ -52,6 +49,6 @@ class CanvasGroupHelper : public ComponentOf<CanvasGroupHelper> {
   void FadeOutCompleted();
   CanvasGroup& EnsureGroup();
 
-  CanvasGroup* _Group = nullptr;
+  RefSlot<CanvasGroup> _Group;
   ::FadeState _FadeState = ::FadeState::FadedIn;
 };

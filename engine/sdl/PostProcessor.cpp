@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <SDL_opengl.h>
+
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 void Destroy(SDL_Texture*& t) {
@@ -18,10 +20,21 @@ void Copy(SDL_Renderer* r, SDL_Texture* src, SDL_BlendMode mode, Uint8 level = 2
 }
 }  // namespace
 
-PostProcessor::PostProcessor(SDL_Renderer* renderer) : _renderer(renderer) {
+// True when the renderer's pixels are made by the CPU: SDL's software renderer, or OpenGL on a
+// software rasteriser (Mesa's llvmpipe under a virtual display). There a readback costs a copy,
+// and one CPU pass beats render-target blits; on a GPU it would stall the pipeline.
+bool PostProcessor::IsCpuRasterised(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  _software = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (SDL_strcmp(info.name, "software") == 0) return true;
+  if (SDL_strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) return false;
+  using GetString = const unsigned char*(APIENTRY*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+  return name && (SDL_strstr(name, "llvmpipe") || SDL_strstr(name, "softpipe") || SDL_strstr(name, "SwiftShader"));
 }
+
+PostProcessor::PostProcessor(SDL_Renderer* renderer) : _renderer(renderer), _software(IsCpuRasterised(renderer)) {}
 
 PostProcessor::~PostProcessor() { ReleaseTargets(); }
 

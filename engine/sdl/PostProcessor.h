@@ -1,8 +1,8 @@
 #pragma once
 // The world layer's post-processing: bloom on bright pixels and a soft vignette (high profile),
 // or nothing at all (low profile, drawn straight to the output without an offscreen pass).
-// On a GPU the effects are texture passes at reduced size; on the software renderer the world is
-// drawn straight to the output too, read back once and composed by the CPU in one pass.
+// On a GPU the effects are texture passes at reduced size; where the CPU rasterises anyway the
+// world is drawn straight to the output too, read back once and composed by the CPU in one pass.
 #include <SDL.h>
 
 #include "engine/sdl/SoftwareComposer.h"
@@ -15,6 +15,8 @@ class PostProcessor {
   PostProcessor& operator=(const PostProcessor&) = delete;
   ~PostProcessor();
 
+  /// The renderer draws on the CPU (software renderer, or OpenGL on a software rasteriser).
+  static bool IsCpuRasterised(SDL_Renderer* renderer);
   /// True when `profile` asks for any effect (so the world needs an offscreen pass).
   static bool HasEffects(const PostProcessProfile* profile);
   /// Makes the world target (width×height) the render target (on the software renderer: the
@@ -39,7 +41,7 @@ class PostProcessor {
   SDL_Texture* _quarterB = nullptr;
   SDL_Texture* _eighth = nullptr;
   SDL_Texture* _vignette = nullptr;
-  /// Software renderer only: the frame read back, composed, and copied out again.
+  /// CPU-rasterised renderers only: the frame read back, composed, and copied out again.
   bool _software = false;
   SDL_Texture* _frame = nullptr;
   SoftwareComposer _composer;

@@ -2,6 +2,8 @@
 // another (tests do this) leaves the outer one's state alone.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/Engine.h"
 #include "platform/Input.h"
 #include "platform/Settings.h"
@@ -41,6 +43,16 @@ TEST(EngineServicesTest, InputWithoutAnEngineIsEmptyAndGoesNowhere) {
   Engine engine;
   engine.Step(0.02);
   EXPECT_EQ(Input::touchCount(), 0) << "nothing fed before the engine existed reaches it";
+}
+
+TEST(EngineServicesTest, AnEngineThatEndsBeforeALaterOneLeavesNoStaleCurrent) {
+  ASSERT_FALSE(Engine::HasCurrent());
+  auto first = std::make_unique<Engine>();
+  auto second = std::make_unique<Engine>();  // made while the first still runs, as a replaced scene is
+  first.reset();
+  EXPECT_EQ(&Engine::Current(), second.get());
+  second.reset();
+  EXPECT_FALSE(Engine::HasCurrent()) << "not the first engine, which is gone";
 }
 
 }  // namespace
