@@ -1,10 +1,10 @@
 #include "engine/sdl/PostProcessor.h"
 
+#include <SDL_opengl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include <SDL_opengl.h>
 
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -41,8 +41,8 @@ PostProcessor::~PostProcessor() { ReleaseTargets(); }
 bool PostProcessor::HasEffects(const PostProcessProfile* p) { return p && (p->bloom || p->vignette); }
 
 SDL_Texture* PostProcessor::MakeTarget(int w, int h) {
-  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
-                                     std::max(1, h));
+  SDL_Texture* t =
+      SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
   if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return t;
 }
@@ -172,7 +172,8 @@ void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* outp
 
   SDL_SetRenderTarget(_renderer, output);
   Copy(_renderer, _world, SDL_BLENDMODE_NONE);
-  if (profile.bloom) Copy(_renderer, _quarterA, SDL_BLENDMODE_ADD, Byte(std::clamp(profile.bloomIntensity, 0.0f, 1.0f)));
+  if (profile.bloom)
+    Copy(_renderer, _quarterA, SDL_BLENDMODE_ADD, Byte(std::clamp(profile.bloomIntensity, 0.0f, 1.0f)));
   if (profile.vignette) {
     if (!_vignette) MakeVignette();
     if (_vignette) {

@@ -1,9 +1,9 @@
 #include "engine/sdl/SdlTestSupport.h"
 
+#include <SDL_ttf.h>
+
 #include <cstdlib>
 #include <random>
-
-#include <SDL_ttf.h>
 
 void OffscreenSdl::UseHeadlessDrivers() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
