@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <unordered_map>
 
 #include "platform/FrameScheduler.h"
 #include "platform/GameObject.h"
@@ -10,14 +9,6 @@
 namespace {
 AudioOutput* g_output = nullptr;
 std::function<void(const AudioClip&, float)> g_observer;
-
-struct Streak {
-  /// Tells a clip from a later one made at the same address.
-  std::weak_ptr<const AudioClip> clip;
-  double last = 0;
-  std::size_t length = 0;
-};
-std::unordered_map<const AudioClip*, Streak> g_streaks;
 }  // namespace
 
 const AudioClip* MadeClip(const AudioClip& clip, bool wait) {
@@ -36,14 +27,13 @@ void Audio::NotifyPlayed(const AudioClip& clip, float volume) {
 const AudioClip& Audio::StreakStep(const AudioClipRef& ref, double time) {
   const AudioClip& clip = *ref;
   if (clip.streakWindow <= 0 || clip.streak.empty()) return clip;
-  Streak& s = g_streaks[&clip];
-  if (s.clip.lock() != ref) s = Streak{ref, 0, 0};
   // A clock that went back (a new scene) starts a new streak too.
-  const double gap = time - s.last;
-  s.length = s.length > 0 && gap >= 0 && gap < clip.streakWindow ? s.length + 1 : 1;
-  s.last = time;
-  if (s.length == 1) return clip;
-  const AudioClip* step = clip.streak[std::min(s.length - 2, clip.streak.size() - 1)].get();
+  const double gap = time - clip.streakLast;
+  std::size_t& length = clip.streakLength;
+  length = length > 0 && gap >= 0 && gap < clip.streakWindow ? length + 1 : 1;
+  clip.streakLast = time;
+  if (length == 1) return clip;
+  const AudioClip* step = clip.streak[std::min(length - 2, clip.streak.size() - 1)].get();
   return step ? *step : clip;
 }
 

@@ -30,6 +30,10 @@ struct AudioClip {
   /// plays `streak[k - 1]` (the last one past its end): a rising run of coins.
   float streakWindow = 0;
   std::vector<std::shared_ptr<const AudioClip>> streak;
+  /// Where this clip's streak stands (kept by Audio::StreakStep on the main thread): part of the
+  /// clip, so a streak in play needs no storage of its own.
+  mutable double streakLast = 0;
+  mutable std::size_t streakLength = 0;
   /// Loops only: a clip still being made on a worker thread (long music would hold up the first
   /// frame). Its own samples stay empty; outputs play the made clip once it is ready.
   std::shared_future<std::shared_ptr<const AudioClip>> made;
