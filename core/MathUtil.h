@@ -33,4 +33,21 @@ inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(0.000001f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8);
 }
 
+/// std::fmod(x, y), bit for bit (sign of zero included), without glibc's loop over the
+/// exponents: the whole quotient in double precision (exact while it stays below 2^28), corrected
+/// by one step where the division rounded across a whole number. Other cases go to std::fmod.
+inline float Fmod(float x, float y) {
+  if (!(y > 0 && std::isfinite(y)) || !(std::fabs(x) < y * 268435456.0f)) return std::fmod(x, y);
+  const double dx = x, dy = y;
+  double r = dx - std::trunc(dx / dy) * dy;
+  if (x >= 0) {
+    if (r < 0) r += dy;
+    if (r >= dy) r -= dy;
+  } else {
+    if (r > 0) r -= dy;
+    if (r <= -dy) r += dy;
+  }
+  return r == 0 ? std::copysign(0.0f, x) : static_cast<float>(r);
+}
+
 }  // namespace Math

@@ -8,7 +8,8 @@ class SpriteRenderer;
 class BobbingGlow : public ComponentOf<BobbingGlow> {
  public:
   BobbingGlow() = default;
-  BobbingGlow(const BobbingGlow&) = default;
+  /// A copy finds its own object's picture when enabled.
+  BobbingGlow(const BobbingGlow& o) : ComponentOf(o), _Height(o._Height), _Rate(o._Rate), _Alpha(o._Alpha) {}
 
   /// Height of the bob, in the parent's local units, and bobs per second.
   float _Height = 0.12f;
@@ -20,4 +21,6 @@ class BobbingGlow : public ComponentOf<BobbingGlow> {
 
  private:
   double _clock = 0;
+  /// The picture on the glow's object, looked up when enabled rather than every frame.
+  SpriteRenderer* _sprite = nullptr;
 };

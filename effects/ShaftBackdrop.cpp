@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathUtil.h"
 #include "game/GameManager.h"
 #include "platform/Drawing2D.h"
 #include "platform/FrameScheduler.h"
@@ -43,28 +44,27 @@ void ShaftBackdrop::OnFrame() {
   const Stop target = StageColors(GameManager::ScoreStage());
   const float t = std::min(1.0f, Time::deltaTime() / 1.5f * 3);
   _shown = {Mix(_shown.top, target.top, t), Mix(_shown.bottom, target.bottom, t)};
+  // The view is read once a frame for the gradient and both mote layers.
+  Camera* camera = GameManager::ViewCamera();
+  const Rect view = camera ? camera->ViewRect() : Rect{};
   if (_Gradient) {
-    if (Camera* camera = GameManager::ViewCamera()) {
-      Rect view = camera->ViewRect();
-      // A little larger than the view, so no edge shows at any aspect.
-      _Gradient->size = {view.width() * 1.04f, view.height() * 1.04f};
-    }
+    // A little larger than the view, so no edge shows at any aspect.
+    if (camera) _Gradient->size = {view.width() * 1.04f, view.height() * 1.04f};
     _Gradient->topColor = _shown.top;
     _Gradient->bottomColor = _shown.bottom;
   }
-  if (_NearMotes) PlaceMotes(*_NearMotes, _NearFactor, _nearHome);
-  if (_FarMotes) PlaceMotes(*_FarMotes, _FarFactor, _farHome);
+  if (!camera) return;
+  const float climb = camera->transform().position().y;
+  if (_NearMotes) PlaceMotes(*_NearMotes, _NearFactor, _nearHome, view, climb);
+  if (_FarMotes) PlaceMotes(*_FarMotes, _FarFactor, _farHome, view, climb);
 }
 
-void ShaftBackdrop::PlaceMotes(ParticleRenderer& layer, float factor, const std::vector<float>& home) {
-  Camera* camera = GameManager::ViewCamera();
-  if (!camera) return;
-  Rect view = camera->ViewRect();
-  const float climb = camera->transform().position().y;
+void ShaftBackdrop::PlaceMotes(ParticleRenderer& layer, float factor, const std::vector<float>& home, const Rect& view,
+                               float climb) {
   auto& particles = layer.particles();
   for (std::size_t i = 0; i < particles.size() && 2 * i + 1 < home.size(); ++i) {
     // The layer moves down the screen at `factor` of the camera's climb and wraps around.
-    float y = std::fmod(home[2 * i + 1] * view.height() - climb * factor, view.height());
+    float y = Math::Fmod(home[2 * i + 1] * view.height() - climb * factor, view.height());
     if (y < 0) y += view.height();
     particles[i].position = {view.xMin + home[2 * i] * view.width(), view.yMin + y};
     particles[i].alive = true;

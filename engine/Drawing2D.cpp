@@ -52,6 +52,7 @@ Vector3 Renderer::DrawnPosition() const {
   const Transform& own = transform();
   Vector3 p = own.position();
   for (const Transform* t = &own; t; t = t->parent()) {
+    if (!t->gameObject().hasBody()) continue;
     const Rigidbody2D* body = t->gameObject().GetComponent<Rigidbody2D>();
     if (!body) continue;
     Vector2 shift = body->interpolatedPosition() - t->position().XY();
@@ -139,21 +140,37 @@ void ParticleRenderer::Clear() {
   UpdateBounds();
 }
 
+namespace {
+// Grows `b` (or starts it, when `any` is still false) by a live particle's extent.
+inline void Include(Rect& b, bool& any, const Particle& p) {
+  const float r = std::max(p.startSize, p.endSize) / 2;
+  const Rect q{p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
+  if (!any) b = q, any = true;
+  b = {std::min(b.xMin, q.xMin), std::min(b.yMin, q.yMin), std::max(b.xMax, q.xMax), std::max(b.yMax, q.yMax)};
+}
+}  // namespace
+
+// The bounds are gathered in the same pass as the motion: the pool is walked once a frame.
 void ParticleRenderer::Advance(float dt) {
-  if (simulate) {
-    for (Particle& p : _particles) {
-      if (!p.alive) continue;
-      p.age += dt;
-      if (p.age >= p.life) {
-        p.alive = false;
-        continue;
-      }
-      p.velocity += gravity * dt;
-      if (p.drag > 0) p.velocity = p.velocity * std::max(0.0f, 1 - p.drag * dt);
-      p.position += p.velocity * dt;
-    }
+  if (!simulate) {
+    UpdateBounds();
+    return;
   }
-  UpdateBounds();
+  bool any = false;
+  Rect b = kNowhere;
+  for (Particle& p : _particles) {
+    if (!p.alive) continue;
+    p.age += dt;
+    if (p.age >= p.life) {
+      p.alive = false;
+      continue;
+    }
+    p.velocity += gravity * dt;
+    if (p.drag > 0) p.velocity = p.velocity * std::max(0.0f, 1 - p.drag * dt);
+    p.position += p.velocity * dt;
+    Include(b, any, p);
+  }
+  _bounds = b;
 }
 
 void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
@@ -161,13 +178,8 @@ void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
 void ParticleRenderer::UpdateBounds() {
   bool any = false;
   Rect b = kNowhere;
-  for (const Particle& p : _particles) {
-    if (!p.alive) continue;
-    float r = std::max(p.startSize, p.endSize) / 2;
-    Rect q{p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
-    if (!any) b = q, any = true;
-    b = {std::min(b.xMin, q.xMin), std::min(b.yMin, q.yMin), std::max(b.xMax, q.xMax), std::max(b.yMax, q.yMax)};
-  }
+  for (const Particle& p : _particles)
+    if (p.alive) Include(b, any, p);
   _bounds = b;
 }
 

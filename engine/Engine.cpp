@@ -205,11 +205,14 @@ void Engine::CollectRemoved() {
   TakeNewComponents();
   TakeNew(_frameHooks, HasFrameHook);
   TakeNew(_physicsHooks, HasPhysicsHook);
-  auto removed = [](const Component* c) { return c->_removed; };
-  std::erase_if(_waitingFirstFrame, removed);
-  std::erase_if(_frameHooks.items, removed);
-  std::erase_if(_physicsHooks.items, removed);
-  _scene->CollectRemoved();
+  // Most frames remove nothing: then the lists are not walked.
+  if (_scene->hasRemoved()) {
+    auto removed = [](const Component* c) { return c->_removed; };
+    std::erase_if(_waitingFirstFrame, removed);
+    std::erase_if(_frameHooks.items, removed);
+    std::erase_if(_physicsHooks.items, removed);
+    _scene->CollectRemoved();
+  }
   _componentsSeen = _frameHooks.seen = _physicsHooks.seen = _scene->components().size();
 }
 

@@ -81,10 +81,14 @@ class GameObject {
   GameObject& Clone(GameObject* parent = nullptr) const;
   /// A descendant by name (direct children first), or nullptr.
   GameObject* FindChild(const std::string& name) const;
+  /// True while a Rigidbody2D is attached: drawings look for the nearest body above them every
+  /// frame, and most objects have none.
+  bool hasBody() const { return _bodies > 0; }
 
  private:
   friend class Scene;
   friend class Transform;
+  friend class Rigidbody2D;
   void Attach(std::unique_ptr<Component> c);
   void RefreshActiveInHierarchy(bool parentActive);
   GameObject& CloneInto(GameObject* parent, CloneMap& map,
@@ -95,6 +99,7 @@ class GameObject {
   int _layer = 0;
   bool _activeSelf = true;
   bool _activeInHierarchy = true;
+  int _bodies = 0;
   GameObject* _parent = nullptr;
   std::vector<GameObject*> _children;
   Transform _transform{*this};

@@ -31,6 +31,8 @@ class Scene {
   std::vector<Component*>& components() { return _components; }
   /// Destroys components removed during the frame and compacts the list.
   void CollectRemoved();
+  /// True when a component was removed since the last CollectRemoved.
+  bool hasRemoved() const { return !_removed.empty() || _hasHoles; }
 
  private:
   friend class GameObject;

@@ -38,6 +38,7 @@ Rigidbody2D::~Rigidbody2D() {
 }
 
 void Rigidbody2D::OnAttached() {
+  ++gameObject()._bodies;
   _world = &Engine::Current().physics();
   _detached = false;
   b2BodyDef def;
@@ -70,6 +71,7 @@ void Rigidbody2D::AttachColliders() {
 }
 
 void Rigidbody2D::OnDetaching() {
+  --gameObject()._bodies;
   if (!_body) return;
   _pendingVelocity = velocity();
   _detached = true;

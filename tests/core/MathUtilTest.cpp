@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "core/MathUtil.h"
 
@@ -82,6 +84,31 @@ TEST(MathEpsilon, IsTheSmallestNormalFloat) {
   EXPECT_EQ(Math::Clamp(5, 0, 3), 3);
   EXPECT_EQ(Math::Clamp(-5, 0, 3), 0);
   EXPECT_EQ(Math::Clamp01(0.25f), 0.25f);
+}
+
+// The backdrop wraps every mote with it each frame: it must be std::fmod exactly, or the motes
+// would move. Random pairs over wide ranges, near-multiples, and the edge cases.
+TEST(MathFmod, IsStdFmodBitForBit) {
+  auto same = [](float x, float y) {
+    const float a = Math::Fmod(x, y), b = std::fmod(x, y);
+    if (std::isnan(b)) return std::isnan(a);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(-1, 1), exponent(-20, 30);
+  for (int i = 0; i < 200000; ++i) {
+    const float y = std::exp2(exponent(rng)) * (1 + std::fabs(unit(rng)));
+    const float x = unit(rng) * y * std::exp2(std::fabs(exponent(rng)));
+    ASSERT_TRUE(same(x, y)) << x << " mod " << y;
+    // Near a whole multiple, where the division rounds.
+    const float k = std::round(x / y) * y;
+    for (float near : {k, std::nextafter(k, 0.0f), std::nextafter(k, 1e30f), -k})
+      ASSERT_TRUE(same(near, y)) << near << " mod " << y;
+  }
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (float x : {0.0f, -0.0f, 1.0f, -1.0f, 3e38f, -3e38f, inf, -inf, nan, 1e-40f})
+    for (float y : {1.0f, 0.1f, 7.5f, 1e-40f, 0.0f, -0.0f, -3.0f, inf, nan})
+      EXPECT_TRUE(same(x, y)) << x << " mod " << y;
 }
 
 }  // namespace

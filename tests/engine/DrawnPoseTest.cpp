@@ -102,4 +102,28 @@ TEST(DrawnPose, DrawingsWithoutABodyAreDrawnAtTheirTransform) {
   EXPECT_FLOAT_EQ(p.y, 2);
 }
 
+TEST(DrawnPose, FollowsBodiesAddedRemovedAndCloned) {
+  Falling f;
+  for (int i = 0; i < 4; ++i) f.engine.Step(1.0 / 60);
+  ASSERT_NE(f.sprite->DrawnPosition().x, f.light.transform().position().x) << "between two steps";
+  // A copy of the light has a body of its own, which its drawings follow.
+  GameObject& copy = f.light.Clone();
+  EXPECT_TRUE(copy.hasBody());
+  EXPECT_FALSE(copy.FindChild("halo")->hasBody());
+  for (int i = 0; i < 4; ++i) f.engine.Step(1.0 / 60);
+  Rigidbody2D* copyBody = copy.GetComponent<Rigidbody2D>();
+  ASSERT_NE(copyBody, nullptr);
+  EXPECT_FLOAT_EQ(copy.GetComponent<SpriteRenderer>()->DrawnPosition().x, copyBody->interpolatedPosition().x);
+  // Without its body the light's drawings stand at its transform.
+  f.light.RemoveComponent(*f.body);
+  EXPECT_FALSE(f.light.hasBody());
+  EXPECT_FLOAT_EQ(f.child->DrawnPosition().x, f.light.transform().position().x + 0.25f);
+  // A body added to the parent later carries the child's drawing again.
+  f.light.AddComponent<Rigidbody2D>().SetVelocity({1.5f, 4});
+  for (int i = 0; i < 4; ++i) f.engine.Step(1.0 / 60);
+  Rigidbody2D* again = f.light.GetComponent<Rigidbody2D>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_FLOAT_EQ(f.child->DrawnPosition().x, again->interpolatedPosition().x + 0.25f);
+}
+
 }  // namespace
