@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/DeferredAudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/content/AppIcon.h"
 #include "engine/sdl/FrameStats.h"
@@ -150,6 +151,10 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   }
   // Headless, the window's pixels stay in memory: no GL context just to hold a framebuffer.
   if (headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The audio device opens while the window and renderer start (where there is no sound card,
+  // a driver can take a tenth of a second to give up); no device means silence, never a failure.
+  // Started after the last hint is set, and destroyed before SDL shuts down.
+  DeferredAudioOutput audio([] { return std::unique_ptr<AudioOutput>(MixerAudioOutput::Open()); });
   sdl.window = SDL_CreateWindow("Flare Wisp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) {
@@ -186,9 +191,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   sdl.ttf = TTF_Init() == 0;
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
-  // No audio device means silence, never a failure.
-  std::unique_ptr<MixerAudioOutput> audio = MixerAudioOutput::Open();
-  Audio::SetOutput(audio.get());
+  Audio::SetOutput(&audio);
 
   int exitCode = 0;
   {
@@ -218,6 +221,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
       bool last = options.frames > 0 && desktop.framesDrawn() + 1 >= static_cast<std::uint64_t>(options.frames);
       if (last && !options.screenshot.empty()) desktop.RequestScreenshot(options.screenshot);
       std::uint64_t drawnBefore = desktop.framesDrawn();
+      audio.Poll();
       if (!engine.RunFrame()) break;
       if (options.frameStats && desktop.framesDrawn() == 1 && drawnBefore == 0)
         stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
@@ -247,6 +251,6 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     }
   }
   Audio::SetOutput(nullptr);
-  audio.reset();
+  audio.Close();
   return exitCode;
 }
