@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
@@ -36,11 +37,23 @@ struct StmtFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
+/// A key's value as last read from or written to the store. `type` is SQLite's storage class,
+/// 0 for a key that is absent.
+struct Cached {
+  int type = 0;
+  int number = 0;
+  std::string text;
+};
+
 struct Store {
   std::mutex mutex;
   DbHandle db;
   std::string path;  ///< empty for the in-memory store
   std::function<void(const std::string&, const std::string&)> observer;
+  /// Reads are served from here after the first (some are made every frame). Every write still
+  /// commits at once and only a committed one updates its entry; a failed one drops it, so the
+  /// next read asks the file again.
+  std::unordered_map<std::string, Cached> cache;
 };
 
 Store& TheStore() {
@@ -188,7 +201,8 @@ sqlite3* Db(Store& store) {
   return store.db.get();
 }
 
-void Write(const std::string& key, const std::string& valueText, const std::function<void(sqlite3_stmt*)>& bind) {
+void Write(const std::string& key, const std::string& valueText, const std::function<void(sqlite3_stmt*)>& bind,
+           Cached stored) {
   Store& store = TheStore();
   std::function<void(const std::string&, const std::string&)> observer;
   {
@@ -200,26 +214,38 @@ void Write(const std::string& key, const std::string& valueText, const std::func
                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
                        key, bind, [](sqlite3_stmt*) {});
     if (rc != SQLITE_DONE) {
+      store.cache.erase(key);
       AppServices::Log(fmt::format("Preferences: writing \"{}\" failed: {}", key, ErrorText(db, rc)));
       return;
     }
+    store.cache.insert_or_assign(key, std::move(stored));
     observer = store.observer;
   }
   // Outside the lock, so the observer may read the store.
   if (observer) observer(key, valueText);
 }
 
-/// Reads key's value; `take` receives the statement when a row exists.
-template <typename Take>
-void Read(const std::string& key, Take take) {
-  Store& store = TheStore();
-  std::lock_guard lock(store.mutex);
+/// Key's value, read from the store on the first ask; null when it could not be read. Call with
+/// the store's lock held; the entry stays valid until the next write, Open or Close.
+const Cached* Read(Store& store, const std::string& key) {
+  if (auto it = store.cache.find(key); it != store.cache.end()) return &it->second;
   sqlite3* db = Db(store);
-  if (db == nullptr) return;
+  if (db == nullptr) return nullptr;
+  Cached value;
   const int rc = Run(
-      db, "SELECT value FROM prefs WHERE key = ?1;", key, [](sqlite3_stmt*) {}, take);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+      db, "SELECT value FROM prefs WHERE key = ?1;", key, [](sqlite3_stmt*) {},
+      [&](sqlite3_stmt* stmt) {
+        value.type = sqlite3_column_type(stmt, 0);
+        if (value.type == SQLITE_INTEGER) value.number = sqlite3_column_int(stmt, 0);
+        if (value.type == SQLITE_TEXT)
+          value.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                            static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+      });
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     AppServices::Log(fmt::format("Preferences: reading \"{}\" failed: {}", key, ErrorText(db, rc)));
+    return nullptr;
+  }
+  return &store.cache.insert_or_assign(key, std::move(value)).first->second;
 }
 
 }  // namespace
@@ -229,6 +255,7 @@ bool Preferences::Open(const std::string& directory) {
   std::lock_guard lock(store.mutex);
   store.db.reset();
   store.path.clear();
+  store.cache.clear();
 
   if (!AppServices::CreateDirectories(directory)) {
     AppServices::Log(fmt::format("Preferences: cannot create folder {}; using defaults", directory));
@@ -277,6 +304,7 @@ void Preferences::Close() {
   std::lock_guard lock(store.mutex);
   store.db.reset();
   store.path.clear();
+  store.cache.clear();
 }
 
 bool Preferences::IsOpen() {
@@ -292,38 +320,39 @@ std::string Preferences::Path() {
 }
 
 int Preferences::GetInt(const std::string& key, int defaultValue) {
-  int result = defaultValue;
-  Read(key, [&](sqlite3_stmt* stmt) {
-    if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) result = sqlite3_column_int(stmt, 0);
-  });
-  return result;
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  const Cached* value = Read(store, key);
+  return value && value->type == SQLITE_INTEGER ? value->number : defaultValue;
 }
 
 void Preferences::SetInt(const std::string& key, int value) {
-  Write(key, std::to_string(value), [value](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 2, value); });
+  Write(
+      key, std::to_string(value), [value](sqlite3_stmt* stmt) { sqlite3_bind_int(stmt, 2, value); },
+      Cached{SQLITE_INTEGER, value, {}});
 }
 
 std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) {
-  std::string result = defaultValue;
-  Read(key, [&](sqlite3_stmt* stmt) {
-    if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      result.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-    }
-  });
-  return result;
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  const Cached* value = Read(store, key);
+  return value && value->type == SQLITE_TEXT ? value->text : defaultValue;
 }
 
 void Preferences::SetString(const std::string& key, const std::string& value) {
-  Write(key, value, [&value](sqlite3_stmt* stmt) {
-    sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  });
+  Write(
+      key, value,
+      [&value](sqlite3_stmt* stmt) {
+        sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+      },
+      Cached{SQLITE_TEXT, 0, value});
 }
 
 bool Preferences::HasKey(const std::string& key) {
-  bool found = false;
-  Read(key, [&](sqlite3_stmt*) { found = true; });
-  return found;
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  const Cached* value = Read(store, key);
+  return value && value->type != 0;
 }
 
 void Preferences::SetWriteObserver(std::function<void(const std::string& key, const std::string& valueText)> observer) {

@@ -272,6 +272,41 @@ TEST_F(PreferencesStore, FileUsesWriteAheadLogging) {
   sqlite3_close(db);
 }
 
+// Reads are served from memory after the first, but only what was committed: a write the file
+// refuses leaves the value it held, and a value written by another connection shows after reopening.
+TEST_F(PreferencesStore, ReadsShowOnlyCommittedWrites) {
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  Preferences::SetInt("Coins", 10);
+  Preferences::SetString("UserName", "Ada");
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 10);
+  EXPECT_FALSE(Preferences::HasKey("Blocked"));
+
+  // Another connection makes the file refuse some writes.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(File().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  for (const char* sql : {"CREATE TRIGGER refuse_insert BEFORE INSERT ON prefs WHEN NEW.key IN ('Blocked', 'Coins') "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                          "CREATE TRIGGER refuse_update BEFORE UPDATE ON prefs WHEN NEW.key IN ('Blocked', 'Coins') "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;"})
+    ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+
+  Preferences::SetInt("Coins", 11);
+  Preferences::SetInt("Blocked", 1);
+  Preferences::SetString("UserName", "Grace");
+  EXPECT_TRUE(LogMentions("writing \"Coins\" failed"));
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 10) << "the refused write is not reported as stored";
+  EXPECT_FALSE(Preferences::HasKey("Blocked"));
+  EXPECT_EQ(Preferences::GetInt("Blocked", 7), 7);
+  EXPECT_EQ(Preferences::GetString("UserName", ""), "Grace");
+
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = 'Linus' WHERE key = 'UserName';", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  EXPECT_EQ(Preferences::GetString("UserName", ""), "Linus");
+  EXPECT_EQ(Preferences::GetInt("Coins", 0), 10);
+}
+
 // A store the player cannot write is not a corrupt one: nothing is moved aside or overwritten,
 // and the game plays on with the values it could read. File modes do not stop root (as CI
 // runs): the cases that rely on them are skipped there; a directory standing in for the file or
