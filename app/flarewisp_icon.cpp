@@ -1,11 +1,11 @@
 // flarewisp-icon: writes the program's icon as PNGs in the freedesktop icon-theme layout,
 // OUT/hicolor/NxN/apps/flarewisp.png, for the build to install. Needs no display.
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include "engine/content/AppIcon.h"
 

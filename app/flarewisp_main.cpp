@@ -32,13 +32,14 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
-  const int code =
-      RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) { BuildGameScene(engine, scene); });
+  const int code = RunDesktop(static_cast<int>(rest.size()), rest.data(),
+                              [&scene](Engine& engine) { BuildGameScene(engine, scene); });
   for (char* a : rest)
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
-      std::fputs("       [--show-panel main|hud|play|prompt|spawn|ad|settings|customization|leaderboards] [--version]\n"
-                 "Keys: Esc closes the open page or asks before quitting (Enter answers), M switches the "
-                 "music, F11 toggles full screen.\n",
-                 stdout);
+      std::fputs(
+          "       [--show-panel main|hud|play|prompt|spawn|ad|settings|customization|leaderboards] [--version]\n"
+          "Keys: Esc closes the open page or asks before quitting (Enter answers), M switches the "
+          "music, F11 toggles full screen.\n",
+          stdout);
   return code;
 }

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/Version.h"
-
 #include "app/sim/SimOptions.h"
 #include "app/sim/SimRunner.h"
+#include "core/Version.h"
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "flarewisp-sim";

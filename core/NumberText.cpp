@@ -1,13 +1,13 @@
 #include "core/NumberText.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <optional>
-
-#include <fmt/format.h>
 
 namespace {
 std::optional<Culture>& CurrentCultureSlot() {

@@ -71,4 +71,3 @@ void ShaftBackdrop::PlaceMotes(ParticleRenderer& layer, float factor, const std:
   }
   layer.Advance(0);
 }
-

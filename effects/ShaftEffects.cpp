@@ -295,4 +295,3 @@ void ShaftEffects::OnFrame() {
   if (_bestLeft > 0) _bestLeft = std::max(0.0f, _bestLeft - dt);
   UpdateBestLine();
 }
-

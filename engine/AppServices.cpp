@@ -2,6 +2,8 @@
 #include "platform/AppServices.h"
 
 #include <SDL.h>
+#include <fmt/chrono.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
@@ -9,9 +11,6 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-
-#include <fmt/chrono.h>
-#include <fmt/format.h>
 
 namespace {
 
@@ -106,11 +105,10 @@ void Log(std::string_view message) {
     if (c == '\n' || c == '\r') c = ' ';
 
   const auto now = std::chrono::system_clock::now();
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   const std::string stamped =
-      fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03d} {}\n",
-                  fmt::localtime(std::chrono::system_clock::to_time_t(now)), static_cast<int>(millis), line);
+      fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03d} {}\n", fmt::localtime(std::chrono::system_clock::to_time_t(now)),
+                  static_cast<int>(millis), line);
 
   Services& s = State();
   std::function<void(std::string_view)> sink;

@@ -28,6 +28,4 @@ void Component::StopRoutine(RoutineHandle handle) { Engine::Current().routines()
 
 void Component::StopAllRoutines() { Engine::Current().routines().StopAllOf(*this); }
 
-bool Component::IsRoutineRunning(RoutineHandle handle) const {
-  return Engine::Current().routines().IsRunning(handle);
-}
+bool Component::IsRoutineRunning(RoutineHandle handle) const { return Engine::Current().routines().IsRunning(handle); }

@@ -32,7 +32,7 @@ constexpr bool kPooled = true;
 // A slab at a time: a burst of routines started together (a stage that regenerates the shaft)
 // costs one allocation, not one each.
 void AddSlab(std::size_t c) {
-  auto* slab = static_cast<unsigned char*>(::operator new(kSlabBlocks * c * kGranule));
+  auto* slab = static_cast<unsigned char*>(::operator new(kSlabBlocks* c* kGranule));
   for (std::size_t i = kSlabBlocks; i-- > 0;) {
     auto* b = reinterpret_cast<FreeBlock*>(slab + i * c * kGranule);
     b->next = t_free[c];

@@ -1,9 +1,10 @@
+#include "platform/Drawing2D.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
-#include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"

@@ -23,9 +23,7 @@ class ManualClock : public Clock {
 class SteadyClock : public Clock {
  public:
   SteadyClock() : _start(std::chrono::steady_clock::now()) {}
-  double Now() override {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
-  }
+  double Now() override { return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count(); }
 
  private:
   std::chrono::steady_clock::time_point _start;

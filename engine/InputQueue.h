@@ -34,6 +34,6 @@ class InputQueue {
   TouchState* Find(int finger);
 
   std::vector<RawEvent> _raw;
-  std::vector<RawEvent> _carried;  // events for a finger whose previous touch is still ending
+  std::vector<RawEvent> _carried;    // events for a finger whose previous touch is still ending
   std::vector<TouchState> _touches;  // in the order the fingers went down
 };

@@ -43,6 +43,7 @@ bool Letterbox::ToGame(Vector2 output, Vector2& game) const {
 Vector2 Letterbox::ToGameClamped(Vector2 output) const {
   const float left = std::clamp(output.x - static_cast<float>(x), 0.0f, static_cast<float>(w));
   const float top = std::clamp(output.y - static_cast<float>(y), 0.0f, static_cast<float>(h));
-  const float kx = static_cast<float>(gameW) / static_cast<float>(w), ky = static_cast<float>(gameH) / static_cast<float>(h);
+  const float kx = static_cast<float>(gameW) / static_cast<float>(w),
+              ky = static_cast<float>(gameH) / static_cast<float>(h);
   return {left * kx, static_cast<float>(gameH) - top * ky};
 }

@@ -10,7 +10,10 @@ namespace {
 Routine::promise_type& PromiseOf(Routine::Handle h) { return h.promise(); }
 }  // namespace
 
-RoutineScheduler::RoutineScheduler() { _slots.reserve(256); _free.reserve(256); }
+RoutineScheduler::RoutineScheduler() {
+  _slots.reserve(256);
+  _free.reserve(256);
+}
 RoutineScheduler::~RoutineScheduler() { DestroyAll(); }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
@@ -148,9 +151,7 @@ void Delay::await_suspend(std::coroutine_handle<> h) const noexcept {
 }
 
 namespace {
-bool Later(const auto& a, const auto& b) {
-  return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
-}
+bool Later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.sequence > b.sequence; }
 }  // namespace
 
 TimerQueue::~TimerQueue() { DestroyAll(); }

@@ -55,8 +55,7 @@ void Scene::FinishLoading() {
 
 void Scene::Register(Component& c) {
   _components.push_back(&c);
-  if (_loading)
-    _pendingCreation.push_back(&c);
+  if (_loading) _pendingCreation.push_back(&c);
 }
 
 void Scene::Created(Component& c) {

@@ -20,7 +20,8 @@ Transform* Transform::parent() const { return _owner->parent() ? &_owner->parent
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
   Vector2 scaled = Rotate({local.x * _localScale.x, local.y * _localScale.y}, _localRotation);
-  Vector3 inParent{_localPosition.x + scaled.x, _localPosition.y + scaled.y, _localPosition.z + local.z * _localScale.z};
+  Vector3 inParent{_localPosition.x + scaled.x, _localPosition.y + scaled.y,
+                   _localPosition.z + local.z * _localScale.z};
   Transform* par = parent();
   return par ? par->TransformPoint(inParent) : inParent;
 }

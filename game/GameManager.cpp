@@ -1,5 +1,4 @@
 #include "game/GameManager.h"
-#include "online/ScoreUpload.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,6 +8,7 @@
 #include "game/Tuning.h"
 #include "level/ObstacleManager.h"
 #include "online/FacebookManager.h"
+#include "online/ScoreUpload.h"
 #include "online/VideoAds.h"
 #include "platform/AppServices.h"
 #include "platform/Drawing2D.h"
@@ -18,10 +18,10 @@
 #include "platform/Preferences.h"
 #include "platform/SceneStatic.h"
 #include "platform/Settings.h"
-#include "protocol/LeaderboardProtocol.h"
 #include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
+#include "protocol/LeaderboardProtocol.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -275,7 +275,6 @@ void GameManager::OnPhysicsStep() {
   float m = vy < 0 ? S().downwardScoreMultiplier : S().upwardScoreMultiplier;
   SetScore(S().score + (vy / Tuning::VelocityPerPoint) * m);
 }
-
 
 // --- run flow ---------------------------------------------------------------------------------
 

@@ -124,7 +124,6 @@ class GameManager : public ComponentOf<GameManager> {
   static void RewardedVideoAds_OnAdFinished(AdResult result);
   static void VideoAds_OnAdFinished(AdResult result);
 
-
   GameManager() = default;
   GameManager(const GameManager&) = default;
 

@@ -25,9 +25,7 @@ EnvironmentPalette& PaletteRecords::AddEnvironmentPalette(std::string name) {
 
 const std::vector<std::unique_ptr<PlayerPalette>>& PaletteRecords::PlayerPalettes() { return Players(); }
 
-const std::vector<std::unique_ptr<EnvironmentPalette>>& PaletteRecords::EnvironmentPalettes() {
-  return Environments();
-}
+const std::vector<std::unique_ptr<EnvironmentPalette>>& PaletteRecords::EnvironmentPalettes() { return Environments(); }
 
 const PlayerPalette* PaletteRecords::FindPlayerPalette(const std::string& name) {
   for (auto& p : Players())
@@ -40,4 +38,3 @@ const EnvironmentPalette* PaletteRecords::FindEnvironmentPalette(const std::stri
     if (p->name() == name) return p.get();
   return nullptr;
 }
-

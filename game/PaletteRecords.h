@@ -21,5 +21,4 @@ class PaletteRecords {
   /// The record with this name, or nullptr.
   static const PlayerPalette* FindPlayerPalette(const std::string& name);
   static const EnvironmentPalette* FindEnvironmentPalette(const std::string& name);
-
 };

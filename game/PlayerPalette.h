@@ -20,8 +20,12 @@ struct PlayerPaletteDef {
 class PlayerPalette {
  public:
   explicit PlayerPalette(std::string name, const PlayerPaletteDef& def = {})
-      : _name(std::move(name)), _PlayerSprite(def.playerSprite), _UISprite(def.uiSprite),
-        _SpriteColor(def.spriteColor), _GuideColor(def.guideColor), _TailColor(def.tailColor),
+      : _name(std::move(name)),
+        _PlayerSprite(def.playerSprite),
+        _UISprite(def.uiSprite),
+        _SpriteColor(def.spriteColor),
+        _GuideColor(def.guideColor),
+        _TailColor(def.tailColor),
         _Price(def.price) {}
   PlayerPalette(const PlayerPalette&) = delete;
   PlayerPalette& operator=(const PlayerPalette&) = delete;

@@ -14,7 +14,6 @@ void HoleObstacle::OnCreated() {
   if (Left) Left->BecameInvisible.Subscribe([this] { OnLeftView(); });
 }
 
-
 bool HoleObstacle::Regenerate(BasePowerUp* /*powerUp*/) {
   const Vector2 screen = ScreenColliders::Size();
   const float gap = std::min(GlobalRandom::Range(MinSize.x, MaxSize.x) * screen.x, screen.x - MinimumWall);

@@ -29,7 +29,10 @@ bool Contains(const std::vector<T*>& list, T* item) {
 
 // Configuration only: pools and instances belong to the manager that built them.
 ObstacleManager::ObstacleManager(const ObstacleManager& o)
-    : ComponentOf(o), MaximumObjects(o.MaximumObjects), _PowerUpDelay(o._PowerUpDelay), _PowerUps(o._PowerUps),
+    : ComponentOf(o),
+      MaximumObjects(o.MaximumObjects),
+      _PowerUpDelay(o._PowerUpDelay),
+      _PowerUps(o._PowerUps),
       Collectable(o.Collectable) {
   for (const ObstacleDefinition& d : o.ObstacleDefinitions) ObstacleDefinitions.emplace_back(d.Obstacle, d.ScoreStage);
 }
@@ -42,7 +45,6 @@ float ObstacleManager::GetNextY(float height) {
 }
 
 void ObstacleManager::AddSpace(float space) { s_NextY = s_NextY + space; }
-
 
 void ObstacleManager::Initialize() {
   // Level generation draws from the seeded generator, which GameManager makes at creation.

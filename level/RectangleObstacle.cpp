@@ -28,16 +28,12 @@ bool RectangleObstacle::Regenerate(BasePowerUp* powerUp) {
     while (!allowed[c]) c = random->Next(3);
     Alignment = static_cast<ObstacleAlignment>(c);
     switch (Alignment) {
-      case ObstacleAlignment::Right:
-        x = (screen.x - w) + (screen.x - w) * -0.5f;
-        break;
+      case ObstacleAlignment::Right: x = (screen.x - w) + (screen.x - w) * -0.5f; break;
       case ObstacleAlignment::Center:
         // Compared as the double nearest to the single-precision 0.4.
         if (random->NextDouble() > static_cast<double>(0.4f)) angle = static_cast<float>(random->Next(-45, 45));
         break;
-      case ObstacleAlignment::Left:
-        x = (w - screen.x) + (screen.x - w) * 0.5f;
-        break;
+      case ObstacleAlignment::Left: x = (w - screen.x) + (screen.x - w) * 0.5f; break;
     }
   } else {
     Alignment = ObstacleAlignment::Left;
@@ -68,12 +64,8 @@ void RectangleObstacle::AddCoins(Collectable& coin) {
   const float fill = _HorizontalScreenFillPercent;
   float x = 0;
   switch (Alignment) {
-    case ObstacleAlignment::Left:
-      x = edge.x + bw + (1 - fill) * 0.5f * screen.x;
-      break;
-    case ObstacleAlignment::Right:
-      x = edge.y - bw - (1 - fill) * 0.5f * screen.x;
-      break;
+    case ObstacleAlignment::Left: x = edge.x + bw + (1 - fill) * 0.5f * screen.x; break;
+    case ObstacleAlignment::Right: x = edge.y - bw - (1 - fill) * 0.5f * screen.x; break;
     case ObstacleAlignment::Center:
       if (GlobalRandom::Value() > 0.5f)
         x = p.x + bw * 0.5f + (1 - fill) * 0.25f * screen.x;

@@ -7,7 +7,6 @@
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
 
-
 void ScreenColliders::OnCreated() {
   GameObject* frame[4];  // top, bottom, right, left
   for (GameObject*& o : frame) {

@@ -2,7 +2,6 @@
 
 #include "game/PreferenceKeys.h"
 #include "online/ScoreUpload.h"
-
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "platform/SceneStatic.h"
@@ -89,4 +88,3 @@ const std::string& FacebookManager::UserName() { return S().userName; }
 bool FacebookManager::IsConnected() { return !S().userId.empty() && S().userName != "You"; }
 bool FacebookManager::IsLoggedIn() { return SocialClient::IsLoggedIn(); }
 std::string FacebookManager::AccessToken() { return SocialClient::AccessToken(); }
-

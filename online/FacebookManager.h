@@ -2,8 +2,8 @@
 #include <string>
 
 #include "core/Event.h"
-#include "platform/SocialClient.h"
 #include "platform/SceneStatic.h"
+#include "platform/SocialClient.h"
 
 /// The social login: the identity the leaderboard knows the player by. The identity is kept in
 /// the preferences ("UserID", "UserName") so it survives restarts without a new login.
@@ -31,7 +31,6 @@ class FacebookManager {
   static SceneStatic<Event<const SocialLoginResult&>> OnLoginResult;
   /// Raised when the name request has finished: the name, or empty text on failure.
   static SceneStatic<Event<const std::string&>> OnNameRecieved;
-
 
  private:
   static void SetUserID(const std::string& id);

@@ -1,9 +1,9 @@
 #include "online/LeaderboardRecords.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <limits>
-
-#include <nlohmann/json.hpp>
 
 #include "protocol/LeaderboardProtocol.h"
 
@@ -46,8 +46,10 @@ bool ReadInt(const json& object, const char* key, int& out) {
 
 bool ReadUser(const json& j, UserScoreInfo& out) {
   if (!j.is_object()) return false;
-  return ReadText(j, LeaderboardProtocol::UserID, out.userID) && ReadText(j, LeaderboardProtocol::UserName, out.userName) &&
-         ReadInt(j, LeaderboardProtocol::BestScore, out.bestScore) && ReadInt(j, LeaderboardProtocol::GamesPlayed, out.gamesPlayed);
+  return ReadText(j, LeaderboardProtocol::UserID, out.userID) &&
+         ReadText(j, LeaderboardProtocol::UserName, out.userName) &&
+         ReadInt(j, LeaderboardProtocol::BestScore, out.bestScore) &&
+         ReadInt(j, LeaderboardProtocol::GamesPlayed, out.gamesPlayed);
 }
 
 /// The body as a JSON object, or null (discarded) when it is anything else.

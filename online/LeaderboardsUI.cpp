@@ -46,8 +46,8 @@ void LeaderboardsUI::OnCreated() {
   _CanvasGroupHelper = GetComponent<::CanvasGroupHelper>();
   if (_CanvasGroupHelper) _CanvasGroupHelper->OnFadeOut.Subscribe([this] { CanvasGroupHelper_OnFadeOut(); });
 
-  _loginSubscription =
-      FacebookManager::OnLoginResult.Subscribe([this](const SocialLoginResult& r) { FacebookManager_OnLoginResult(r); });
+  _loginSubscription = FacebookManager::OnLoginResult.Subscribe(
+      [this](const SocialLoginResult& r) { FacebookManager_OnLoginResult(r); });
   _nameSubscription =
       FacebookManager::OnNameRecieved.Subscribe([this](const std::string& n) { FacebookManager_OnNameRecieved(n); });
 
@@ -58,7 +58,8 @@ void LeaderboardsUI::OnCreated() {
   for (int k = 0; k < PlayerScoresToDisplay; ++k) {
     GameObject& copy = _PlayerScoreUITemplate->gameObject().Clone(content);
     copy.SetName("Row " + std::to_string(k + 1));
-    if (auto* rect = copy.GetComponent<RectTransform>()) rect->anchoredPosition = {0, -RowHeight * static_cast<float>(k)};
+    if (auto* rect = copy.GetComponent<RectTransform>())
+      rect->anchoredPosition = {0, -RowHeight * static_cast<float>(k)};
     PlayerScoreUI* row = copy.GetComponent<PlayerScoreUI>();
     row->SetPlace(k + 1);
     _OtherPlayerScores[static_cast<std::size_t>(k)] = row;
@@ -131,8 +132,8 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
       co_return;
     }
     std::shared_ptr<WebRequest> check = WebRequest::Post(
-        GameManager::GetUserInfoLink(),
-        {{LeaderboardProtocol::UserID, FacebookManager::UserID()}, {LeaderboardProtocol::AccessToken, FacebookManager::AccessToken()}});
+        GameManager::GetUserInfoLink(), {{LeaderboardProtocol::UserID, FacebookManager::UserID()},
+                                         {LeaderboardProtocol::AccessToken, FacebookManager::AccessToken()}});
     check->CarriesSecret();
     check->SetMaxReplyBytes(MaxReplyBytes);
     check->Send();
@@ -171,8 +172,8 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     }
   }
 
-  std::shared_ptr<WebRequest> top =
-      WebRequest::Post(GameManager::GetTopPlayersLink(), {{LeaderboardProtocol::Count, std::to_string(PlayerScoresToDisplay)}});
+  std::shared_ptr<WebRequest> top = WebRequest::Post(
+      GameManager::GetTopPlayersLink(), {{LeaderboardProtocol::Count, std::to_string(PlayerScoresToDisplay)}});
   top->SetMaxReplyBytes(MaxReplyBytes);
   top->Send();
   co_await WaitUntilDone{*top};
@@ -221,4 +222,3 @@ void LeaderboardsUI::SetLoginButtonShown(bool shown) {
 void LeaderboardsUI::SetContentShown(bool shown) {
   if (_ViewportContent) _ViewportContent->gameObject().SetActive(shown);
 }
-

@@ -39,8 +39,11 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   LeaderboardsUI() = default;
   /// A copy keeps the configuration only; it makes its own rows at creation.
   LeaderboardsUI(const LeaderboardsUI& o)
-      : ComponentOf(o), _LoadingIndicator(o._LoadingIndicator), _FacebookLoginButton(o._FacebookLoginButton),
-        _LocalPlayerScoreUI(o._LocalPlayerScoreUI), _PlayerScoreUITemplate(o._PlayerScoreUITemplate),
+      : ComponentOf(o),
+        _LoadingIndicator(o._LoadingIndicator),
+        _FacebookLoginButton(o._FacebookLoginButton),
+        _LocalPlayerScoreUI(o._LocalPlayerScoreUI),
+        _PlayerScoreUITemplate(o._PlayerScoreUITemplate),
         _ViewportContent(o._ViewportContent) {}
   ~LeaderboardsUI() override;
 

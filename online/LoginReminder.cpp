@@ -19,4 +19,3 @@ void LoginReminder::Apply(bool needed) {
   if (_Reminder) _Reminder->SetActive(needed);
   if (_Prompt) _Prompt->SetText(needed ? std::string(ScoreUpload::LoginReminderText) : _authoredPrompt);
 }
-

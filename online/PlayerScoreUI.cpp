@@ -93,4 +93,3 @@ Routine PlayerScoreUI::GetTexture() {
   // logged, since its address carries the player's user id.
   if (decoding->result()) SetProfilePicture(std::move(decoding->result()));
 }
-

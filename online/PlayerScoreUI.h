@@ -25,8 +25,8 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   /// Shows n in the "n0" number format.
   void SetPlace(int place);
   const std::string& UserID() const { return _UserID; }
-  /// A different id (ordinal comparison; a fresh row has no id, which differs from empty text) makes the row fetch that player's picture at its next
-  /// physics step; the same id does nothing, so a reload fetches nothing again.
+  /// A different id (ordinal comparison; a fresh row has no id, which differs from empty text) makes the row fetch that
+  /// player's picture at its next physics step; the same id does nothing, so a reload fetches nothing again.
   void SetUserID(const std::string& id);
   void SetName(const std::string& name);
   /// Shows n in the "n0" number format, points.

@@ -11,7 +11,6 @@
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
 #include "platform/SceneStatic.h"
-#include "platform/SceneStatic.h"
 #include "platform/WebRequests.h"
 #include "protocol/LeaderboardProtocol.h"
 
@@ -76,11 +75,8 @@ TimedTask Upload(FormFields fields, int points) {
       case Outcome::Taken:
         if (Pending() >= 0 && Pending() <= points) Preferences::SetInt(ScoreUpload::PendingKey, -1);
         co_return;
-      case Outcome::Refused:
-        RefusedToken() = token;
-        co_return;
-      case Outcome::Rejected:
-        co_return;  // kept pending; this service will not take it as it stands
+      case Outcome::Refused: RefusedToken() = token; co_return;
+      case Outcome::Rejected: co_return;  // kept pending; this service will not take it as it stands
       case Outcome::Transient:
         if (attempt < ScoreUpload::MaxAttempts) co_await Delay{wait};
         break;
@@ -125,4 +121,3 @@ bool ScoreUpload::NeedsLogin() {
   const std::string token = FacebookManager::AccessToken();
   return token.empty() || token == RefusedToken();
 }
-

@@ -30,5 +30,4 @@ class ScoreUpload {
   /// A best score is pending and only a new login can bring it to the board: the session is
   /// gone, or the service refused it.
   static bool NeedsLogin();
-
 };

@@ -73,7 +73,8 @@ class Audio {
 class AudioSource : public ComponentOf<AudioSource> {
  public:
   AudioSource() = default;
-  AudioSource(const AudioSource& o) : ComponentOf(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnStart(o.playOnStart) {}
+  AudioSource(const AudioSource& o)
+      : ComponentOf(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnStart(o.playOnStart) {}
   ~AudioSource() override;
 
   AudioClipRef clip;

@@ -63,8 +63,7 @@ class Camera : public ComponentOf<Camera> {
 class Renderer : public Component {
  public:
   Renderer() = default;
-  Renderer(const Renderer& o)
-      : Component(o), sortingLayer(o.sortingLayer), sortingOrder(o.sortingOrder) {}
+  Renderer(const Renderer& o) : Component(o), sortingLayer(o.sortingLayer), sortingOrder(o.sortingOrder) {}
   ~Renderer() override;
 
   SortingLayer sortingLayer = SortingLayer::Default;
@@ -150,8 +149,12 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
   ParticleRenderer() = default;
   ParticleRenderer(const ParticleRenderer& o)
-      : ComponentOf(o), sprite(o.sprite), gravity(o.gravity), simulate(o.simulate),
-        _particles(o._particles.size()), _bounds(kNowhere) {}
+      : ComponentOf(o),
+        sprite(o.sprite),
+        gravity(o.gravity),
+        simulate(o.simulate),
+        _particles(o._particles.size()),
+        _bounds(kNowhere) {}
   SpriteRef sprite;
   Vector2 gravity{};
   bool simulate = true;
@@ -186,8 +189,12 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
  public:
   TrailRenderer() = default;
   TrailRenderer(const TrailRenderer& o)
-      : ComponentOf(o), startColor(o.startColor), endColor(o.endColor), time(o.time),
-        startWidth(o.startWidth), endWidth(o.endWidth) {}
+      : ComponentOf(o),
+        startColor(o.startColor),
+        endColor(o.endColor),
+        time(o.time),
+        startWidth(o.startWidth),
+        endWidth(o.endWidth) {}
   Color startColor = Color::White();
   Color endColor{1, 1, 1, 0};
   /// Lifetime of a trail point, seconds.

@@ -40,8 +40,8 @@ class Routine {
  public:
   struct promise_type {
     WaitKind wait = WaitKind::None;
-    std::uint64_t waitFrame = 0;   ///< frame in which the wait began
-    double wakeTime = 0;           ///< game or real time at which a timed wait ends
+    std::uint64_t waitFrame = 0;  ///< frame in which the wait began
+    double wakeTime = 0;          ///< game or real time at which a timed wait ends
     const PendingOperation* operation = nullptr;
     static void* operator new(std::size_t size) { return AllocateCoroutineFrame(size); }
     static void operator delete(void* frame, std::size_t size) noexcept { FreeCoroutineFrame(frame, size); }

@@ -37,6 +37,5 @@ class Preferences {
 
   /// Called after every successful write with the key and the value as text (the simulator traces
   /// preference writes). Pass an empty function to remove it.
-  static void SetWriteObserver(
-      std::function<void(const std::string& key, const std::string& valueText)> observer);
+  static void SetWriteObserver(std::function<void(const std::string& key, const std::string& valueText)> observer);
 };

@@ -35,4 +35,3 @@ void Player::GameManager_OnPlayerPaletteChanged(const PlayerPalette* palette) {
   if (_ProjectileGuide) _ProjectileGuide->SetPointColor(palette->GuideColor());
   _GuideColor = palette->GuideColor();
 }
-

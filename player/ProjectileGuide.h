@@ -14,8 +14,12 @@ class ProjectileGuide : public ComponentOf<ProjectileGuide> {
  public:
   ProjectileGuide() = default;
   ProjectileGuide(const ProjectileGuide& o)
-      : ComponentOf(o), PointsCount(o.PointsCount), PointSize(o.PointSize), PointSprite(o.PointSprite),
-        MagnitudeCurve(o.MagnitudeCurve), _PointColor(o._PointColor) {}
+      : ComponentOf(o),
+        PointsCount(o.PointsCount),
+        PointSize(o.PointSize),
+        PointSprite(o.PointSprite),
+        MagnitudeCurve(o.MagnitudeCurve),
+        _PointColor(o._PointColor) {}
 
   /// The dots' colour; only r, g and b are used (the curve sets the opacity).
   Color PointColor() const { return _PointColor; }

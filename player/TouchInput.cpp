@@ -12,8 +12,7 @@
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
-TouchInput::TouchInput()
-    : _ScreenVector(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) {}
+TouchInput::TouchInput() : _ScreenVector(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) {}
 
 bool TouchInput::IsForceApplied() const { return _ForceVector.Magnitude() > InputDeadZone; }
 
@@ -38,8 +37,7 @@ void TouchInput::Reset() {
 }
 
 void TouchInput::StopGuide() const {
-  if (Player* player = GameManager::Player(); player && player->ProjectileGuide())
-    player->ProjectileGuide()->Stop();
+  if (Player* player = GameManager::Player(); player && player->ProjectileGuide()) player->ProjectileGuide()->Stop();
 }
 
 /// Fades the HUD in and the main menu out, or back.
@@ -56,8 +54,7 @@ static void SwapMenus(bool showHud) {
 }
 
 void TouchInput::OnFrame() {
-  if (GameManager::GameState() == GameState::Dead || InterfaceManager::IsOnInterface() ||
-      Input::touchCount() == 0) {
+  if (GameManager::GameState() == GameState::Dead || InterfaceManager::IsOnInterface() || Input::touchCount() == 0) {
     StopGuide();
     return;
   }
@@ -71,9 +68,7 @@ void TouchInput::OnFrame() {
   const bool menusFollow = GameManager::GameState() == GameState::NotStarted && !GameManager::UsedResurrect();
 
   switch (_CurrentTouch.phase) {
-    case TouchPhase::Began:
-      _StartTouchPosition = Vector2::Divide(_CurrentTouch.position, _ScreenVector);
-      return;
+    case TouchPhase::Began: _StartTouchPosition = Vector2::Divide(_CurrentTouch.position, _ScreenVector); return;
     case TouchPhase::Moved:
     case TouchPhase::Stationary:
       _EndTouchPosition = Vector2::Divide(_CurrentTouch.position, _ScreenVector);
@@ -93,8 +88,7 @@ void TouchInput::OnFrame() {
       if (!IsForceApplied()) return;
       Launch();
       return;
-    case TouchPhase::Canceled:
-      return;
+    case TouchPhase::Canceled: return;
   }
 }
 

@@ -17,8 +17,13 @@ class BasePowerUp : public Component {
  public:
   BasePowerUp() = default;
   BasePowerUp(const BasePowerUp& o)
-      : Component(o), _Duration(o._Duration), _Volume(o._Volume), _Audio(o._Audio), _EndAudio(o._EndAudio),
-        _UI(o._UI), _Info(o._Info) {}
+      : Component(o),
+        _Duration(o._Duration),
+        _Volume(o._Volume),
+        _Audio(o._Audio),
+        _EndAudio(o._EndAudio),
+        _UI(o._UI),
+        _Info(o._Info) {}
 
   /// The effect is switched on.
   bool IsUsed() const { return _IsUsed; }

@@ -55,7 +55,10 @@ Routine PowerUpUI::UIBlink() {
   };
   const Color white = Color::White();
   const Color half = InterfaceManager::HalfTransparent;
-  const Phase phases[] = {{white, half, 2}, {half, white, 2}, {white, half, 2}, {half, white, 2},
+  const Phase phases[] = {{white, half, 2},
+                          {half, white, 2},
+                          {white, half, 2},
+                          {half, white, 2},
                           {white, InterfaceManager::Transparent, 1}};
   for (const Phase& phase : phases) {
     float i = 0;

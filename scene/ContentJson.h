@@ -1,9 +1,9 @@
 #pragma once
 // Reading authored content: missing or mistyped fields keep the default passed in, so a broken
 // file degrades to the class defaults instead of failing the build of the scene.
-#include <string>
-
 #include <nlohmann/json.hpp>
+
+#include <string>
 
 #include "core/Color.h"
 #include "core/Curve.h"

@@ -56,7 +56,8 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
   backdrop._Gradient = &gradient;
   if (auto it = config.find("stages"); it != config.end() && it->is_array())
     for (const json& s : *it)
-      backdrop._Stages.push_back({ColorOf(s, "top", {0.1f, 0.1f, 0.2f, 1}), ColorOf(s, "bottom", {0.05f, 0.05f, 0.1f, 1})});
+      backdrop._Stages.push_back(
+          {ColorOf(s, "top", {0.1f, 0.1f, 0.2f, 1}), ColorOf(s, "bottom", {0.05f, 0.05f, 0.1f, 1})});
 
   // Two layers of motes, far (small, faint, slow) and near.
   const Color moteColor = ColorOf(config, "moteColor", {0.8f, 0.85f, 1, 1});

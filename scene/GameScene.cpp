@@ -2,16 +2,16 @@
 
 #include <memory>
 
+#include "core/MathUtil.h"
 #include "engine/Engine.h"
 #include "game/GameManager.h"
 #include "game/MusicDirector.h"
-#include "game/SoundCues.h"
 #include "game/PaletteRecords.h"
+#include "game/PreferenceKeys.h"
+#include "game/SoundCues.h"
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
 #include "online/VideoAds.h"
-#include "core/MathUtil.h"
-#include "game/PreferenceKeys.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
@@ -124,8 +124,8 @@ Player& BuildLight(Scene& scene, const json& light, const json& guideConfig) {
   guide.PointSize = Number(guideConfig, "pointSize", guide.PointSize);
   guide.PointSprite = ContentLibrary::Sprite(Text(guideConfig, "pointSprite", "dot"));
   // Older content keeps the curve under its former name.
-  guide.MagnitudeCurve = CurveOf(guideConfig, "magnitudeCurve",
-                                 CurveOf(guideConfig, "OpacityCurve", Curve::Constant(1)));
+  guide.MagnitudeCurve =
+      CurveOf(guideConfig, "magnitudeCurve", CurveOf(guideConfig, "OpacityCurve", Curve::Constant(1)));
 
   return o.AddComponent<Player>();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "game/EnvironmentPalette.h"
 #include "game/PaletteRecords.h"
 #include "game/PlayerPalette.h"
 #include "online/LeaderboardsUI.h"
@@ -27,9 +28,8 @@
 #include "ui/CanvasGroupHelper.h"
 #include "ui/CustomizationUI.h"
 #include "ui/InterfaceManager.h"
-#include "ui/PhoneSpecificUI.h"
-#include "game/EnvironmentPalette.h"
 #include "ui/PaletteTileFeedback.h"
+#include "ui/PhoneSpecificUI.h"
 #include "ui/PlayerPaletteUI.h"
 #include "ui/Screenshot.h"
 #include "ui/TimedProgress.h"
@@ -128,7 +128,8 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   m._PowerUpImage = tree.Get<Image>("Spawn Menu/Card/Tip/Power-Up Image");
   m._PowerUpInfo = tree.Get<Text>("Spawn Menu/Card/Tip/Power-Up Info");
   m._GameHint = tree.Get<Text>("Spawn Menu/Card/Game Hint");
-  if (GameObject* card = tree.Find("Spawn Menu/Card")) card->AddComponent<LoginReminder>()._Reminder = tree.Find("Spawn Menu/Card/Login Reminder");
+  if (GameObject* card = tree.Find("Spawn Menu/Card"))
+    card->AddComponent<LoginReminder>()._Reminder = tree.Find("Spawn Menu/Card/Login Reminder");
   m._RestartButton = tree.Get<Button>("Spawn Menu/Card/Restart Button");
   m._LikeButton = tree.Get<Button>("Spawn Menu/Card/Like Button");
   for (const char* path : {"Spawn Menu/Card/Customize Offer", "Spawn Menu/Card/Leaderboards Offer"})
@@ -189,8 +190,11 @@ void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view
     const float x = (static_cast<float>(column) - (columns - 1) * 0.5f) * (tile.x + gap.x);
     const float y = -(padding.x + row * (tile.y + gap.y) + tile.y * 0.5f);
     // Named after its palette, so scripted taps can find it by that name.
-    const json element = {{"style", "paletteTile"}, {"name", palette.name()}, {"anchor", {0.5, 1}},
-                          {"pos", {x, y}}, {"size", {tile.x, tile.y}}};
+    const json element = {{"style", "paletteTile"},
+                          {"name", palette.name()},
+                          {"anchor", {0.5, 1}},
+                          {"pos", {x, y}},
+                          {"size", {tile.x, tile.y}}};
     GameObject& o = tree.Build(element, view, viewPath);
     const std::string path = viewPath + "/" + palette.name();
     auto& ui = o.AddComponent<PlayerPaletteUI>();
@@ -234,21 +238,45 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const json& layout, GameObject& 
     const float y = -(padding.x + row * (tile.y + gap.y) + tile.y * 0.5f);
     const auto rgba = [](Color c) { return json::array({c.r, c.g, c.b, c.a}); };
     const bool worn = world.name() == PaletteRecords::DefaultEnvironmentPaletteName;
-    const json element = {
-        {"name", world.name()}, {"anchor", {0.5, 1}}, {"pos", {x, y}}, {"size", {tile.x, tile.y}},
-        {"image", {{"sprite", "panel"}, {"color", worn ? json("accent") : json("well")}}},
-        {"children",
-         {{{"name", "Well"}, {"stretch", true}, {"size", {-14, -14}}, {"image", {{"sprite", "panel"}, {"color", "well"}}}},
-          {{"name", "Shaft"}, {"pos", {0, 44}}, {"size", {140, 140}}, {"image", {{"sprite", "panel"}, {"color", rgba(world.Background)}}}},
-          {{"name", "Obstacle"}, {"pos", {0, 44}}, {"size", {100, 26}}, {"image", {{"sprite", "rounded_bar"}, {"color", rgba(world.Obstacles)}}}},
-          {{"name", "Name"}, {"anchor", {0.5, 0}}, {"pos", {0, 58}}, {"size", {240, 64}},
-           {"text", {{"value", ContentJson::Text(names, world.name().c_str(), world.name())}, {"size", 40}, {"bold", true},
-                     {"align", "center"}, {"color", "text"}}}}}}};
+    const json element = {{"name", world.name()},
+                          {"anchor", {0.5, 1}},
+                          {"pos", {x, y}},
+                          {"size", {tile.x, tile.y}},
+                          {"image", {{"sprite", "panel"}, {"color", worn ? json("accent") : json("well")}}},
+                          {"children",
+                           {{{"name", "Well"},
+                             {"stretch", true},
+                             {"size", {-14, -14}},
+                             {"image", {{"sprite", "panel"}, {"color", "well"}}}},
+                            {{"name", "Shaft"},
+                             {"pos", {0, 44}},
+                             {"size", {140, 140}},
+                             {"image", {{"sprite", "panel"}, {"color", rgba(world.Background)}}}},
+                            {{"name", "Obstacle"},
+                             {"pos", {0, 44}},
+                             {"size", {100, 26}},
+                             {"image", {{"sprite", "rounded_bar"}, {"color", rgba(world.Obstacles)}}}},
+                            {{"name", "Name"},
+                             {"anchor", {0.5, 0}},
+                             {"pos", {0, 58}},
+                             {"size", {240, 64}},
+                             {"text",
+                              {{"value", ContentJson::Text(names, world.name().c_str(), world.name())},
+                               {"size", 40},
+                               {"bold", true},
+                               {"align", "center"},
+                               {"color", "text"}}}}}}};
     tree.Build(element, view, viewPath);
     if (worn)
-      tree.Build({{"name", "Worn"}, {"anchor", {0.5, 1}}, {"pos", {0, -28}}, {"size", {240, 40}},
-                  {"text", {{"value", ContentJson::Text(layout, "wornWorldText", "In use")}, {"size", 30},
-                            {"align", "center"}, {"color", "muted"}}}},
+      tree.Build({{"name", "Worn"},
+                  {"anchor", {0.5, 1}},
+                  {"pos", {0, -28}},
+                  {"size", {240, 40}},
+                  {"text",
+                   {{"value", ContentJson::Text(layout, "wornWorldText", "In use")},
+                    {"size", 30},
+                    {"align", "center"},
+                    {"color", "muted"}}}},
                  *tree.Find(viewPath + "/" + world.name()), viewPath + "/" + world.name());
   }
   const int rows = (static_cast<int>(worlds.size()) + columns - 1) / columns;
@@ -310,7 +338,8 @@ void Bind(InterfaceManager& m, InterfaceTree& tree) {
 }  // namespace
 
 bool IsInterfacePanelName(const std::string& name) {
-  for (const char* known : {"main", "hud", "play", "prompt", "spawn", "ad", "settings", "customization", "leaderboards"})
+  for (const char* known :
+       {"main", "hud", "play", "prompt", "spawn", "ad", "settings", "customization", "leaderboards"})
     if (name == known) return true;
   return false;
 }

@@ -65,8 +65,6 @@ const json& Member(const json& j, const char* key) {
   return it == j.end() ? none : *it;
 }
 
-
-
 /// A rectangle with round corners of `radius` reference units behind the element's children:
 /// one nine-slice image, so the corners keep their size and shape whatever the element's size.
 void AddRoundedBackground(GameObject& o, float radius, Color color, bool raycast) {
@@ -149,7 +147,8 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
   }
 
   if (const json& rounded = Member(e, "rounded"); rounded.is_object())
-    AddRoundedBackground(o, ContentJson::Number(rounded, "radius", 40), ColorOf(Member(rounded, "color"), Color::White()),
+    AddRoundedBackground(o, ContentJson::Number(rounded, "radius", 40),
+                         ColorOf(Member(rounded, "color"), Color::White()),
                          ContentJson::Flag(rounded, "raycast", false));
 
   if (const json& image = Member(e, "image"); image.is_object()) {
@@ -218,6 +217,4 @@ GameObject* InterfaceTree::Find(const std::string& path) const {
   return nullptr;
 }
 
-void InterfaceTree::LogMissing(const std::string& what) const {
-  AppServices::Log("Interface content lacks " + what);
-}
+void InterfaceTree::LogMissing(const std::string& what) const { AppServices::Log("Interface content lacks " + what); }

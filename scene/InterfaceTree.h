@@ -2,10 +2,10 @@
 // Interface elements built from authored JSON: each element names its layout rectangle and the
 // parts it carries (image, label, button, switch, fading panel, countdown), with children.
 // Elements are found again by their path of names ("Spawn Menu/Card/Restart Button").
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "core/Color.h"
 #include "platform/GameObject.h"

@@ -1,9 +1,10 @@
 #include "scene/ShaftScene.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "core/Color.h"
 #include "core/MathUtil.h"
@@ -215,8 +216,7 @@ PowerUpUI& MakeIndicator(GameObject& container, const json& style, const std::st
   return o.AddComponent<PowerUpUI>();
 }
 
-void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container, ShaftScene& made,
-                   const json& doc) {
+void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container, ShaftScene& made, const json& doc) {
   const json style = doc.value("indicator", json::object());
   // The indicators line up in pick-up order.
   auto* row = container.GetComponent<PowerUpIndicatorRow>();

@@ -1,113 +1,113 @@
 #include "server/AccessLog.h"
 
-#include "server/JsonReply.h"
+#include <fmt/chrono.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
+#include <ctime>
 
-#include <fmt/chrono.h>
-#include <fmt/format.h>
+#include "server/JsonReply.h"
 
 namespace flarewisp::server {
 
 namespace {
 std::string Timestamp() {
-    const auto now = std::chrono::system_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    // The date and time of day change once a second; each thread keeps its last one.
-    thread_local std::time_t lastSecond = -1;
-    thread_local std::string lastText;
-    const std::time_t second = std::chrono::system_clock::to_time_t(now);
-    if (second != lastSecond) {
-        lastText = fmt::format("{:%Y-%m-%dT%H:%M:%S}", fmt::gmtime(second));
-        lastSecond = second;
-    }
-    return fmt::format("{}.{:03d}Z", lastText, ms);
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  // The date and time of day change once a second; each thread keeps its last one.
+  thread_local std::time_t lastSecond = -1;
+  thread_local std::string lastText;
+  const std::time_t second = std::chrono::system_clock::to_time_t(now);
+  if (second != lastSecond) {
+    lastText = fmt::format("{:%Y-%m-%dT%H:%M:%S}", fmt::gmtime(second));
+    lastSecond = second;
+  }
+  return fmt::format("{}.{:03d}Z", lastText, ms);
 }
 
 /// Appends `text` as a JSON string: quotes, backslashes and control characters escaped,
 /// bytes that are not UTF-8 replaced (the path comes from the client).
 void AppendJsonString(std::string& out, std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
-        })) {
-        out += '"';
-        out += text;
-        out += '"';
-        return;
-    }
-    out += DumpJson(std::string(text));
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+      })) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += DumpJson(std::string(text));
 }
-} // namespace
+}  // namespace
 
 AccessLog::AccessLog(std::ostream* out) : _out(out) {
-    if (_out) _flusher = std::thread([this] { FlushLoop(); });
+  if (_out) _flusher = std::thread([this] { FlushLoop(); });
 }
 
 AccessLog::~AccessLog() {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-    }
-    _wake.notify_all();
-    if (_flusher.joinable()) _flusher.join();
-    Flush();
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
+  }
+  _wake.notify_all();
+  if (_flusher.joinable()) _flusher.join();
+  Flush();
 }
 
 void AccessLog::FlushLoop() {
-    std::unique_lock lock(_mutex);
-    while (!_stopping) {
-        _wake.wait_for(lock, std::chrono::milliseconds(200));
-        lock.unlock();
-        Flush();
-        lock.lock();
-    }
+  std::unique_lock lock(_mutex);
+  while (!_stopping) {
+    _wake.wait_for(lock, std::chrono::milliseconds(200));
+    lock.unlock();
+    Flush();
+    lock.lock();
+  }
 }
 
 void AccessLog::Flush() {
-    if (!_out) return;
-    std::lock_guard write(_writeMutex);
-    std::string text;
-    {
-        std::lock_guard lock(_mutex);
-        text.swap(_pending);
-    }
-    if (!text.empty()) *_out << text << std::flush;
+  if (!_out) return;
+  std::lock_guard write(_writeMutex);
+  std::string text;
+  {
+    std::lock_guard lock(_mutex);
+    text.swap(_pending);
+  }
+  if (!text.empty()) *_out << text << std::flush;
 }
 
 void AccessLog::Write(const AccessRecord& record) {
-    if (!_out) return;
-    // Built by hand: this runs for every request, and a JSON document per line costs more
-    // than the request itself.
-    std::string text;
-    text.reserve(160 + record.path.size());
-    text += "{\"ts\":\"";
-    text += Timestamp();
-    text += "\",\"remote\":";
-    AppendJsonString(text, record.remote);
-    text += ",\"method\":";
-    AppendJsonString(text, record.method);
-    text += ",\"path\":";
-    AppendJsonString(text, record.path);
-    text += ",\"endpoint\":";
-    AppendJsonString(text, record.endpoint);
-    text += fmt::format(",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
-                        std::round(record.seconds * 1e5) / 100);
-    std::lock_guard lock(_mutex);
-    _pending += text;
+  if (!_out) return;
+  // Built by hand: this runs for every request, and a JSON document per line costs more
+  // than the request itself.
+  std::string text;
+  text.reserve(160 + record.path.size());
+  text += "{\"ts\":\"";
+  text += Timestamp();
+  text += "\",\"remote\":";
+  AppendJsonString(text, record.remote);
+  text += ",\"method\":";
+  AppendJsonString(text, record.method);
+  text += ",\"path\":";
+  AppendJsonString(text, record.path);
+  text += ",\"endpoint\":";
+  AppendJsonString(text, record.endpoint);
+  text += fmt::format(",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
+                      std::round(record.seconds * 1e5) / 100);
+  std::lock_guard lock(_mutex);
+  _pending += text;
 }
 
 void AccessLog::Event(const std::string& event, const std::string& detail) {
-    if (!_out) return;
-    const std::string text = DumpJson({{"ts", Timestamp()}, {"event", event}, {"detail", detail}}) + "\n";
-    {
-        std::lock_guard lock(_mutex);
-        _pending += text;
-    }
-    Flush();
+  if (!_out) return;
+  const std::string text = DumpJson({{"ts", Timestamp()}, {"event", event}, {"detail", detail}}) + "\n";
+  {
+    std::lock_guard lock(_mutex);
+    _pending += text;
+  }
+  Flush();
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -12,44 +12,44 @@ namespace flarewisp::server {
 /// One line of the access log. Carries no header values, query strings or bodies, so no
 /// token or form field ever reaches the log.
 struct AccessRecord {
-    std::string_view remote;
-    std::string_view method;
-    std::string_view path;
-    std::string_view endpoint;
-    int status = 0;
-    std::size_t bytes = 0;
-    double seconds = 0;
+  std::string_view remote;
+  std::string_view method;
+  std::string_view path;
+  std::string_view endpoint;
+  int status = 0;
+  std::size_t bytes = 0;
+  double seconds = 0;
 };
 
 /// Writes JSON lines to a stream (stderr in the service). Thread-safe. Access lines are
 /// gathered and written a few times a second, so a busy service does not make one system
 /// call per request; events are written at once, and everything is written on destruction.
 class AccessLog {
-public:
-    explicit AccessLog(std::ostream* out);
-    ~AccessLog();
+ public:
+  explicit AccessLog(std::ostream* out);
+  ~AccessLog();
 
-    AccessLog(const AccessLog&) = delete;
-    AccessLog& operator=(const AccessLog&) = delete;
+  AccessLog(const AccessLog&) = delete;
+  AccessLog& operator=(const AccessLog&) = delete;
 
-    void Write(const AccessRecord& record);
+  void Write(const AccessRecord& record);
 
-    /// A free-form event line ({"event": ..., "detail": ...}), for start-up and failures.
-    void Event(const std::string& event, const std::string& detail);
+  /// A free-form event line ({"event": ..., "detail": ...}), for start-up and failures.
+  void Event(const std::string& event, const std::string& detail);
 
-    /// Writes out the lines gathered so far.
-    void Flush();
+  /// Writes out the lines gathered so far.
+  void Flush();
 
-private:
-    void FlushLoop();
+ private:
+  void FlushLoop();
 
-    std::ostream* _out;
-    std::mutex _mutex;       ///< Guards _pending and _stopping.
-    std::mutex _writeMutex;  ///< Keeps lines whole and in order on the stream.
-    std::condition_variable _wake;
-    std::string _pending;
-    bool _stopping = false;
-    std::thread _flusher;
+  std::ostream* _out;
+  std::mutex _mutex;       ///< Guards _pending and _stopping.
+  std::mutex _writeMutex;  ///< Keeps lines whole and in order on the stream.
+  std::condition_variable _wake;
+  std::string _pending;
+  bool _stopping = false;
+  std::thread _flusher;
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -21,14 +21,15 @@ namespace ConfigFile {
 const std::vector<std::string>& OptionNames();
 
 /// Arguments from the text of a configuration file; `source` names it in error messages.
-std::optional<std::vector<std::string>> ParseText(const std::string& text, const std::string& source, std::string& error);
+std::optional<std::vector<std::string>> ParseText(const std::string& text, const std::string& source,
+                                                  std::string& error);
 
 /// Arguments from the file at `path`.
 std::optional<std::vector<std::string>> Read(const std::string& path, std::string& error);
 
 /// Arguments from FLAREWISP_SERVER_* variables, looked up through `lookup` (null: not set).
 std::optional<std::vector<std::string>> FromEnvironment(const std::function<const char*(const std::string&)>& lookup,
-                                                         std::string& error);
+                                                        std::string& error);
 
 /// All arguments in force: the file given by --config (or $FLAREWISP_SERVER_CONFIG), then the
 /// environment, then `commandLine` without its --config. A database password inside a --db URL
@@ -41,6 +42,6 @@ std::optional<std::vector<std::string>> Gather(const std::vector<std::string>& c
 /// readable by group or others.
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error);
 
-} // namespace ConfigFile
+}  // namespace ConfigFile
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -30,4 +30,4 @@ std::string RandomBytes(std::size_t count);
 /// Lower-case hex of `bytes`.
 std::string HexEncode(std::string_view bytes);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

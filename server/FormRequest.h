@@ -1,13 +1,11 @@
 #pragma once
 
-#include "server/HttpReply.h"
-#include "server/HttpRequest.h"
-
-#include "server/FormFields.h"
-
 #include <optional>
 #include <string_view>
 
+#include "server/FormFields.h"
+#include "server/HttpReply.h"
+#include "server/HttpRequest.h"
 
 namespace flarewisp::server {
 
@@ -22,4 +20,4 @@ std::optional<FormFields> ReadFormBody(const HttpRequest& req, std::string_view 
 /// The value of a required field; writes a 400 naming the field when it is missing.
 std::optional<std::string_view> RequireField(const FormFields& form, std::string_view name, HttpReply& res);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

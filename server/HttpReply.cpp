@@ -19,4 +19,4 @@ std::string HttpReply::HeaderValue(const std::string& name) const {
   return {};
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

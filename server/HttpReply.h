@@ -11,8 +11,8 @@ struct HttpReply {
   int status = 200;
   std::string contentType;
   std::string body;
-  std::vector<std::pair<std::string, std::string>> headers; ///< Extra headers, sent as given.
-  bool close = false; ///< End the connection after this reply.
+  std::vector<std::pair<std::string, std::string>> headers;  ///< Extra headers, sent as given.
+  bool close = false;                                        ///< End the connection after this reply.
 
   /// Adds or replaces header `name`.
   void SetHeader(const std::string& name, std::string value);
@@ -27,4 +27,4 @@ struct HttpReply {
   }
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

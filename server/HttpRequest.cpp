@@ -20,4 +20,4 @@ std::optional<std::string> HttpRequest::Param(std::string_view name) const {
   return std::string(*value);
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -19,7 +19,7 @@ struct HttpRequest {
   /// lower case; the HTTP core handles the rest itself.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::chrono::steady_clock::time_point arrived{}; ///< When its first byte was read.
+  std::chrono::steady_clock::time_point arrived{};  ///< When its first byte was read.
 
   /// The first value of header `lowerName` (given in lower case), or nothing.
   std::optional<std::string_view> Header(std::string_view lowerName) const;
@@ -28,4 +28,4 @@ struct HttpRequest {
   std::optional<std::string> Param(std::string_view name) const;
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

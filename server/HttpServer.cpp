@@ -1,8 +1,5 @@
 #include "server/HttpServer.h"
 
-#include "server/ListenAddress.h"
-#include "server/StorePool.h"
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -19,7 +16,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
-
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -29,6 +25,9 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "server/ListenAddress.h"
+#include "server/StorePool.h"
 
 namespace flarewisp::server {
 
@@ -51,7 +50,8 @@ std::shared_ptr<ssl::context> LoadTls(const std::string& cert, const std::string
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
   SSL_CTX_set_options(native, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
   if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(native, key.c_str(), SSL_FILETYPE_PEM) != 1 || SSL_CTX_check_private_key(native) != 1) {
+      SSL_CTX_use_PrivateKey_file(native, key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_check_private_key(native) != 1) {
     throw std::runtime_error("cannot load the TLS certificate or key");
   }
   return context;
@@ -134,7 +134,8 @@ bool AmbiguousLength(const http::request<http::string_body>& message) {
   const std::size_t lengths = message.count(http::field::content_length);
   if (lengths == 1) {
     const auto value = message[http::field::content_length];
-    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return true;
   }
   return lengths > 1 || (lengths == 1 && message.count(http::field::transfer_encoding) != 0) ||
          message.count(http::field::transfer_encoding) > 1;
@@ -144,12 +145,13 @@ double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-} // namespace
+}  // namespace
 
 struct HttpServer::Impl {
   Impl(const HttpServerDef& def, HttpService& service)
-      : def(def), service(service), pool(def.storeThreads > 0 ? def.storeThreads : std::max(8, 2 * Cores()),
-                                         def.maxQueuedStoreJobs) {
+      : def(def),
+        service(service),
+        pool(def.storeThreads > 0 ? def.storeThreads : std::max(8, 2 * Cores()), def.maxQueuedStoreJobs) {
     const int count = def.loops > 0 ? def.loops : Cores();
     for (int i = 0; i < count; ++i) {
       loops.push_back(std::make_unique<asio::io_context>(1));
@@ -284,11 +286,14 @@ struct HttpServer::Impl {
         }
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == asio::ssl::error::stream_truncated) {
-          co_return; // the client went away mid-request
+          co_return;  // the client went away mid-request
         }
-        if (ec == http::error::body_limit) CoreError(reply, 413, "request body too large");
-        else if (ec == http::error::header_limit) CoreError(reply, 431, "request header too large");
-        else CoreError(reply, 400, "malformed request");
+        if (ec == http::error::body_limit)
+          CoreError(reply, 413, "request body too large");
+        else if (ec == http::error::header_limit)
+          CoreError(reply, 431, "request header too large");
+        else
+          CoreError(reply, 400, "malformed request");
         co_await SendAndClose(stream, layer, request, reply);
         done.Release();
         co_await LingeringClose(stream, layer);
@@ -380,7 +385,7 @@ struct HttpServer::Impl {
   // Coroutine frames still pending when the loops go away refer to these two.
   std::atomic<std::size_t> open{0};
   std::atomic<bool> stopping{false};
-  std::atomic<int> busy{0}; ///< Requests between their first byte and their log line.
+  std::atomic<int> busy{0};  ///< Requests between their first byte and their log line.
   // The loops outlive the pool: a job finishing on the pool posts back to its loop.
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
@@ -413,8 +418,8 @@ void HttpServer::Bind() {
   auto& loop = *_impl->loops.front();
   try {
     tcp::resolver resolver(loop);
-    const auto endpoints = resolver.resolve(_def.host, std::to_string(_def.port),
-                                            tcp::resolver::passive | tcp::resolver::numeric_service);
+    const auto endpoints =
+        resolver.resolve(_def.host, std::to_string(_def.port), tcp::resolver::passive | tcp::resolver::numeric_service);
     const tcp::endpoint endpoint = endpoints.begin()->endpoint();
     tcp::acceptor acceptor(loop);
     acceptor.open(endpoint.protocol());
@@ -459,4 +464,4 @@ int HttpServer::Loops() const { return static_cast<int>(_impl->loops.size()); }
 
 int HttpServer::StoreThreads() const { return _impl->pool.Threads(); }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -1,29 +1,29 @@
 #pragma once
 
-#include "server/HttpService.h"
-
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "server/HttpService.h"
 
 namespace flarewisp::server {
 
 /// Transport settings of the HTTP core.
 struct HttpServerDef {
   std::string host = "127.0.0.1";
-  int port = 8443;               ///< 0 picks a free port; Port() tells which.
-  std::string tlsCertPath;       ///< PEM certificate chain; empty for plain HTTP (loopback only).
-  std::string tlsKeyPath;        ///< PEM private key.
-  int loops = 0;                 ///< Event loops; 0: one per core.
-  int storeThreads = 0;          ///< Threads for store work; 0: twice the cores, at least 8.
-  std::size_t maxQueuedStoreJobs = 4096; ///< Beyond this, requests that need the store get 503.
-  std::chrono::milliseconds readTimeout{5000};  ///< Whole-request deadline from its first byte.
-  std::chrono::milliseconds writeTimeout{5000}; ///< A client that stops reading this long is dropped.
-  std::chrono::milliseconds keepAliveTimeout{5000}; ///< Idle time before a kept-alive connection closes.
-  std::size_t keepAliveMaxRequests = 1000;      ///< Requests per connection.
-  std::size_t maxBodyBytes = 16 * 1024;         ///< Larger bodies get 413.
-  std::size_t maxHeaderBytes = 8 * 1024;        ///< Larger request heads get 431.
+  int port = 8443;                                   ///< 0 picks a free port; Port() tells which.
+  std::string tlsCertPath;                           ///< PEM certificate chain; empty for plain HTTP (loopback only).
+  std::string tlsKeyPath;                            ///< PEM private key.
+  int loops = 0;                                     ///< Event loops; 0: one per core.
+  int storeThreads = 0;                              ///< Threads for store work; 0: twice the cores, at least 8.
+  std::size_t maxQueuedStoreJobs = 4096;             ///< Beyond this, requests that need the store get 503.
+  std::chrono::milliseconds readTimeout{5000};       ///< Whole-request deadline from its first byte.
+  std::chrono::milliseconds writeTimeout{5000};      ///< A client that stops reading this long is dropped.
+  std::chrono::milliseconds keepAliveTimeout{5000};  ///< Idle time before a kept-alive connection closes.
+  std::size_t keepAliveMaxRequests = 1000;           ///< Requests per connection.
+  std::size_t maxBodyBytes = 16 * 1024;              ///< Larger bodies get 413.
+  std::size_t maxHeaderBytes = 8 * 1024;             ///< Larger request heads get 431.
 };
 
 /// An event-driven HTTP/1.1 server (Boost.Beast on Boost.Asio, C++20 coroutines, OpenSSL):
@@ -32,7 +32,7 @@ struct HttpServerDef {
 /// answered in order (pipelining). Work that needs the store runs on a bounded pool of its
 /// own threads, so a slow database never stalls a loop.
 class HttpServer {
-public:
+ public:
   HttpServer(HttpServerDef def, HttpService& service);
   ~HttpServer();
 
@@ -62,10 +62,10 @@ public:
   int Loops() const;
   int StoreThreads() const;
 
-private:
+ private:
   struct Impl;
   HttpServerDef _def;
   std::unique_ptr<Impl> _impl;
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

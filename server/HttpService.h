@@ -9,7 +9,7 @@ namespace flarewisp::server {
 /// event loop, so they must not block; work that waits on the store goes to HandleOffLoop,
 /// which runs on a store thread.
 class HttpService {
-public:
+ public:
   virtual ~HttpService() = default;
 
   /// Called once the head (no body yet) has arrived: a status to refuse the request with
@@ -27,4 +27,4 @@ public:
   virtual void Finished(const HttpRequest& request, int status, std::size_t bytes, double seconds) = 0;
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

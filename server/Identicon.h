@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/PngWriter.h"
-
 #include <string_view>
+
+#include "server/PngWriter.h"
 
 namespace flarewisp::server {
 
@@ -10,4 +10,4 @@ namespace flarewisp::server {
 /// id's SHA-256, on a light background. The same id always gives the same picture.
 RgbImage MakeIdenticon(std::string_view userID, int size = 200);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

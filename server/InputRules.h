@@ -33,4 +33,4 @@ std::optional<std::int64_t> ParseBestScore(std::string_view text);
 /// Reads a plain non-negative decimal integer of at most `max`.
 std::optional<std::int64_t> ParseCount(std::string_view text, std::int64_t max);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "server/HttpReply.h"
-
 #include <nlohmann/json.hpp>
 
 #include <string>
 
+#include "server/HttpReply.h"
 
 namespace flarewisp::server {
 
@@ -21,4 +20,4 @@ void SendError(HttpReply& res, int status, const std::string& error);
 /// Text JSON for outside strings: invalid UTF-8 is replaced instead of throwing.
 std::string DumpJson(const nlohmann::json& value);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -1,140 +1,141 @@
 #include "server/LeaderboardApi.h"
 
+#include "protocol/LeaderboardProtocol.h"
 #include "server/FormRequest.h"
 #include "server/InputRules.h"
 #include "server/JsonReply.h"
-#include "protocol/LeaderboardProtocol.h"
-
 
 namespace flarewisp::server {
 
 namespace {
 
 nlohmann::json ToJson(const PlayerRecord& record) {
-    return {{LeaderboardProtocol::UserID, record.userID},
-            {LeaderboardProtocol::UserName, record.userName},
-            {LeaderboardProtocol::BestScore, record.bestScore},
-            {LeaderboardProtocol::GamesPlayed, record.gamesPlayed}};
+  return {{LeaderboardProtocol::UserID, record.userID},
+          {LeaderboardProtocol::UserName, record.userName},
+          {LeaderboardProtocol::BestScore, record.bestScore},
+          {LeaderboardProtocol::GamesPlayed, record.gamesPlayed}};
 }
 
 bool CheckUserID(std::string_view userID, HttpReply& res) {
-    if (IsValidUserID(userID)) return true;
-    SendError(res, 400, "userID must be 1 to 64 characters of 0-9, A-Z, a-z, _ and -");
-    return false;
+  if (IsValidUserID(userID)) return true;
+  SendError(res, 400, "userID must be 1 to 64 characters of 0-9, A-Z, a-z, _ and -");
+  return false;
 }
 
-} // namespace
+}  // namespace
 
 bool LeaderboardApi::CheckIdentity(std::string_view userID, std::string_view accessToken, HttpReply& res) const {
-    const auto identity = _verifier.Verify(accessToken);
-    if (identity && identity->userID == userID) return true;
-    SendError(res, 403, identity ? "accessToken belongs to another user" : "accessToken is invalid or expired");
-    return false;
+  const auto identity = _verifier.Verify(accessToken);
+  if (identity && identity->userID == userID) return true;
+  SendError(res, 403, identity ? "accessToken belongs to another user" : "accessToken is invalid or expired");
+  return false;
 }
 
 void LeaderboardApi::GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res) {
-    const auto form = ReadFormBody(req, body, res);
-    if (!form) return;
-    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
-    if (!userID || !CheckUserID(*userID, res)) return;
-    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
-    if (!token || !CheckIdentity(*userID, *token, res)) return;
+  const auto form = ReadFormBody(req, body, res);
+  if (!form) return;
+  const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
+  if (!userID || !CheckUserID(*userID, res)) return;
+  const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
+  if (!token || !CheckIdentity(*userID, *token, res)) return;
 
-    if (const auto record = _store.FindPlayer(*userID)) {
-        SendData(res, ToJson(*record), "ok");
-    } else {
-        SendData(res, ToJson(PlayerRecord{std::string(*userID), "", 0, 0}), "unknown player");
-    }
+  if (const auto record = _store.FindPlayer(*userID)) {
+    SendData(res, ToJson(*record), "ok");
+  } else {
+    SendData(res, ToJson(PlayerRecord{std::string(*userID), "", 0, 0}), "unknown player");
+  }
 }
 
 void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpReply& res) {
-    const auto refuse = [&](Metrics::Refusal cause) {
-        _metrics.RecordRefusal(cause);
-        res.SetHeader("Retry-After", "1");
-        SendError(res, 429, "too many inserts; slow down");
-    };
-    // The address ceiling comes first and is cheap: a flood is turned away before any parsing.
-    if (!_limiters.address.Allow(req.remoteAddress)) {
-        refuse(Metrics::Refusal::AddressRate);
-        return;
-    }
-    const auto invalid = [&] { _metrics.RecordRefusal(Metrics::Refusal::Invalid); };
-    const auto form = ReadFormBody(req, body, res);
-    if (!form) return invalid();
-    const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
-    if (!userID) return invalid();
-    const auto userName = RequireField(*form, LeaderboardProtocol::UserName, res);
-    if (!userName) return invalid();
-    const auto bestScoreText = RequireField(*form, LeaderboardProtocol::BestScore, res);
-    if (!bestScoreText) return invalid();
-    const auto gamesPlayedText = RequireField(*form, LeaderboardProtocol::GamesPlayed, res);
-    if (!gamesPlayedText) return invalid();
-    const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
-    if (!token) return invalid();
-    if (!CheckUserID(*userID, res)) return invalid();
-    if (!IsValidUserName(*userName)) {
-        SendError(res, 400,
-                  "userName must be 1 to 64 characters of visible UTF-8 text without control or bidirectional "
-                  "override characters");
-        return invalid();
-    }
-    const auto bestScore = ParseBestScore(*bestScoreText);
-    if (!bestScore) {
-        SendError(res, 400, "bestScore must be a finite number from 0 to 2147483647, with \".\" or \",\" as decimal separator");
-        return invalid();
-    }
-    const auto gamesPlayed = ParseCount(*gamesPlayedText, MaxStoredCount);
-    if (!gamesPlayed) {
-        SendError(res, 400, "gamesPlayed must be a whole number from 0 to 2147483647");
-        return invalid();
-    }
-    if (!CheckIdentity(*userID, *token, res)) {
-        _metrics.RecordRefusal(Metrics::Refusal::Token);
-        return;
-    }
-    // Keyed on the verified player, not the address.
-    if (!_limiters.player.Allow(*userID)) {
-        refuse(Metrics::Refusal::PlayerRate);
-        return;
-    }
-    const PlayerRecord stored =
-        _store.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), *bestScore, *gamesPlayed});
-    _cache.OnWrite(stored.userID, stored.bestScore);
-    SendData(res, ToJson(stored), "saved");
+  const auto refuse = [&](Metrics::Refusal cause) {
+    _metrics.RecordRefusal(cause);
+    res.SetHeader("Retry-After", "1");
+    SendError(res, 429, "too many inserts; slow down");
+  };
+  // The address ceiling comes first and is cheap: a flood is turned away before any parsing.
+  if (!_limiters.address.Allow(req.remoteAddress)) {
+    refuse(Metrics::Refusal::AddressRate);
+    return;
+  }
+  const auto invalid = [&] { _metrics.RecordRefusal(Metrics::Refusal::Invalid); };
+  const auto form = ReadFormBody(req, body, res);
+  if (!form) return invalid();
+  const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
+  if (!userID) return invalid();
+  const auto userName = RequireField(*form, LeaderboardProtocol::UserName, res);
+  if (!userName) return invalid();
+  const auto bestScoreText = RequireField(*form, LeaderboardProtocol::BestScore, res);
+  if (!bestScoreText) return invalid();
+  const auto gamesPlayedText = RequireField(*form, LeaderboardProtocol::GamesPlayed, res);
+  if (!gamesPlayedText) return invalid();
+  const auto token = RequireField(*form, LeaderboardProtocol::AccessToken, res);
+  if (!token) return invalid();
+  if (!CheckUserID(*userID, res)) return invalid();
+  if (!IsValidUserName(*userName)) {
+    SendError(res, 400,
+              "userName must be 1 to 64 characters of visible UTF-8 text without control or bidirectional "
+              "override characters");
+    return invalid();
+  }
+  const auto bestScore = ParseBestScore(*bestScoreText);
+  if (!bestScore) {
+    SendError(res, 400,
+              "bestScore must be a finite number from 0 to 2147483647, with \".\" or \",\" as decimal separator");
+    return invalid();
+  }
+  const auto gamesPlayed = ParseCount(*gamesPlayedText, MaxStoredCount);
+  if (!gamesPlayed) {
+    SendError(res, 400, "gamesPlayed must be a whole number from 0 to 2147483647");
+    return invalid();
+  }
+  if (!CheckIdentity(*userID, *token, res)) {
+    _metrics.RecordRefusal(Metrics::Refusal::Token);
+    return;
+  }
+  // Keyed on the verified player, not the address.
+  if (!_limiters.player.Allow(*userID)) {
+    refuse(Metrics::Refusal::PlayerRate);
+    return;
+  }
+  const PlayerRecord stored =
+      _store.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), *bestScore, *gamesPlayed});
+  _cache.OnWrite(stored.userID, stored.bestScore);
+  SendData(res, ToJson(stored), "saved");
 }
 
-std::optional<int> LeaderboardApi::LeaderboardCount(const HttpRequest& req, std::string_view body, HttpReply& res) const {
-    const auto form = ReadFormBody(req, body, res);
-    if (!form) return std::nullopt;
-    const auto countText = RequireField(*form, LeaderboardProtocol::Count, res);
-    if (!countText) return std::nullopt;
-    const auto count = ParseCount(*countText, MaxLeaderboardCount);
-    if (!count || *count < 1) {
-        SendError(res, 400, "count must be a whole number from 1 to 100");
-        return std::nullopt;
-    }
-    return static_cast<int>(*count);
+std::optional<int> LeaderboardApi::LeaderboardCount(const HttpRequest& req, std::string_view body,
+                                                    HttpReply& res) const {
+  const auto form = ReadFormBody(req, body, res);
+  if (!form) return std::nullopt;
+  const auto countText = RequireField(*form, LeaderboardProtocol::Count, res);
+  if (!countText) return std::nullopt;
+  const auto count = ParseCount(*countText, MaxLeaderboardCount);
+  if (!count || *count < 1) {
+    SendError(res, 400, "count must be a whole number from 1 to 100");
+    return std::nullopt;
+  }
+  return static_cast<int>(*count);
 }
 
 bool LeaderboardApi::LeaderboardsFromMemory(const HttpRequest& req, std::string_view body, HttpReply& res) {
-    const auto count = LeaderboardCount(req, body, res);
-    if (!count) return true;
-    const auto cached = _cache.Find(*count);
-    if (!cached) return false;
-    res.status = 200;
-    res.SetContent(*cached, "application/json; charset=utf-8");
-    return true;
+  const auto count = LeaderboardCount(req, body, res);
+  if (!count) return true;
+  const auto cached = _cache.Find(*count);
+  if (!cached) return false;
+  res.status = 200;
+  res.SetContent(*cached, "application/json; charset=utf-8");
+  return true;
 }
 
 void LeaderboardApi::Leaderboards(const HttpRequest& req, std::string_view body, HttpReply& res) {
-    const auto count = LeaderboardCount(req, body, res);
-    if (!count) return;
-    const std::uint64_t mark = _cache.WriteMark();
-    const std::vector<PlayerRecord> players = _store.TopPlayers(*count);
-    nlohmann::json data = nlohmann::json::array();
-    for (const PlayerRecord& record : players) data.push_back(ToJson(record));
-    SendData(res, data, "ok");
-    _cache.Keep(*count, mark, std::make_shared<const std::string>(res.body), players);
+  const auto count = LeaderboardCount(req, body, res);
+  if (!count) return;
+  const std::uint64_t mark = _cache.WriteMark();
+  const std::vector<PlayerRecord> players = _store.TopPlayers(*count);
+  nlohmann::json data = nlohmann::json::array();
+  for (const PlayerRecord& record : players) data.push_back(ToJson(record));
+  SendData(res, data, "ok");
+  _cache.Keep(*count, mark, std::make_shared<const std::string>(res.body), players);
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -14,45 +14,45 @@ namespace flarewisp::server {
 /// address, so players behind one carrier NAT do not share a player's allowance while one
 /// address still cannot flood the store.
 struct InsertLimiters {
-    RateLimiter& player;
-    RateLimiter& address;
+  RateLimiter& player;
+  RateLimiter& address;
 };
 
 /// The three form-post endpoints the game calls: getUserInfo.php, insert.php and
 /// leaderboards.php. Every reply is {"data", "message", "error"}. A failing store throws
 /// StoreError out of the handler; the server turns it into a 503.
 class LeaderboardApi {
-public:
-    LeaderboardApi(Store& store, const TokenVerifier& verifier, InsertLimiters limiters, LeaderboardCache& cache,
-                   Metrics& metrics)
-        : _store(store), _verifier(verifier), _limiters(limiters), _cache(cache), _metrics(metrics) {}
+ public:
+  LeaderboardApi(Store& store, const TokenVerifier& verifier, InsertLimiters limiters, LeaderboardCache& cache,
+                 Metrics& metrics)
+      : _store(store), _verifier(verifier), _limiters(limiters), _cache(cache), _metrics(metrics) {}
 
-    /// Fields "userID", "accessToken". Unknown players get 200 with an empty userName.
-    void GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res);
+  /// Fields "userID", "accessToken". Unknown players get 200 with an empty userName.
+  void GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-    /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken". The reply goes
-    /// out after the write has committed and the cached boards it changes are dropped.
-    void Insert(const HttpRequest& req, std::string_view body, HttpReply& res);
+  /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken". The reply goes
+  /// out after the write has committed and the cached boards it changes are dropped.
+  void Insert(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-    /// Field "count" (1 to 100): answers from the cache (or with a 400) without the store and
-    /// returns true; false when the reply has to be built by Leaderboards().
-    bool LeaderboardsFromMemory(const HttpRequest& req, std::string_view body, HttpReply& res);
+  /// Field "count" (1 to 100): answers from the cache (or with a 400) without the store and
+  /// returns true; false when the reply has to be built by Leaderboards().
+  bool LeaderboardsFromMemory(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-    /// Field "count" (1 to 100): the best players, best first, read from the store and cached.
-    void Leaderboards(const HttpRequest& req, std::string_view body, HttpReply& res);
+  /// Field "count" (1 to 100): the best players, best first, read from the store and cached.
+  void Leaderboards(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-private:
-    /// Writes a 403 unless `accessToken` proves `userID`.
-    bool CheckIdentity(std::string_view userID, std::string_view accessToken, HttpReply& res) const;
+ private:
+  /// Writes a 403 unless `accessToken` proves `userID`.
+  bool CheckIdentity(std::string_view userID, std::string_view accessToken, HttpReply& res) const;
 
-    /// The valid "count" of a leaderboard request; writes the error reply otherwise.
-    std::optional<int> LeaderboardCount(const HttpRequest& req, std::string_view body, HttpReply& res) const;
+  /// The valid "count" of a leaderboard request; writes the error reply otherwise.
+  std::optional<int> LeaderboardCount(const HttpRequest& req, std::string_view body, HttpReply& res) const;
 
-    Store& _store;
-    const TokenVerifier& _verifier;
-    InsertLimiters _limiters;
-    LeaderboardCache& _cache;
-    Metrics& _metrics;
+  Store& _store;
+  const TokenVerifier& _verifier;
+  InsertLimiters _limiters;
+  LeaderboardCache& _cache;
+  Metrics& _metrics;
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -15,7 +15,7 @@ struct ThreadCopy {
 
 thread_local ThreadCopy tCopy;
 
-} // namespace
+}  // namespace
 
 LeaderboardCache::LeaderboardCache() : _instance(++gInstances) {}
 
@@ -64,7 +64,9 @@ void LeaderboardCache::Keep(int count, std::uint64_t mark, std::shared_ptr<const
   _entries[count] = std::move(entry);
 }
 
-void LeaderboardCache::OnWrite(std::string_view userID, std::int64_t bestScore) { DropAffected(userID, bestScore, false); }
+void LeaderboardCache::OnWrite(std::string_view userID, std::int64_t bestScore) {
+  DropAffected(userID, bestScore, false);
+}
 
 void LeaderboardCache::Clear() { DropAffected({}, 0, true); }
 
@@ -84,4 +86,4 @@ void LeaderboardCache::DropAffected(std::string_view userID, std::int64_t bestSc
   if (dropped) _generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "server/PlayerRecord.h"
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/PlayerRecord.h"
+
 namespace flarewisp::server {
 
 /// The leaderboard replies, one per `count`, built once from the store and served from
@@ -20,7 +20,7 @@ namespace flarewisp::server {
 /// are not kept, so a stale board is never cached. Thread-safe; reads on the hot path touch
 /// only a per-thread copy and one shared counter.
 class LeaderboardCache {
-public:
+ public:
   static constexpr int kMaxCount = 100;
 
   LeaderboardCache();
@@ -35,7 +35,8 @@ public:
 
   /// Caches `body`, built from `players` (the store's top `count`), unless a write has
   /// happened since `mark` was taken.
-  void Keep(int count, std::uint64_t mark, std::shared_ptr<const std::string> body, const std::vector<PlayerRecord>& players);
+  void Keep(int count, std::uint64_t mark, std::shared_ptr<const std::string> body,
+            const std::vector<PlayerRecord>& players);
 
   /// After a write committed `userID` with best score `bestScore` (here or on another server):
   /// drops the replies it may change.
@@ -48,11 +49,11 @@ public:
   std::uint64_t Hits() const;
   std::uint64_t Misses() const { return _misses.load(std::memory_order_relaxed); }
 
-private:
+ private:
   struct Entry {
     std::shared_ptr<const std::string> body;
-    bool full = false;              ///< The board had at least `count` players.
-    std::int64_t lowestScore = 0;   ///< The last place's score.
+    bool full = false;             ///< The board had at least `count` players.
+    std::int64_t lowestScore = 0;  ///< The last place's score.
     std::unordered_set<std::string> players;
   };
 
@@ -61,8 +62,8 @@ private:
   const std::uint64_t _instance;
   std::mutex _mutex;
   std::array<std::shared_ptr<const Entry>, kMaxCount + 1> _entries;
-  std::atomic<std::uint64_t> _generation{1}; ///< Bumped whenever an entry is dropped.
-  std::atomic<std::uint64_t> _writes{0};     ///< Bumped on every write.
+  std::atomic<std::uint64_t> _generation{1};  ///< Bumped whenever an entry is dropped.
+  std::atomic<std::uint64_t> _writes{0};      ///< Bumped on every write.
   /// Hits are counted per thread slot, so the loops do not share one counter's cache line.
   struct alignas(64) Counter {
     std::atomic<std::uint64_t> value{0};
@@ -71,4 +72,4 @@ private:
   std::atomic<std::uint64_t> _misses{0};
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -1,15 +1,14 @@
 // The PostgreSQL store's schema steps and their runner.
-#include "server/SchemaMigrations.h"
-
-#include "server/Store.h"
-
 #include <pqxx/pqxx>
+
+#include "server/SchemaMigrations.h"
+#include "server/Store.h"
 
 namespace flarewisp::server::SchemaMigrations {
 
 const std::vector<Migration>& Postgres() {
-    static const std::vector<Migration> steps = {
-        {1, "players, their ranking index and the achievement sequence", R"sql(
+  static const std::vector<Migration> steps = {
+      {1, "players, their ranking index and the achievement sequence", R"sql(
 CREATE SEQUENCE IF NOT EXISTS players_best_seq;
 CREATE TABLE IF NOT EXISTS players (
   user_id      TEXT PRIMARY KEY,
@@ -20,35 +19,35 @@ CREATE TABLE IF NOT EXISTS players (
 );
 CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
 )sql"},
-    };
-    return steps;
+  };
+  return steps;
 }
 
 MigrationReport MigratePostgres(pqxx::connection_base& db, const std::vector<Migration>& steps) {
-    const int latest = steps.empty() ? 0 : steps.back().version;
-    // One transaction; a failed step rolls back every step of this run.
-    pqxx::work txn(db);
-    // Service instances starting together take turns (the lock ends with the transaction).
-    txn.exec("SELECT pg_advisory_xact_lock(7341029)");
-    txn.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    MigrationReport report;
-    const pqxx::result current = txn.exec("SELECT coalesce(max(version), 0) FROM schema_version");
-    report.from = report.to = current.at(0).at(0).as<int>();
-    if (report.from > latest) {
-        throw StoreError("postgres: schema: the database is at version " + std::to_string(report.from) +
-                         ", newer than this program's " + std::to_string(latest) + "; run a newer flarewisp-server");
-    }
-    for (const Migration& step : steps) {
-        if (step.version <= report.to) continue;
-        txn.exec(step.sql);
-        report.to = step.version;
-    }
-    if (report.to != report.from) {
-        txn.exec("DELETE FROM schema_version");
-        txn.exec_params("INSERT INTO schema_version (version) VALUES ($1)", report.to);
-    }
-    txn.commit();
-    return report;
+  const int latest = steps.empty() ? 0 : steps.back().version;
+  // One transaction; a failed step rolls back every step of this run.
+  pqxx::work txn(db);
+  // Service instances starting together take turns (the lock ends with the transaction).
+  txn.exec("SELECT pg_advisory_xact_lock(7341029)");
+  txn.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  MigrationReport report;
+  const pqxx::result current = txn.exec("SELECT coalesce(max(version), 0) FROM schema_version");
+  report.from = report.to = current.at(0).at(0).as<int>();
+  if (report.from > latest) {
+    throw StoreError("postgres: schema: the database is at version " + std::to_string(report.from) +
+                     ", newer than this program's " + std::to_string(latest) + "; run a newer flarewisp-server");
+  }
+  for (const Migration& step : steps) {
+    if (step.version <= report.to) continue;
+    txn.exec(step.sql);
+    report.to = step.version;
+  }
+  if (report.to != report.from) {
+    txn.exec("DELETE FROM schema_version");
+    txn.exec_params("INSERT INTO schema_version (version) VALUES ($1)", report.to);
+  }
+  txn.commit();
+  return report;
 }
 
-} // namespace flarewisp::server::SchemaMigrations
+}  // namespace flarewisp::server::SchemaMigrations

@@ -12,15 +12,15 @@ namespace flarewisp::server {
 
 /// One step of a store's schema: it brings a database from `version - 1` to `version`.
 struct Migration {
-    int version = 0;
-    std::string description;
-    std::string sql;
+  int version = 0;
+  std::string description;
+  std::string sql;
 };
 
 /// What a migration run found and did.
 struct MigrationReport {
-    int from = 0;  ///< the version the database had (0: none recorded)
-    int to = 0;    ///< the version it has now
+  int from = 0;  ///< the version the database had (0: none recorded)
+  int to = 0;    ///< the version it has now
 };
 
 /// The store's schema as numbered steps, recorded in a one-row table `schema_version`. A service
@@ -44,6 +44,6 @@ int SqliteVersion(sqlite3* db);
 MigrationReport MigrateSqlite(sqlite3* db, const std::vector<Migration>& steps = Sqlite());
 MigrationReport MigratePostgres(pqxx::connection_base& db, const std::vector<Migration>& steps = Postgres());
 
-} // namespace SchemaMigrations
+}  // namespace SchemaMigrations
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

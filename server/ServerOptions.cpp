@@ -1,8 +1,5 @@
 #include "server/ServerOptions.h"
 
-#include "server/InputRules.h"
-#include "server/ListenAddress.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,33 +7,37 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "server/InputRules.h"
+#include "server/ListenAddress.h"
+
 namespace flarewisp::server {
 
 namespace {
 
 std::optional<double> ParseRate(const std::string& text) {
-    // Plain decimals only; this is an operator's setting, not game input.
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !(value >= 0) || value > 1e9) return std::nullopt;
-    return value;
+  // Plain decimals only; this is an operator's setting, not game input.
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !(value >= 0) || value > 1e9)
+    return std::nullopt;
+  return value;
 }
 
 void MakeFolders(const std::string& path) {
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        const std::string prefix = path.substr(0, at);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw std::runtime_error("cannot create " + prefix + ": " + std::strerror(errno));
-        }
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    const std::string prefix = path.substr(0, at);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      throw std::runtime_error("cannot create " + prefix + ": " + std::strerror(errno));
     }
+  }
 }
 
-} // namespace
+}  // namespace
 
 std::string ServerUsage() {
-    return R"(usage: flarewisp-server [options]
+  return R"(usage: flarewisp-server [options]
   --listen HOST:PORT         address to serve on (default 127.0.0.1:8443; [::1]:PORT for IPv6)
   --tls-cert PATH            PEM certificate chain; with --tls-key serves HTTPS
   --tls-key PATH             PEM private key
@@ -74,131 +75,141 @@ The data folder is $XDG_DATA_HOME/flarewisp, or ~/.local/share/flarewisp.
 }
 
 std::string DefaultDataFolder() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; give --db and --token-secret-file");
-    }
-    const std::string folder = base + "/flarewisp";
-    MakeFolders(folder);
-    return folder;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; give --db and --token-secret-file");
+  }
+  const std::string folder = base + "/flarewisp";
+  MakeFolders(folder);
+  return folder;
 }
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error) {
-    ServerOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) {
-                error = option + " needs a value";
-                return std::nullopt;
-            }
-            return args[++i];
-        };
-        const auto number = [&](std::int64_t max) -> std::optional<std::int64_t> {
-            const auto text = value();
-            if (!text) return std::nullopt;
-            const auto n = ParseCount(*text, max);
-            if (!n) error = option + " needs a whole number up to " + std::to_string(max);
-            return n;
-        };
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option == "--version") {
-            options.version = true;
-        } else if (option == "--listen") {
-            const auto text = value();
-            if (!text) return std::nullopt;
-            const auto address = ParseListenAddress(*text);
-            if (!address) {
-                error = "--listen needs HOST:PORT";
-                return std::nullopt;
-            }
-            options.server.host = address->host;
-            options.server.port = address->port;
-        } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
-                   option == "--web-root" ||
-                   option == "--db-password-file") {
-            const auto text = value();
-            if (!text) return std::nullopt;
-            if (text->empty()) {
-                error = option + " needs a value";
-                return std::nullopt;
-            }
-            if (option == "--tls-cert") options.server.tlsCertPath = *text;
-            else if (option == "--tls-key") options.server.tlsKeyPath = *text;
-            else if (option == "--db") options.storeUrl = *text;
-            else if (option == "--web-root") options.server.webRoot = *text;
-            else if (option == "--db-password-file") options.databasePasswordFile = *text;
-            else options.tokenSecretFile = *text;
-        } else if (option == "--social-sandbox") {
-            options.server.socialSandbox = true;
-        } else if (option == "--token-ttl") {
-            const auto n = number(10LL * 365 * 24 * 3600);
-            if (!n || *n == 0) {
-                if (n) error = "--token-ttl must be positive";
-                return std::nullopt;
-            }
-            options.tokenLifetime = std::chrono::seconds(*n);
-        } else if (option == "--insert-rate" || option == "--insert-burst" || option == "--insert-address-rate" ||
-                   option == "--insert-address-burst") {
-            const auto text = value();
-            if (!text) return std::nullopt;
-            const auto rate = ParseRate(*text);
-            if (!rate) {
-                error = option + " needs a non-negative number";
-                return std::nullopt;
-            }
-            if (option == "--insert-rate") options.server.insertLimit.perSecond = *rate;
-            else if (option == "--insert-burst") options.server.insertLimit.burst = std::max(1.0, *rate);
-            else if (option == "--insert-address-rate") options.server.insertAddressLimit.perSecond = *rate;
-            else options.server.insertAddressLimit.burst = std::max(1.0, *rate);
-        } else if (option == "--read-timeout" || option == "--write-timeout") {
-            const auto n = number(3600 * 1000);
-            if (!n || *n == 0) {
-                if (n) error = option + " must be positive";
-                return std::nullopt;
-            }
-            (option == "--read-timeout" ? options.server.readTimeout : options.server.writeTimeout) = std::chrono::milliseconds(*n);
-        } else if (option == "--keep-alive-timeout") {
-            const auto n = number(3600);
-            if (!n || *n == 0) {
-                if (n) error = "--keep-alive-timeout must be positive";
-                return std::nullopt;
-            }
-            options.server.keepAliveTimeout = std::chrono::seconds(*n);
-        } else if (option == "--keep-alive-requests") {
-            const auto n = number(10000000);
-            if (!n || *n == 0) {
-                if (n) error = "--keep-alive-requests must be positive";
-                return std::nullopt;
-            }
-            options.server.keepAliveMaxRequests = static_cast<std::size_t>(*n);
-        } else if (option == "--threads" || option == "--store-threads") {
-            const auto n = number(1024);
-            if (!n) return std::nullopt;
-            (option == "--threads" ? options.server.threads : options.server.storeThreads) = static_cast<int>(*n);
-        } else if (option == "--seed-players") {
-            const auto n = number(100000000);
-            if (!n) return std::nullopt;
-            options.seedPlayers = *n;
-        } else {
-            error = "unknown option " + option;
-            return std::nullopt;
-        }
-    }
-    if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
-        error = "--tls-cert and --tls-key go together";
+  ServerOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    const auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        error = option + " needs a value";
         return std::nullopt;
-    }
-    if (options.server.tlsCertPath.empty() && !IsLoopbackHost(options.server.host)) {
-        error = "plain HTTP is only allowed on a loopback address; give --tls-cert and --tls-key";
+      }
+      return args[++i];
+    };
+    const auto number = [&](std::int64_t max) -> std::optional<std::int64_t> {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const auto n = ParseCount(*text, max);
+      if (!n) error = option + " needs a whole number up to " + std::to_string(max);
+      return n;
+    };
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else if (option == "--version") {
+      options.version = true;
+    } else if (option == "--listen") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const auto address = ParseListenAddress(*text);
+      if (!address) {
+        error = "--listen needs HOST:PORT";
         return std::nullopt;
+      }
+      options.server.host = address->host;
+      options.server.port = address->port;
+    } else if (option == "--tls-cert" || option == "--tls-key" || option == "--db" || option == "--token-secret-file" ||
+               option == "--web-root" || option == "--db-password-file") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      if (text->empty()) {
+        error = option + " needs a value";
+        return std::nullopt;
+      }
+      if (option == "--tls-cert")
+        options.server.tlsCertPath = *text;
+      else if (option == "--tls-key")
+        options.server.tlsKeyPath = *text;
+      else if (option == "--db")
+        options.storeUrl = *text;
+      else if (option == "--web-root")
+        options.server.webRoot = *text;
+      else if (option == "--db-password-file")
+        options.databasePasswordFile = *text;
+      else
+        options.tokenSecretFile = *text;
+    } else if (option == "--social-sandbox") {
+      options.server.socialSandbox = true;
+    } else if (option == "--token-ttl") {
+      const auto n = number(10LL * 365 * 24 * 3600);
+      if (!n || *n == 0) {
+        if (n) error = "--token-ttl must be positive";
+        return std::nullopt;
+      }
+      options.tokenLifetime = std::chrono::seconds(*n);
+    } else if (option == "--insert-rate" || option == "--insert-burst" || option == "--insert-address-rate" ||
+               option == "--insert-address-burst") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const auto rate = ParseRate(*text);
+      if (!rate) {
+        error = option + " needs a non-negative number";
+        return std::nullopt;
+      }
+      if (option == "--insert-rate")
+        options.server.insertLimit.perSecond = *rate;
+      else if (option == "--insert-burst")
+        options.server.insertLimit.burst = std::max(1.0, *rate);
+      else if (option == "--insert-address-rate")
+        options.server.insertAddressLimit.perSecond = *rate;
+      else
+        options.server.insertAddressLimit.burst = std::max(1.0, *rate);
+    } else if (option == "--read-timeout" || option == "--write-timeout") {
+      const auto n = number(3600 * 1000);
+      if (!n || *n == 0) {
+        if (n) error = option + " must be positive";
+        return std::nullopt;
+      }
+      (option == "--read-timeout" ? options.server.readTimeout : options.server.writeTimeout) =
+          std::chrono::milliseconds(*n);
+    } else if (option == "--keep-alive-timeout") {
+      const auto n = number(3600);
+      if (!n || *n == 0) {
+        if (n) error = "--keep-alive-timeout must be positive";
+        return std::nullopt;
+      }
+      options.server.keepAliveTimeout = std::chrono::seconds(*n);
+    } else if (option == "--keep-alive-requests") {
+      const auto n = number(10000000);
+      if (!n || *n == 0) {
+        if (n) error = "--keep-alive-requests must be positive";
+        return std::nullopt;
+      }
+      options.server.keepAliveMaxRequests = static_cast<std::size_t>(*n);
+    } else if (option == "--threads" || option == "--store-threads") {
+      const auto n = number(1024);
+      if (!n) return std::nullopt;
+      (option == "--threads" ? options.server.threads : options.server.storeThreads) = static_cast<int>(*n);
+    } else if (option == "--seed-players") {
+      const auto n = number(100000000);
+      if (!n) return std::nullopt;
+      options.seedPlayers = *n;
+    } else {
+      error = "unknown option " + option;
+      return std::nullopt;
     }
-    return options;
+  }
+  if (options.server.tlsCertPath.empty() != options.server.tlsKeyPath.empty()) {
+    error = "--tls-cert and --tls-key go together";
+    return std::nullopt;
+  }
+  if (options.server.tlsCertPath.empty() && !IsLoopbackHost(options.server.host)) {
+    error = "plain HTTP is only allowed on a loopback address; give --tls-cert and --tls-key";
+    return std::nullopt;
+  }
+  return options;
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -65,7 +65,7 @@ bool HasHashedName(const fs::path& file) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 StaticFiles::StaticFiles(const std::string& root) {
   std::error_code error;
@@ -75,7 +75,8 @@ StaticFiles::StaticFiles(const std::string& root) {
 
 std::string StaticFiles::ContentType(const fs::path& file) {
   std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   static const std::pair<std::string_view, std::string_view> kTypes[] = {
       {".html", "text/html; charset=utf-8"},
       {".htm", "text/html; charset=utf-8"},
@@ -115,9 +116,9 @@ bool StaticFiles::Accepts(std::string_view header, std::string_view coding) {
     std::string_view name = item.substr(0, semicolon);
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    if (name.size() != coding.size() ||
-        !std::equal(name.begin(), name.end(), coding.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+    if (name.size() != coding.size() || !std::equal(name.begin(), name.end(), coding.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
       continue;
     }
     if (semicolon == std::string_view::npos) return true;
@@ -165,9 +166,12 @@ StaticReply StaticFiles::Serve(std::string_view target, std::string_view acceptE
   if (file.empty()) return reply;
   reply.contentType = ContentType(file);
   // Pages are revalidated so a new build shows at once; hashed assets never change.
-  if (file.extension() == ".html") reply.cacheControl = "no-cache";
-  else if (HasHashedName(file)) reply.cacheControl = "public, max-age=31536000, immutable";
-  else reply.cacheControl = "public, max-age=3600";
+  if (file.extension() == ".html")
+    reply.cacheControl = "no-cache";
+  else if (HasHashedName(file))
+    reply.cacheControl = "public, max-age=31536000, immutable";
+  else
+    reply.cacheControl = "public, max-age=3600";
   for (const auto& [coding, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
     const fs::path sibling = Confine(file.string() + suffix);
     if (sibling.empty()) continue;
@@ -187,4 +191,4 @@ StaticReply StaticFiles::Serve(std::string_view target, std::string_view acceptE
   return reply;
 }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -11,9 +11,9 @@ namespace flarewisp::server {
 struct StaticReply {
   int status = 404;
   std::string contentType;
-  std::string contentEncoding; ///< "br" or "gzip" when a precompressed sibling was sent.
+  std::string contentEncoding;  ///< "br" or "gzip" when a precompressed sibling was sent.
   std::string cacheControl;
-  bool varyEncoding = false;   ///< The reply depends on Accept-Encoding.
+  bool varyEncoding = false;  ///< The reply depends on Accept-Encoding.
   std::string body;
 };
 
@@ -22,7 +22,7 @@ struct StaticReply {
 /// reach anything outside it. "file.br" / "file.gz" siblings are sent when the client accepts
 /// them. index.html is never cached without revalidation; other files may be cached long.
 class StaticFiles {
-public:
+ public:
   /// Throws std::runtime_error when `root` is not a readable folder.
   explicit StaticFiles(const std::string& root);
 
@@ -35,7 +35,7 @@ public:
   /// True when `acceptEncoding` (an Accept-Encoding header) accepts `coding` with q > 0.
   static bool Accepts(std::string_view acceptEncoding, std::string_view coding);
 
-private:
+ private:
   /// The file under the root that `target` names, or an empty path.
   std::filesystem::path Resolve(std::string_view target) const;
 
@@ -45,4 +45,4 @@ private:
   std::filesystem::path _root;
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

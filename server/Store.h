@@ -1,7 +1,5 @@
 #pragma once
 
-#include "server/PlayerRecord.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,63 +9,65 @@
 #include <string_view>
 #include <vector>
 
+#include "server/PlayerRecord.h"
+
 namespace flarewisp::server {
 
 /// Raised by a store when the database cannot answer; the service turns it into a 503.
 class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 /// Where the players live. One record per player; implementations are safe to call from
 /// many threads at once and commit every write before returning.
 class Store {
-public:
-    virtual ~Store() = default;
+ public:
+  virtual ~Store() = default;
 
-    /// The player's record, or nothing when the store has never seen the userID.
-    virtual std::optional<PlayerRecord> FindPlayer(std::string_view userID) = 0;
+  /// The player's record, or nothing when the store has never seen the userID.
+  virtual std::optional<PlayerRecord> FindPlayer(std::string_view userID) = 0;
 
-    /// Creates or updates the record: the name follows this submission, the best score and
-    /// the games-played count keep the larger value. A new best score records when it was
-    /// reached, so that ties rank the earlier achiever first. Returns the stored record.
-    virtual PlayerRecord Submit(const ScoreSubmission& submission) = 0;
+  /// Creates or updates the record: the name follows this submission, the best score and
+  /// the games-played count keep the larger value. A new best score records when it was
+  /// reached, so that ties rank the earlier achiever first. Returns the stored record.
+  virtual PlayerRecord Submit(const ScoreSubmission& submission) = 0;
 
-    /// The best `count` players, best score first, ties to whoever reached the score first.
-    /// Read from the ranking index.
-    virtual std::vector<PlayerRecord> TopPlayers(int count) = 0;
+  /// The best `count` players, best score first, ties to whoever reached the score first.
+  /// Read from the ranking index.
+  virtual std::vector<PlayerRecord> TopPlayers(int count) = 0;
 
-    /// Number of players on the board.
-    virtual std::int64_t PlayerCount() = 0;
+  /// Number of players on the board.
+  virtual std::int64_t PlayerCount() = 0;
 
-    /// Bulk-loads `count` synthetic players "seed-<n>" for n in [first, first + count),
-    /// for benchmarks. Existing ids are left alone.
-    virtual void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) = 0;
+  /// Bulk-loads `count` synthetic players "seed-<n>" for n in [first, first + count),
+  /// for benchmarks. Existing ids are left alone.
+  virtual void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) = 0;
 
-    /// A short name for logs and metrics ("sqlite", "postgres").
-    virtual std::string Kind() const = 0;
+  /// A short name for logs and metrics ("sqlite", "postgres").
+  virtual std::string Kind() const = 0;
 
-    /// Called for each committed write, this process's and other processes' on the same
-    /// database, with the player and the stored best score; an empty userID means anything
-    /// may have changed (notifications were lost, e.g. while reconnecting).
-    using WriteWatcher = std::function<void(const std::string& userID, std::int64_t bestScore)>;
+  /// Called for each committed write, this process's and other processes' on the same
+  /// database, with the player and the stored best score; an empty userID means anything
+  /// may have changed (notifications were lost, e.g. while reconnecting).
+  using WriteWatcher = std::function<void(const std::string& userID, std::int64_t bestScore)>;
 
-    /// Starts telling `watcher` about writes made by other processes sharing the database,
-    /// from a thread of the store's own. Stores that one process owns alone have nothing to
-    /// report and ignore this.
-    virtual void WatchWrites(WriteWatcher watcher) { (void)watcher; }
+  /// Starts telling `watcher` about writes made by other processes sharing the database,
+  /// from a thread of the store's own. Stores that one process owns alone have nothing to
+  /// report and ignore this.
+  virtual void WatchWrites(WriteWatcher watcher) { (void)watcher; }
 
-    /// Stops the watching; `watcher` is not called after this returns.
-    virtual void StopWatching() {}
+  /// Stops the watching; `watcher` is not called after this returns.
+  virtual void StopWatching() {}
 };
 
 /// Score given to synthetic player n, the same in every store.
 inline std::int64_t SyntheticScore(std::int64_t n) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(n) * 2654435761ULL) % 1000003ULL);
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(n) * 2654435761ULL) % 1000003ULL);
 }
 
 /// Opens the store named by `url`: "sqlite:PATH" or "postgres://..." / "postgresql://...".
 /// Throws StoreError when it cannot.
 std::unique_ptr<Store> OpenStore(const std::string& url);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

@@ -29,4 +29,4 @@ bool StorePool::TryRun(std::function<void()> job) {
 
 void StorePool::Join() { _impl->pool.join(); }
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

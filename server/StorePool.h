@@ -10,7 +10,7 @@ namespace flarewisp::server {
 /// A fixed set of threads for work that waits on the store, with a bound on the work queued,
 /// so a slow database never blocks an event loop and a backlog cannot grow without end.
 class StorePool {
-public:
+ public:
   StorePool(int threads, std::size_t maxQueued);
   ~StorePool();
 
@@ -25,7 +25,7 @@ public:
 
   int Threads() const { return _threads; }
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> _impl;
   int _threads;
@@ -33,4 +33,4 @@ private:
   std::atomic<std::size_t> _queued{0};
 };
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

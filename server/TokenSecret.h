@@ -14,4 +14,4 @@ std::string LoadOrCreateTokenSecret(const std::string& path);
 /// (all zeros, "abab..."), or too little variety to hold 128 bits.
 bool IsStrongTokenSecret(const std::string& secret);
 
-} // namespace flarewisp::server
+}  // namespace flarewisp::server

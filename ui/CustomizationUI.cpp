@@ -44,8 +44,8 @@ void CustomizationUI::Show(const Tab& shown, const Tab& other) {
     if (t.image) t.image->SetColor(look.active ? _ActiveTabColor : _InactiveTabColor);
     if (t.text) t.text->SetColor(look.active ? Color::White() : DisabledTextColor);
     if (t.rect)
-      t.rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, look.active ? ActiveTabHeight : InactiveTabHeight);
+      t.rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
+                                        look.active ? ActiveTabHeight : InactiveTabHeight);
     if (t.view) t.view->gameObject().SetActive(look.active);
   }
 }
-

@@ -22,10 +22,15 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
   CustomizationUI() = default;
   /// A copy keeps the configuration; the tab buttons' parts are found at its first frame.
   CustomizationUI(const CustomizationUI& o)
-      : ComponentOf(o), _ScrollView(o._ScrollView), _ActiveTabColor(o._ActiveTabColor),
-        _InactiveTabColor(o._InactiveTabColor), _PlayerTabButton(o._PlayerTabButton),
-        _PlayerTabText(o._PlayerTabText), _PlayerTabView(o._PlayerTabView),
-        _EnvironmentTabButton(o._EnvironmentTabButton), _EnvironmentTabText(o._EnvironmentTabText),
+      : ComponentOf(o),
+        _ScrollView(o._ScrollView),
+        _ActiveTabColor(o._ActiveTabColor),
+        _InactiveTabColor(o._InactiveTabColor),
+        _PlayerTabButton(o._PlayerTabButton),
+        _PlayerTabText(o._PlayerTabText),
+        _PlayerTabView(o._PlayerTabView),
+        _EnvironmentTabButton(o._EnvironmentTabButton),
+        _EnvironmentTabText(o._EnvironmentTabText),
         _EnvironmentTabView(o._EnvironmentTabView) {}
 
   void OnFirstFrame() override;

@@ -87,8 +87,7 @@ void InterfaceManager::OnFirstFrame() {
 
   if (_MusicToggle) _MusicToggle->onValueChanged.Subscribe([this](bool on) { MusicToggleChanged(on); });
   if (_SoundsToggle) _SoundsToggle->onValueChanged.Subscribe([this](bool on) { SoundsToggleChanged(on); });
-  if (_LowEffectsToggle)
-    _LowEffectsToggle->onValueChanged.Subscribe([this](bool on) { LowEffectsToggleChanged(on); });
+  if (_LowEffectsToggle) _LowEffectsToggle->onValueChanged.Subscribe([this](bool on) { LowEffectsToggleChanged(on); });
 }
 
 void InterfaceManager::MusicToggleChanged(bool isOn) {
@@ -309,7 +308,8 @@ void InterfaceManager::ReserveMenuTexts() {
       if (p) longest = std::max(longest, p->Info().size());
   if (self->_PowerUpInfo) self->_PowerUpInfo->ReserveText(longest);
   if (self->_GameHint)
-    self->_GameHint->ReserveText(std::max(std::string_view(LowIntensityHint).size(), std::string_view(SwipeHint).size()));
+    self->_GameHint->ReserveText(
+        std::max(std::string_view(LowIntensityHint).size(), std::string_view(SwipeHint).size()));
 }
 
 void InterfaceManager::ShowAdSpawnMenu(const std::string& motivationText) {
@@ -326,5 +326,3 @@ void InterfaceManager::CancelAdWindow() {
 }
 
 // --- lifecycle ----------------------------------------------------------------------------------
-
-

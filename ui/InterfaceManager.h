@@ -83,7 +83,6 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   void SoundsToggleChanged(bool isOn);
   void LowEffectsToggleChanged(bool isOn);
 
-
   // --- configured fields ---
   // User interface
   AudioClipRef ClickAudio;

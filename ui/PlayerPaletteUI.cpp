@@ -8,8 +8,8 @@
 #include "game/PlayerPalette.h"
 #include "game/PreferenceKeys.h"
 #include "platform/GameObject.h"
-#include "platform/SceneStatic.h"
 #include "platform/Preferences.h"
+#include "platform/SceneStatic.h"
 #include "platform/Transform.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -31,7 +31,6 @@ PlayerPaletteUI::~PlayerPaletteUI() {
 
 PlayerPaletteUI* PlayerPaletteUI::Selected() { return SelectedTile(); }
 
-
 void PlayerPaletteUI::SetSelected(PlayerPaletteUI* tile) {
   if (tile == SelectedTile()) return;
   if (PlayerPaletteUI* previous = SelectedTile()) previous->SetIsActivated(false);
@@ -47,7 +46,8 @@ void PlayerPaletteUI::OnFirstFrame() {
   if (_TileImage) _TileImage->SetEnabled(false);
 
   if (_IsBought) {
-    if (Preferences::GetString(PreferenceKeys::PlayerPalette, PaletteRecords::DefaultPlayerPaletteName) == _Palette->name())
+    if (Preferences::GetString(PreferenceKeys::PlayerPalette, PaletteRecords::DefaultPlayerPaletteName) ==
+        _Palette->name())
       SetSelected(this);
     return;
   }
@@ -128,4 +128,3 @@ Routine PlayerPaletteUI::DollyAnimation() {
     } while (i < 1);
   }
 }
-

@@ -20,7 +20,10 @@ class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
   PlayerPaletteUI() = default;
   /// A copy keeps the configuration; it is neither bought nor activated until its first frame.
   PlayerPaletteUI(const PlayerPaletteUI& o)
-      : ComponentOf(o), _Palette(o._Palette), _Foreground(o._Foreground), _Price(o._Price),
+      : ComponentOf(o),
+        _Palette(o._Palette),
+        _Foreground(o._Foreground),
+        _Price(o._Price),
         _UnboughtMark(o._UnboughtMark) {}
   ~PlayerPaletteUI() override;
 

@@ -8,8 +8,8 @@
 
 std::string Screenshot::Folder() {
   const char sep = AppServices::PathSeparator();
-  const std::string absolute =
-      fmt::format("{0}{3}..{3}Screenshots{3}{1}x{2}", AppServices::DataFolder(), Screen::width(), Screen::height(), sep);
+  const std::string absolute = fmt::format("{0}{3}..{3}Screenshots{3}{1}x{2}", AppServices::DataFolder(),
+                                           Screen::width(), Screen::height(), sep);
   if (!AppServices::DirectoryExists(absolute)) AppServices::CreateDirectories(absolute);
   return fmt::format("Screenshots{2}{0}x{1}", Screen::width(), Screen::height(), sep);
 }

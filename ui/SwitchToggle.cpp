@@ -8,8 +8,7 @@ void SwitchToggle::OnCreated() {
   SwitchControl = gameObject().GetComponent<Toggle>();
   SwitchImage = gameObject().GetComponent<Image>();
   // Both live as long as the object, so the subscription is never removed.
-  if (SwitchControl)
-    SwitchControl->onValueChanged.Subscribe([this](bool isOn) { SwitchControl_OnValueChanged(isOn); });
+  if (SwitchControl) SwitchControl->onValueChanged.Subscribe([this](bool isOn) { SwitchControl_OnValueChanged(isOn); });
 }
 
 void SwitchToggle::SwitchControl_OnValueChanged(bool isOn) {

@@ -2,14 +2,14 @@
 // of the engine benchmark and flarewisp-sim --bench.
 #include "CountingAllocator.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-
-#include <execinfo.h>
-#include <unistd.h>
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};

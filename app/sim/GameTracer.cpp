@@ -58,8 +58,10 @@ void GameTracer::BeforeScene(Engine& engine) {
     if (!tracing()) return;
     TraceLine line = Line("pref");
     line.Str("key", key);
-    if (Preferences::GetString(key, kNotText) == kNotText) line.Int("value", Preferences::GetInt(key, 0));
-    else line.Str("value", valueText);
+    if (Preferences::GetString(key, kNotText) == kNotText)
+      line.Int("value", Preferences::GetInt(key, 0));
+    else
+      line.Str("value", valueText);
     Write(line);
     if (key == PreferenceKeys::Coins) Write(Line("coins").Int("value", GameManager::Coins()));
   });

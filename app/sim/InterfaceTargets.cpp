@@ -3,11 +3,11 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "game/PaletteRecords.h"
+#include "online/LeaderboardsUI.h"
 #include "platform/GameObject.h"
 #include "platform/InterfaceToolkit.h"
 #include "platform/Scene.h"
-#include "game/PaletteRecords.h"
-#include "online/LeaderboardsUI.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 #if __has_include("ui/PlayerPaletteUI.h")
@@ -44,15 +44,24 @@ void AddAll(std::vector<GameObject*>& out, const List& list) {
 void Configured(const std::string& target, std::vector<GameObject*>& out) {
   InterfaceManager* m = Manager();
   if (!m) return;
-  if (target == "restart") Add(out, m->_RestartButton);
-  else if (target == "watch-ad") Add(out, m->_WatchAdButton);
-  else if (target == "like") Add(out, m->_LikeButton);
-  else if (target == "settings") AddAll(out, m->_SettingsButton);
-  else if (target == "customization") AddAll(out, m->_CustomizationButtons);
-  else if (target == "leaderboards") AddAll(out, m->_LeaderboardsButtons);
-  else if (target == "music") Add(out, m->_MusicToggle);
-  else if (target == "sounds") Add(out, m->_SoundsToggle);
-  else if (target == "low-effects") Add(out, m->_LowEffectsToggle);
+  if (target == "restart")
+    Add(out, m->_RestartButton);
+  else if (target == "watch-ad")
+    Add(out, m->_WatchAdButton);
+  else if (target == "like")
+    Add(out, m->_LikeButton);
+  else if (target == "settings")
+    AddAll(out, m->_SettingsButton);
+  else if (target == "customization")
+    AddAll(out, m->_CustomizationButtons);
+  else if (target == "leaderboards")
+    AddAll(out, m->_LeaderboardsButtons);
+  else if (target == "music")
+    Add(out, m->_MusicToggle);
+  else if (target == "sounds")
+    Add(out, m->_SoundsToggle);
+  else if (target == "low-effects")
+    Add(out, m->_LowEffectsToggle);
 }
 
 bool IsUnder(const GameObject& o, const GameObject* ancestor) {
@@ -98,8 +107,9 @@ void ByName(const std::string& target, std::vector<GameObject*>& out) {
   }
   if (target == "close") {
     if (m)
-      for (const Component* page : {static_cast<const Component*>(m->_Settings), static_cast<const Component*>(m->_Customization),
-                                    static_cast<const Component*>(m->_Leadboards)})
+      for (const Component* page :
+           {static_cast<const Component*>(m->_Settings), static_cast<const Component*>(m->_Customization),
+            static_cast<const Component*>(m->_Leadboards)})
         if (page) Named({"close", "back"}, out, &page->gameObject());
     Named({"close", "back"}, out, nullptr, adWindow);
     return;
@@ -122,8 +132,9 @@ void PaletteTiles(const std::string& target, std::vector<GameObject*>& out) {
 }  // namespace
 
 const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names{"restart", "watch-ad",     "close-ad", "like",  "settings",   "customization",
-                                              "leaderboards", "close", "music",    "sounds", "low-effects"};
+  static const std::vector<std::string> names{"restart",  "watch-ad",      "close-ad",     "like",
+                                              "settings", "customization", "leaderboards", "close",
+                                              "music",    "sounds",        "low-effects"};
   return names;
 }
 

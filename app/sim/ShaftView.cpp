@@ -67,10 +67,14 @@ void ShaftViewReader::Collect() {
     GameObject& o = c->gameObject();
     if (player && &o == &player->gameObject()) continue;
     if (o.layer() == ScreenColliders::DeathColliderLayer) continue;  // the frame is known exactly
-    if (o.GetComponent<InstantDeath>()) _colliders.push_back({c, ShapeView::Kind::Deadly});
-    else if (o.GetComponent<Collectable>()) _colliders.push_back({c, ShapeView::Kind::Coin});
-    else if (o.GetComponent<BasePowerUp>()) _colliders.push_back({c, ShapeView::Kind::PowerUp});
-    else if (!c->isTrigger()) _colliders.push_back({c, ShapeView::Kind::Solid});
+    if (o.GetComponent<InstantDeath>())
+      _colliders.push_back({c, ShapeView::Kind::Deadly});
+    else if (o.GetComponent<Collectable>())
+      _colliders.push_back({c, ShapeView::Kind::Coin});
+    else if (o.GetComponent<BasePowerUp>())
+      _colliders.push_back({c, ShapeView::Kind::PowerUp});
+    else if (!c->isTrigger())
+      _colliders.push_back({c, ShapeView::Kind::Solid});
   }
 }
 

@@ -1,5 +1,6 @@
 #include "app/sim/SimBench.h"
 
+#include <fmt/format.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -7,15 +8,11 @@
 #include <cstdlib>
 #include <numeric>
 
-#include <fmt/format.h>
-
 #include "CountingAllocator.h"
 #include "engine/Engine.h"
 
 namespace {
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 /// The q-quantile (0..1) by nearest rank.
 double Quantile(std::vector<double> v, double q) {
@@ -98,13 +95,15 @@ std::string SimBench::Report(double fps) const {
   getrusage(RUSAGE_SELF, &usage);
 
   std::string out;
-  out += fmt::format("frames measured        {} (after {} warm-up frames, {:g} fps)\n", _frameSeconds.size(), _warmup, fps);
+  out += fmt::format("frames measured        {} (after {} warm-up frames, {:g} fps)\n", _frameSeconds.size(), _warmup,
+                     fps);
   out += fmt::format("frame cost             median {:.1f} us, p99 {:.1f} us, mean {:.1f} us\n", frameMedian * us,
                      frameP99 * us, frameMean * us);
   out += fmt::format("physics step alone     median {:.1f} us, p99 {:.1f} us, mean {:.1f} us per frame\n",
                      physicsMedian * us, physicsP99 * us, physicsMean * us);
   out += fmt::format("frame / physics        {:.2f} (median), {:.2f} (mean)\n",
-                     physicsMedian > 0 ? frameMedian / physicsMedian : 0.0, physicsMean > 0 ? frameMean / physicsMean : 0.0);
+                     physicsMedian > 0 ? frameMedian / physicsMedian : 0.0,
+                     physicsMean > 0 ? frameMean / physicsMean : 0.0);
   out += fmt::format("heap allocations       {:.3f} per frame (mean), max {} in one frame, {} of {} frames allocate\n",
                      frames > 0 ? static_cast<double>(total) / frames : 0.0, most, withAny, _allocations.size());
   // Where the frame's time and allocations go: the steps that allocate are the ones to fix.
@@ -119,6 +118,7 @@ std::string SimBench::Report(double fps) const {
   }
   out += fmt::format("bot planning           median {:.1f} us, p99 {:.1f} us per frame (not in the frame cost)\n",
                      Quantile(_botSeconds, 0.5) * us, Quantile(_botSeconds, 0.99) * us);
-  out += fmt::format("peak memory            {:.1f} MiB (max resident set)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  out += fmt::format("peak memory            {:.1f} MiB (max resident set)\n",
+                     static_cast<double>(usage.ru_maxrss) / 1024.0);
   return out;
 }

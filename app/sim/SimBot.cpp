@@ -42,8 +42,10 @@ void SimBot::AfterFrame() {
     _stateSince = now;
   }
   if (now + 1e-9 < _busyUntil) return;
-  if (state == GameState::Dead) AfterDeath(now);
-  else Play(now);
+  if (state == GameState::Dead)
+    AfterDeath(now);
+  else
+    Play(now);
 }
 
 void SimBot::Play(double now) {

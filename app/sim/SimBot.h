@@ -37,9 +37,9 @@ class SimBot {
   ShaftViewReader _reader;
   ShaftView _view;
   ThrowPlanner _planner;
-  double _frame;              ///< seconds per frame
-  double _busyUntil = 0;      ///< the finger is in use until then
-  double _stateSince = 0;     ///< when the game state last changed
+  double _frame;           ///< seconds per frame
+  double _busyUntil = 0;   ///< the finger is in use until then
+  double _stateSince = 0;  ///< when the game state last changed
   GameState _lastState = GameState::NotStarted;
   std::uint64_t _throws = 0;
   std::uint64_t _taps = 0;

@@ -91,7 +91,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       o.seed = static_cast<int>(whole);
     } else if (a == "--fps") {
       if (!value()) return false;
-      if (!ParseNumber(v, 1, 1000, o.fps)) return (error = "--fps needs a number from 1 to 1000, not '" + v + "'"), false;
+      if (!ParseNumber(v, 1, 1000, o.fps))
+        return (error = "--fps needs a number from 1 to 1000, not '" + v + "'"), false;
     } else if (a == "--seconds") {
       if (!value()) return false;
       if (!ParseNumber(v, 0, 1e7, o.seconds) || o.seconds <= 0)
@@ -115,10 +116,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       o.prefsFolder = v;
     } else if (a == "--ads") {
       if (!value()) return false;
-      if (v == "fill") o.ads = AdBehaviour::Fill;
-      else if (v == "nofill") o.ads = AdBehaviour::NoFill;
-      else if (v == "fail") o.ads = AdBehaviour::Fail;
-      else return (error = "--ads needs fill, nofill or fail, not '" + v + "'"), false;
+      if (v == "fill")
+        o.ads = AdBehaviour::Fill;
+      else if (v == "nofill")
+        o.ads = AdBehaviour::NoFill;
+      else if (v == "fail")
+        o.ads = AdBehaviour::Fail;
+      else
+        return (error = "--ads needs fill, nofill or fail, not '" + v + "'"), false;
     } else if (a == "--trace") {
       if (!value()) return false;
       if (v.empty()) return (error = "--trace needs a file name or '-'"), false;

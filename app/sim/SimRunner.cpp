@@ -1,5 +1,7 @@
 #include "app/sim/SimRunner.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <optional>
 #include <random>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "app/sim/AdObserver.h"
 #include "app/sim/GameTracer.h"
@@ -227,10 +227,11 @@ int RunSimulation(const SimOptions& o) {
 
   if (bench) {
     std::fputs(bench->Report(o.fps).c_str(), stdout);
-    std::fputs(fmt::format("run                    {} frames, {} launches by the bot, {} deaths, score {:.0f}, best {:.0f}\n",
-                           frames, tracer.launches(), tracer.deaths(), GameManager::Score(), GameManager::HighScore())
-                   .c_str(),
-               stdout);
+    std::fputs(
+        fmt::format("run                    {} frames, {} launches by the bot, {} deaths, score {:.0f}, best {:.0f}\n",
+                    frames, tracer.launches(), tracer.deaths(), GameManager::Score(), GameManager::HighScore())
+            .c_str(),
+        stdout);
   }
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "app/sim/SimScript.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 using nlohmann::json;
@@ -33,12 +33,18 @@ bool ParseSimScript(const std::string& text, SimScript& out, std::string& error)
     auto type = e.find("type");
     if (type == e.end() || !type->is_string()) return (error = where + " needs a \"type\""), false;
     const std::string kind = type->get<std::string>();
-    if (kind == "down") ev.kind = SimScriptEvent::Kind::Down;
-    else if (kind == "move") ev.kind = SimScriptEvent::Kind::Move;
-    else if (kind == "up") ev.kind = SimScriptEvent::Kind::Up;
-    else if (kind == "cancel") ev.kind = SimScriptEvent::Kind::Cancel;
-    else if (kind == "tap") ev.kind = SimScriptEvent::Kind::Tap;
-    else return (error = where + " has an unknown type '" + kind + "' (down, move, up, cancel, tap)"), false;
+    if (kind == "down")
+      ev.kind = SimScriptEvent::Kind::Down;
+    else if (kind == "move")
+      ev.kind = SimScriptEvent::Kind::Move;
+    else if (kind == "up")
+      ev.kind = SimScriptEvent::Kind::Up;
+    else if (kind == "cancel")
+      ev.kind = SimScriptEvent::Kind::Cancel;
+    else if (kind == "tap")
+      ev.kind = SimScriptEvent::Kind::Tap;
+    else
+      return (error = where + " has an unknown type '" + kind + "' (down, move, up, cancel, tap)"), false;
 
     if (auto finger = e.find("finger"); finger != e.end()) {
       if (!finger->is_number_integer() || finger->get<long long>() < 0 || finger->get<long long>() > 9)

@@ -6,8 +6,8 @@
 #include "engine/headless/TouchScript.h"
 #include "platform/GameObject.h"
 
-TapResult TapTarget(TouchScript& touches, GameTracer* tracer, const std::string& target, int finger,
-                    double downTime, double upTime, std::uint64_t frame, const char* by) {
+TapResult TapTarget(TouchScript& touches, GameTracer* tracer, const std::string& target, int finger, double downTime,
+                    double upTime, std::uint64_t frame, const char* by) {
   TapResult result;
   GameObject* control = InterfaceTargets::Find(target);
   TraceLine line("tap", downTime, frame);

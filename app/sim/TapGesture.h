@@ -17,5 +17,5 @@ struct TapResult {
 /// Queues the touches of a tap on `target`: the finger goes down at `downTime` (seconds of
 /// simulated time; the frame `frame`) and up at `upTime`. Writes a "tap" trace line naming who tapped. A
 /// target that does not exist is traced and nothing is pressed.
-TapResult TapTarget(TouchScript& touches, GameTracer* tracer, const std::string& target, int finger,
-                    double downTime, double upTime, std::uint64_t frame, const char* by);
+TapResult TapTarget(TouchScript& touches, GameTracer* tracer, const std::string& target, int finger, double downTime,
+                    double upTime, std::uint64_t frame, const char* by);

@@ -74,7 +74,7 @@ constexpr float kCoin = 0.2f;
 constexpr float kPowerUp = 0.3f;
 constexpr float kLowReserve = 0.5f;  // a reserve below this leaves no answer to surprises
 constexpr float kReserve = 8;        // per square unit below kLowReserve
-constexpr float kTarget = -0.5f;    // where the light should be relative to the camera
+constexpr float kTarget = -0.5f;     // where the light should be relative to the camera
 constexpr float kLane = 0.5f;        // per unit of sideways distance from the way up
 /// Lanes closer than this to an obstacle's end are too tight to aim for.
 constexpr float kLaneMargin = 0.12f;
@@ -91,7 +91,8 @@ Lane ThrowPlanner::FindLane(const ShaftView& v, Vector2 p) {
   // Everything overlapping that band in height blocks part of the row.
   float bandHi = bandLo;
   for (const ShapeView& s : v.shapes)
-    if (s.kind == ShapeView::Kind::Solid && s.lo.y >= bandLo && s.lo.y < bandLo + 0.6f) bandHi = std::max(bandHi, s.hi.y);
+    if (s.kind == ShapeView::Kind::Solid && s.lo.y >= bandLo && s.lo.y < bandLo + 0.6f)
+      bandHi = std::max(bandHi, s.hi.y);
   std::array<std::pair<float, float>, 16> blocked{};
   std::size_t n = 0;
   for (const ShapeView& s : v.shapes)
@@ -157,13 +158,15 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
     const float t = (k + 1) * dt;
     if (climbing) {
       camera += v.cameraSpeed * dt;
-      if (v.hasStamina) intensity = std::min(intensity + Tuning::IntensityRecoveryPerSecond * dt, Player::MaximumIntensity);
+      if (v.hasStamina)
+        intensity = std::min(intensity + Tuning::IntensityRecoveryPerSecond * dt, Player::MaximumIntensity);
     }
 
     // The habit: keep up with the camera, and steer under the way past the next obstacle.
     if (k >= habitFrom && climbing) {
       const float rel = pos.y - camera;
-      const float wantVy = std::clamp(v.cameraSpeed + 0.9f * (kTarget - rel), v.cameraSpeed - 1.5f, v.cameraSpeed + 3.5f);
+      const float wantVy =
+          std::clamp(v.cameraSpeed + 0.9f * (kTarget - rel), v.cameraSpeed - 1.5f, v.cameraSpeed + 3.5f);
       const Lane lane = FindLane(v, pos);
       const float wantVx = lane.ahead ? std::clamp(1.2f * (lane.x - pos.x), -2.0f, 2.0f) : vel.x;
       const float dvy = std::max(0.0f, wantVy - vel.y);  // never brakes
@@ -216,8 +219,7 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
       float depth = 0;
       if (!Touches(s, pos, r, n, depth)) continue;
       switch (s.kind) {
-        case ShapeView::Kind::Deadly:
-          return cost + kDeath * (2 - t / horizon);
+        case ShapeView::Kind::Deadly: return cost + kDeath * (2 - t / horizon);
         case ShapeView::Kind::Coin:
         case ShapeView::Kind::PowerUp: {
           if (!climbing) break;  // only counted while playing
@@ -226,7 +228,8 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
           if (!seen && takenCount < taken.size()) {
             taken[takenCount++] = s.id;
             cost -= s.kind == ShapeView::Kind::Coin ? kCoin : kPowerUp;
-            if (s.kind == ShapeView::Kind::Coin && v.hasStamina) intensity = std::min(intensity + Tuning::IntensityPerCoin, Player::MaximumIntensity);
+            if (s.kind == ShapeView::Kind::Coin && v.hasStamina)
+              intensity = std::min(intensity + Tuning::IntensityPerCoin, Player::MaximumIntensity);
           }
           break;
         }
@@ -253,7 +256,8 @@ float ThrowPlanner::Simulate(const ShaftView& v, Vector2 direction, float swipe)
     const float rel = pos.y - camera;
     if (rel < -deathReach || rel > deathReach) return cost + kDeath * (2 - t / horizon);
     const float aboveBottom = rel + v.halfHeight, belowTop = v.halfHeight - rel;
-    if (aboveBottom < kBottomComfort) cost += kMargin * (kBottomComfort - aboveBottom) * (kBottomComfort - aboveBottom) * dt;
+    if (aboveBottom < kBottomComfort)
+      cost += kMargin * (kBottomComfort - aboveBottom) * (kBottomComfort - aboveBottom) * dt;
     if (belowTop < kTopComfort) cost += kMargin * (kTopComfort - belowTop) * (kTopComfort - belowTop) * dt;
   }
   // What the end state will still need: the speed to keep up with the camera and to make up

@@ -1,11 +1,11 @@
 #include "app/sim/TraceWriter.h"
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 std::string TraceLine::FormatNumber(double value) {
   if (!std::isfinite(value)) return "null";

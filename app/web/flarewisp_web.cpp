@@ -1,10 +1,9 @@
 // flarewisp in the browser. Besides the game, the page gets a read-only view of it for tests and
 // for looking at: window.flarewisp.state() and .target(name) (see engine/web/shell.html).
 #include <emscripten.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "app/sim/InterfaceTargets.h"
 #include "engine/Engine.h"
@@ -47,7 +46,9 @@ nlohmann::json LeaderboardRows() {
       PlayerScoreUI* row = page->Row(k);
       if (!row || !row->gameObject().activeInHierarchy()) continue;
       auto text = [](const Text* t) { return t ? t->text() : std::string(); };
-      rows.push_back({{"place", text(row->_Place)}, {"name", text(row->_Name)}, {"score", text(row->_Score)},
+      rows.push_back({{"place", text(row->_Place)},
+                      {"name", text(row->_Name)},
+                      {"score", text(row->_Score)},
                       {"userId", row->UserID()}});
     }
   }

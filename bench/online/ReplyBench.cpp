@@ -1,15 +1,13 @@
 // What a large reply costs: the work that runs on a worker thread (reading 1 MiB of records,
 // decoding the largest accepted picture) and what stays on the main thread (refusing a picture
 // from its header, handing a body to a worker). A frame is 16.7 ms; none may exceed 20 ms.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "online/LeaderboardRecords.h"
 #include "platform/BackgroundJob.h"
@@ -22,8 +20,10 @@ std::string BigReply(std::size_t bytes) {
   nlohmann::json top = {{"data", nlohmann::json::array()}};
   std::string text;
   for (int i = 0; text.size() < bytes; ++i) {
-    top["data"].push_back({{"userID", "id" + std::to_string(i)}, {"userName", "Player " + std::to_string(i)},
-                           {"bestScore", 1000000 - i}, {"gamesPlayed", i % 50}});
+    top["data"].push_back({{"userID", "id" + std::to_string(i)},
+                           {"userName", "Player " + std::to_string(i)},
+                           {"bestScore", 1000000 - i},
+                           {"gamesPlayed", i % 50}});
     if (i % 1000 == 0) text = top.dump();
   }
   return top.dump();
@@ -75,8 +75,7 @@ void BM_HandOneMebibyteToAWorker_MainThread(benchmark::State& state) {
     auto job = BackgroundJob<bool>::Start([text = std::move(copy)] { return !text.empty(); });
     benchmark::DoNotOptimize(job);
     state.PauseTiming();
-    while (!job->IsDone()) {
-    }
+    while (!job->IsDone()) {}
     state.ResumeTiming();
   }
 }

@@ -1,10 +1,9 @@
 // Frame cost of the desktop renderer on the software renderer: 300 sprites and 30 labels, with
 // the high (bloom and vignette) and the low (none) post-processing profile, and the high profile
 // with the shaft's effects added (backdrop, motes, ring and glow, sparks, shock ring, edge flash).
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
@@ -191,14 +190,16 @@ void FrameCost(benchmark::State& state) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // Averaged over the iterations: milliseconds per frame, and that as a share of a 60 Hz frame.
   state.counters["ms_per_frame"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
-  state.counters["pct_of_16.7ms"] = benchmark::Counter(100.0 * ms / (kFrameBudgetSeconds * 1000.0), benchmark::Counter::kAvgIterations);
+  state.counters["pct_of_16.7ms"] =
+      benchmark::Counter(100.0 * ms / (kFrameBudgetSeconds * 1000.0), benchmark::Counter::kAvgIterations);
   state.counters["sprites"] = 300;
   state.counters["labels"] = 30;
   const char* names[] = {"low profile (none)", "high profile (bloom + vignette)", "bloom only", "vignette only",
                          "high profile with the shaft's effects"};
   state.SetLabel(names[profile]);
 }
-BENCHMARK(FrameCost)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->ArgName("profile")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameCost)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->ArgName("profile")->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -29,8 +29,8 @@ Color Shade(Vector2 p, float pixel) {
   if (coverage <= 0) return {0, 0, 0, 0};
   Color c = Mix(kShaftLow, kShaftHigh, Smooth(-1, 1, p.y));
   // Two walls of the shaft, faint.
-  const float walls = std::min(Sdf::Box(p, {-0.62f, -0.35f}, {0.05f, 0.28f}, 0.05f),
-                               Sdf::Box(p, {0.6f, 0.25f}, {0.05f, 0.22f}, 0.05f));
+  const float walls =
+      std::min(Sdf::Box(p, {-0.62f, -0.35f}, {0.05f, 0.28f}, 0.05f), Sdf::Box(p, {0.6f, 0.25f}, {0.05f, 0.22f}, 0.05f));
   c = Mix(c, {0.35f, 0.32f, 0.55f, 1}, 0.6f * std::clamp(0.5f - walls / pixel, 0.0f, 1.0f));
   // The trail the light left on its way up.
   const Vector2 light{0.08f, 0.2f};

@@ -1,7 +1,5 @@
 // Generated content, made on first request (or ahead, on worker threads) and kept for the life
 // of the process. The makers are pure functions of the name, so where one runs changes nothing.
-#include "platform/Content.h"
-
 #include <future>
 #include <map>
 
@@ -10,6 +8,7 @@
 #include "engine/content/ShapeSprites.h"
 #include "engine/content/SoundEffects.h"
 #include "engine/content/SpriteCanvas.h"
+#include "platform/Content.h"
 
 namespace {
 #ifdef __EMSCRIPTEN__
@@ -89,8 +88,9 @@ void ContentLibrary::PrepareAll() {
   // anyway).
   Clips().Prepare({"resurrect", "powerup", "high_score", "stage_up", "death", "coin", "powerup_end", "click", "throw"},
                   MakeClip);
-  Sprites().Prepare({"icon_settings", "icon_star", "icon_stamina", "icon_palette", "icon_score", "icon_gravity",
-                     "icon_lock", "icon_trophy", "icon_play", "icon_heart", "icon_close", "icon_coin", "glow_disc",
-                     "square", "rounded_bar", "ring", "dot", "panel", "switch_on", "switch_off"},
-                    MakeSprite);
+  Sprites().Prepare(
+      {"icon_settings", "icon_star", "icon_stamina", "icon_palette", "icon_score", "icon_gravity", "icon_lock",
+       "icon_trophy",   "icon_play", "icon_heart",   "icon_close",   "icon_coin",  "glow_disc",    "square",
+       "rounded_bar",   "ring",      "dot",          "panel",        "switch_on",  "switch_off"},
+      MakeSprite);
 }

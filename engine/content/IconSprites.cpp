@@ -104,8 +104,7 @@ float Score(V p) {
 }
 
 float Stamina(V p) {
-  const V bolt[] = {{0.22f, 0.92f}, {-0.5f, -0.08f}, {-0.04f, -0.08f}, {-0.22f, -0.92f},
-                    {0.5f, 0.12f},  {0.04f, 0.12f}};
+  const V bolt[] = {{0.22f, 0.92f}, {-0.5f, -0.08f}, {-0.04f, -0.08f}, {-0.22f, -0.92f}, {0.5f, 0.12f}, {0.04f, 0.12f}};
   return Sdf::Polygon(p, bolt, 6) - 0.03f;
 }
 
@@ -131,9 +130,9 @@ struct IconDef {
   float (*shape)(V);
 };
 constexpr IconDef kIcons[] = {
-    {"icon_settings", Gear}, {"icon_trophy", Trophy}, {"icon_palette", Palette}, {"icon_play", Play},
-    {"icon_heart", Heart},   {"icon_close", Close},   {"icon_lock", Lock},       {"icon_coin", Coin},
-    {"icon_gravity", Gravity}, {"icon_score", Score}, {"icon_stamina", Stamina}, {"icon_star", Star},
+    {"icon_settings", Gear},   {"icon_trophy", Trophy}, {"icon_palette", Palette}, {"icon_play", Play},
+    {"icon_heart", Heart},     {"icon_close", Close},   {"icon_lock", Lock},       {"icon_coin", Coin},
+    {"icon_gravity", Gravity}, {"icon_score", Score},   {"icon_stamina", Stamina}, {"icon_star", Star},
     {"icon_person", Person},
 };
 }  // namespace

@@ -83,8 +83,10 @@ void Note(Ring out, double start, double hz, double length, float level, float d
   std::int64_t at = out.Wrap(At(start));
   for (std::int64_t k = 0; k < n; ++k) {
     float e = env;
-    if (k < attack) e *= static_cast<float>(k) / static_cast<float>(attack);
-    else env *= fall;
+    if (k < attack)
+      e *= static_cast<float>(k) / static_cast<float>(attack);
+    else
+      env *= fall;
     if (k >= n - release) e *= 0.5f - 0.5f * std::cos(kPi * static_cast<float>(n - k) / static_cast<float>(release));
     out.s[static_cast<std::size_t>(at)] += e * o.Next(wave);
     if (++at == static_cast<std::int64_t>(out.s.size())) at = 0;
@@ -96,8 +98,10 @@ double Hz(std::string_view name) {
   static constexpr int kSemis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
   int semi = kSemis[name[0] - 'A'];
   std::size_t i = 1;
-  if (name[i] == '#') ++semi, ++i;
-  else if (name[i] == 'b') --semi, ++i;
+  if (name[i] == '#')
+    ++semi, ++i;
+  else if (name[i] == 'b')
+    --semi, ++i;
   const int octave = name[i] - '0';
   return 440.0 * std::pow(2.0, (semi + 12 * (octave - 4) - 9) / 12.0);
 }
@@ -117,7 +121,7 @@ const Chord kChords[kBars] = {
 };
 // The melody, a bar a line, in eighth notes: "note:eighths", "-" is a rest.
 const char* const kMelody[kBars] = {
-    "E5:2 A5:2 C6:1 B5:1 A5:2", "A5:3 G5:1 F5:2 E5:2", "G5:2 E5:2 C5:2 E5:2",     "D5:2 G5:2 B5:3 -:1",
+    "E5:2 A5:2 C6:1 B5:1 A5:2", "A5:3 G5:1 F5:2 E5:2", "G5:2 E5:2 C5:2 E5:2",      "D5:2 G5:2 B5:3 -:1",
     "C6:2 B5:1 A5:1 E5:2 A5:2", "F5:2 A5:2 C6:2 A5:2", "B5:2 D6:2 B5:1 G5:1 D5:2", "G#5:3 B5:1 E5:4",
     "A5:4 C6:2 A5:2",           "B5:4 D6:2 B5:2",      "G5:2 E5:2 B5:2 G5:2",      "A5:2 C6:2 E6:4",
     "D6:2 C6:2 A5:2 F5:2",      "G5:2 B5:2 D6:2 B5:2", "C6:3 B5:1 G5:2 E5:2",      "G#5:2 B5:2 E5:4",
@@ -181,7 +185,8 @@ void Melody(std::vector<float>& out) {
       const auto colon = token.find(':');
       const int eighths = token[colon + 1] - '0';
       const double length = eighths * eighth;
-      if (token[0] != '-') Note(Ring{out}, t, Hz(token.substr(0, colon)), length, 0.55f, 0.25f + 0.12f * eighths, bright);
+      if (token[0] != '-')
+        Note(Ring{out}, t, Hz(token.substr(0, colon)), length, 0.55f, 0.25f + 0.12f * eighths, bright);
       t += length;
     }
   }

@@ -15,7 +15,8 @@ float Sine(double phase) {
   constexpr int kSize = 8192;
   static const auto table = [] {
     std::vector<float> t(kSize + 1);
-    for (int i = 0; i <= kSize; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * i / kSize));
+    for (int i = 0; i <= kSize; ++i)
+      t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * i / kSize));
     return t;
   }();
   double x = phase * (kSize / (2.0 * 3.141592653589793));
@@ -53,8 +54,8 @@ float Bell(float t, float freq, float decay) {
   return (Sine(w) + 0.3f * Sine(2 * w) + 0.12f * Sine(3.01 * w)) * AttackDecay(t, 0.004f, decay);
 }
 
-// Two quick notes a fourth apart, bright and short. Played at a tenth of full volume, so it is made as loud and dense as a clip can be: full scale,
-// a short tail, gently saturated.
+// Two quick notes a fourth apart, bright and short. Played at a tenth of full volume, so it is made as loud and dense
+// as a clip can be: full scale, a short tail, gently saturated.
 std::vector<float> Coin() {
   const float len = 0.3f;
   int n = Samples(len);
@@ -180,7 +181,8 @@ std::vector<float> HighScore() {
     float t = static_cast<float>(i) / kSampleRate;
     float s = 0;
     for (int k = 0; k < 3; ++k) s += Bell(t - k * 0.09f, notes[k], 0.12f);
-    for (int k = 0; k < 4; ++k) s += 0.6f * Bell(t - 0.3f - k * 0.012f, chord[k], 0.3f) * (1 + 0.15f * std::sin(2 * kPi * 6 * t));
+    for (int k = 0; k < 4; ++k)
+      s += 0.6f * Bell(t - 0.3f - k * 0.012f, chord[k], 0.3f) * (1 + 0.15f * std::sin(2 * kPi * 6 * t));
     out[i] = s * Edges(t, len, 0.02f);
   }
   Normalize(out, 0.5f);
@@ -210,9 +212,9 @@ struct EffectDef {
   float duck;
 };
 constexpr EffectDef kEffects[] = {
-    {"throw", Throw, 0},         {"coin", Coin, 0.35f},   {"death", Death, 0},          {"stage_up", StageUp, 0},
-    {"resurrect", Resurrect, 0}, {"click", Click, 0},     {"powerup", PowerUp, 0.5f},   {"high_score", HighScore, 0.5f},
-    {"powerup_end", PowerUpEnd, 0},
+    {"throw", Throw, 0},        {"coin", Coin, 0.35f},           {"death", Death, 0},
+    {"stage_up", StageUp, 0},   {"resurrect", Resurrect, 0},     {"click", Click, 0},
+    {"powerup", PowerUp, 0.5f}, {"high_score", HighScore, 0.5f}, {"powerup_end", PowerUpEnd, 0},
 };
 /// Coins less than this apart form a streak; each rises a semitone, up to an octave.
 constexpr float kCoinStreakSeconds = 2.0f;
@@ -234,7 +236,8 @@ AudioClipRef MakeSoundEffectNamed(const std::string& name) {
       auto clip = NewClip(name, e.make(), e.duck);
       if (name == "coin") {
         clip->streakWindow = kCoinStreakSeconds;
-        for (int k = 1; k <= kCoinStreakSteps; ++k) clip->streak.push_back(NewClip(name, Raised(clip->samples, k), e.duck));
+        for (int k = 1; k <= kCoinStreakSteps; ++k)
+          clip->streak.push_back(NewClip(name, Raised(clip->samples, k), e.duck));
       }
       return clip;
     }

@@ -25,9 +25,7 @@ void LayerContactFilter::Set(int a, int b, bool collide) {
   }
 }
 
-bool LayerContactFilter::Get(int a, int b) const {
-  return ValidLayer(a) && ValidLayer(b) && (_rows[a] >> b & 1u) != 0;
-}
+bool LayerContactFilter::Get(int a, int b) const { return ValidLayer(a) && ValidLayer(b) && (_rows[a] >> b & 1u) != 0; }
 
 void TriggerListener::BeginContact(b2Contact* contact) {
   b2Fixture* fa = contact->GetFixtureA();

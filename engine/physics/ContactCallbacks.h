@@ -9,9 +9,7 @@
 class Collider2D;
 
 /// The collider a fixture belongs to (set by Collider2D::MakeFixture).
-inline Collider2D* ColliderOf(b2Fixture* f) {
-  return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
-}
+inline Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
 
 /// Which of the 32 layers touch which: Box2D's own filter bits are 16 wide, so layers are
 /// filtered here instead. Symmetric; every pair collides by default.

@@ -87,8 +87,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
 }
 
 void PhysicsWorld::Register(Rigidbody2D& b) {
-  if (std::find(_impl->bodies.begin(), _impl->bodies.end(), &b) == _impl->bodies.end())
-    _impl->bodies.push_back(&b);
+  if (std::find(_impl->bodies.begin(), _impl->bodies.end(), &b) == _impl->bodies.end()) _impl->bodies.push_back(&b);
 }
 
 void PhysicsWorld::Unregister(Rigidbody2D& b) { std::erase(_impl->bodies, &b); }
@@ -101,8 +100,7 @@ void PhysicsWorld::Step(float dt) {
   bool refilterAll = m.refilterAll;
   m.refilterAll = false;
   for (Collider2D* c : m.colliders) {
-    if (c->_ownBody && PullTransform(*c->_ownBody, c->transform(), c->_ownSync))
-      WakeOverlapping(m.world, *c->_ownBody);
+    if (c->_ownBody && PullTransform(*c->_ownBody, c->transform(), c->_ownSync)) WakeOverlapping(m.world, *c->_ownBody);
     if (!c->_fixture) continue;
     Vector3 scale = c->transform().lossyScale();
     if (scale.x != c->_builtScale.x || scale.y != c->_builtScale.y) c->Rebuild();

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/BodySync.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 

@@ -1,14 +1,14 @@
 #include "engine/sdl/DesktopRunner.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
-
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include "engine/Engine.h"
 #include "engine/content/AppIcon.h"
@@ -161,12 +161,13 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     // The icon is drawn in code like every picture; 64 pixels is what window managers ask for.
     SpriteRef icon = MakeAppIcon(64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->pixels.data()), 64, 64, 32,
-                                                           64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+                                                            64 * 4, SDL_PIXELFORMAT_RGBA32)) {
       SDL_SetWindowIcon(sdl.window, s);
       SDL_FreeSurface(s);
     }
   }
-  Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  Uint32 flags =
+      SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   // Headless there is no GPU to ask for: the software renderer straight away.
   if (!headless) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, flags);
   if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
@@ -207,7 +208,9 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     bool measured = false;
     std::chrono::steady_clock::time_point measuredStart;
     double measuredWorkMs = 0;
-    auto ms = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    auto ms = [](std::chrono::steady_clock::duration d) {
+      return std::chrono::duration<double, std::milli>(d).count();
+    };
     for (;;) {
       auto start = std::chrono::steady_clock::now();
       if (measured) stats.Add(ms(start - measuredStart), measuredWorkMs);

@@ -13,8 +13,9 @@ std::string FontLibrary::FindFile(bool bold) {
   if (const char* env = std::getenv("FLAREWISP_FONT_DIR")) dirs.emplace_back(env);
   dirs.insert(dirs.end(), {"/usr/share/fonts/opentype/inter", "/usr/share/fonts/truetype/inter",
                            "/usr/share/fonts/inter", "/usr/local/share/fonts/inter"});
-  const char* interFiles[] = {bold ? "Inter-Bold.otf" : "Inter-Regular.otf", bold ? "Inter-Bold.ttf" : "Inter-Regular.ttf",
-                              "Inter[opsz,wght].ttf", "InterVariable.ttf", "Inter.ttf"};
+  const char* interFiles[] = {bold ? "Inter-Bold.otf" : "Inter-Regular.otf",
+                              bold ? "Inter-Bold.ttf" : "Inter-Regular.ttf", "Inter[opsz,wght].ttf",
+                              "InterVariable.ttf", "Inter.ttf"};
   std::error_code ec;
   for (const auto& d : dirs)
     for (const char* f : interFiles) {
@@ -23,9 +24,9 @@ std::string FontLibrary::FindFile(bool bold) {
     }
   // Inter installed anywhere else the system knows of (~/.local/share/fonts, another layout).
   if (std::string inter = SystemFonts::Match("Inter", bold, true); !inter.empty()) return inter;
-  const char* fallbacks[] = {bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-                                  : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  const char* fallbacks[] = {
+      bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   for (const char* f : fallbacks)
     if (std::filesystem::is_regular_file(f, ec)) return f;
   // Last, whatever sans-serif face the system offers: text in another face beats no text.

@@ -1,11 +1,11 @@
 #pragma once
 // Fonts for labels: Inter, or DejaVu Sans when Inter is not installed; DejaVu Sans also stands
 // in for labels with characters Inter lacks (it covers many more, and has U+FFFD).
+#include <SDL_ttf.h>
+
 #include <map>
 #include <string>
 #include <utility>
-
-#include <SDL_ttf.h>
 
 class FontLibrary {
  public:

@@ -9,7 +9,11 @@
 #include "platform/PostProcessing.h"
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer)
-    : _renderer(renderer), _textures(renderer), _labels(renderer, _fonts), _world(_textures), _post(renderer),
+    : _renderer(renderer),
+      _textures(renderer),
+      _labels(renderer, _fonts),
+      _world(_textures),
+      _post(renderer),
       _interface(renderer, _textures, _labels) {
   _list.items.reserve(256);
 }

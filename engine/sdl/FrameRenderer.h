@@ -1,10 +1,10 @@
 #pragma once
 // One rendered frame: the world (into an offscreen target when the post-processing profile has
 // effects), post-processing, then the interface on top.
+#include <SDL.h>
+
 #include <memory>
 #include <string>
-
-#include <SDL.h>
 
 #include "engine/Letterbox.h"
 #include "engine/sdl/FontLibrary.h"

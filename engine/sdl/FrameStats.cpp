@@ -1,8 +1,8 @@
 #include "engine/sdl/FrameStats.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace {
 /// The q-quantile (0..1) by nearest rank; 0 for no values.
@@ -42,7 +42,8 @@ std::string FrameStats::Report() const {
   const Summary s = Summarize();
   std::string first = _firstFrameMs >= 0 ? fmt::format("first frame {:.0f} ms after start\n", _firstFrameMs) : "";
   return first + fmt::format(
-      "frame times: {} frames, median {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms, {} over {:g} ms (work: median {:.1f} "
-      "ms, p99 {:.1f} ms)\n",
-      count(), s.medianMs, s.p99Ms, s.maxMs, s.slowFrames, kSlowFrameMs, s.workMedianMs, s.workP99Ms);
+                     "frame times: {} frames, median {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms, {} over {:g} ms (work: "
+                     "median {:.1f} "
+                     "ms, p99 {:.1f} ms)\n",
+                     count(), s.medianMs, s.p99Ms, s.maxMs, s.slowFrames, kSlowFrameMs, s.workMedianMs, s.workP99Ms);
 }

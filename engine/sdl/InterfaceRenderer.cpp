@@ -71,7 +71,8 @@ void InterfaceRenderer::DrawImage(SDL_Renderer* renderer, const UiDrawItem& item
   // Radial fills, upright: a texture of the drawn part with smooth edges, copied like a whole image
   // (geometry is not filtered on every renderer, and its edges would be stair-stepped).
   if (!whole && upright && item.fillMethod == FillMethod::Radial360 && item.sprite) {
-    const float x0 = std::round(r.xMin), x1 = std::round(r.xMax), y0 = std::round(h - r.yMax), y1 = std::round(h - r.yMin);
+    const float x0 = std::round(r.xMin), x1 = std::round(r.xMax), y0 = std::round(h - r.yMax),
+                y1 = std::round(h - r.yMin);
     if (SDL_Texture* fill = _radial.Get(item, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0))) {
       SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
       SDL_SetTextureColorMod(fill, c.r, c.g, c.b);
@@ -113,12 +114,13 @@ void InterfaceRenderer::DrawSliced(SDL_Renderer* renderer, SDL_Texture* tex, con
   // proportion, and together never more than the rectangle.
   const int most = std::max({s.borderLeft, s.borderBottom, s.borderRight, s.borderTop, 1});
   float k = item.sliceBorder / static_cast<float>(most);
-  const float across = static_cast<float>(s.borderLeft + s.borderRight), up = static_cast<float>(s.borderBottom + s.borderTop);
+  const float across = static_cast<float>(s.borderLeft + s.borderRight),
+              up = static_cast<float>(s.borderBottom + s.borderTop);
   if (across > 0) k = std::min(k, r.width() / across);
   if (up > 0) k = std::min(k, r.height() / up);
   // Edges on whole pixels, shared by neighbouring pieces: no seam and no overlap between them.
-  const float xs[4] = {std::round(r.xMin), std::round(r.xMin + s.borderLeft * k), std::round(r.xMax - s.borderRight * k),
-                       std::round(r.xMax)};
+  const float xs[4] = {std::round(r.xMin), std::round(r.xMin + s.borderLeft * k),
+                       std::round(r.xMax - s.borderRight * k), std::round(r.xMax)};
   const float ys[4] = {std::round(h - r.yMax), std::round(h - r.yMax + s.borderTop * k),
                        std::round(h - r.yMin - s.borderBottom * k), std::round(h - r.yMin)};
   const int us[4] = {0, s.borderLeft, s.pixelWidth - s.borderRight, s.pixelWidth};
@@ -138,9 +140,9 @@ void InterfaceRenderer::DrawText(SDL_Renderer* renderer, const UiDrawItem& item,
   const int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
   const Rect& r = item.rect;
   int wrap = static_cast<int>(std::ceil(std::max(1.0f, r.width())));
-  LabelCache::Label label = _labels.Get(item.source ? static_cast<const void*>(item.source) : item.text.data(),
-                                        item.textVersion, item.text, static_cast<int>(std::lround(item.fontSize)),
-                                        item.bold, wrap, column, item.overflow);
+  LabelCache::Label label =
+      _labels.Get(item.source ? static_cast<const void*>(item.source) : item.text.data(), item.textVersion, item.text,
+                  static_cast<int>(std::lround(item.fontSize)), item.bold, wrap, column, item.overflow);
   if (!label.texture) return;
   float w = static_cast<float>(label.width), lh = static_cast<float>(label.height);
   float x = column == 0 ? r.xMin : column == 1 ? (r.xMin + r.xMax - w) * 0.5f : r.xMax - w;

@@ -1,9 +1,9 @@
 #pragma once
 // Draws the interface toolkit's draw list over the world: images (whole or filled), labels and
 // pictures, each clipped to its scroll view.
-#include <vector>
-
 #include <SDL.h>
+
+#include <vector>
 
 #include "engine/sdl/RadialFillCache.h"
 #include "platform/ui/UiDrawList.h"

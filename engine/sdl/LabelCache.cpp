@@ -31,8 +31,8 @@ LabelCache::Label LabelCache::Get(const void* owner, std::uint64_t version, std:
   if (!added && e.version == version) return e.label;
   e.version = version;
   // A colour change bumps the version too, but colour is a tint: no new texture for it.
-  if (!added && e.text == text && e.size == pixelSize && e.bold == bold && e.wrap == wrapWidth &&
-      e.align == align && e.overflow == overflow)
+  if (!added && e.text == text && e.size == pixelSize && e.bold == bold && e.wrap == wrapWidth && e.align == align &&
+      e.overflow == overflow)
     return e.label;
   e.text = text;
   e.size = pixelSize;

@@ -1,12 +1,12 @@
 #pragma once
 // One texture per text label, rendered white (the colour is a tint at draw time) and rendered
 // again only when the label's text, size, weight or wrap width changes.
+#include <SDL.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include <SDL.h>
 
 #include "platform/ui/Text.h"
 

@@ -55,7 +55,8 @@ std::string WithVisibleGlyphs(TTF_Font* font, std::string_view text) {
     char32_t c = Decode(text, i);
     // Line breaks and tabs are layout, not glyphs.
     const bool layout = c == '\n' || c == '\r' || c == '\t';
-    if (font && !layout && (c == kReplacement || !TTF_GlyphIsProvided32(font, c))) c = hasReplacement ? kReplacement : '?';
+    if (font && !layout && (c == kReplacement || !TTF_GlyphIsProvided32(font, c)))
+      c = hasReplacement ? kReplacement : '?';
     Encode(c, out);
   }
   return out;
@@ -95,8 +96,10 @@ std::string Ellipsized(TTF_Font* font, const std::string& text, int width) {
   std::size_t lo = 0, hi = starts.size() - 2;  // the most characters that may fit
   while (lo < hi) {
     const std::size_t mid = (lo + hi + 1) / 2;
-    if (LineWidth(font, candidate(mid)) <= width) lo = mid;
-    else hi = mid - 1;
+    if (LineWidth(font, candidate(mid)) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   return candidate(lo);
 }

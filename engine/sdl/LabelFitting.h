@@ -1,9 +1,9 @@
 #pragma once
 // Making a label's text fit what the font and the rectangle allow.
+#include <SDL_ttf.h>
+
 #include <string>
 #include <string_view>
-
-#include <SDL_ttf.h>
 
 /// The text with every character the font lacks (emoji, most scripts Inter does not cover)
 /// replaced by U+FFFD, or by '?' where the font lacks that too, so it shows as a visible mark

@@ -1,11 +1,11 @@
 #include "engine/sdl/MixerAudioOutput.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-
-#include <SDL.h>
 
 namespace {
 std::atomic<std::uint32_t> g_nextGeneration{1};
@@ -32,8 +32,13 @@ std::unique_ptr<MixerAudioOutput> MixerAudioOutput::Open(int channels) {
 }
 
 MixerAudioOutput::MixerAudioOutput(int frequency, Uint16 format, int channels, int mixChannels)
-    : _frequency(frequency), _format(format), _channels(channels), _mixChannels(mixChannels),
-      _generation(g_nextGeneration++), _loopMixer(frequency), _scratch(kScratchFrames) {
+    : _frequency(frequency),
+      _format(format),
+      _channels(channels),
+      _mixChannels(mixChannels),
+      _generation(g_nextGeneration++),
+      _loopMixer(frequency),
+      _scratch(kScratchFrames) {
   Mix_GroupChannels(0, _mixChannels - 1, 1);
   Mix_HookMusic(&MixerAudioOutput::MixLoops, this);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Sounds through SDL_mixer: one-shots on free channels (they overlap), loops through our own loop
 // mixer on the mixer's music hook (layers and ducking need per-sample gains).
+#include <SDL_mixer.h>
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include <SDL_mixer.h>
 
 #include "engine/LoopMixer.h"
 #include "platform/Audio.h"

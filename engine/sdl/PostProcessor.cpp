@@ -1,10 +1,10 @@
 #include "engine/sdl/PostProcessor.h"
 
+#include <SDL_opengl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include <SDL_opengl.h>
 
 namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -41,8 +41,8 @@ PostProcessor::~PostProcessor() { ReleaseTargets(); }
 bool PostProcessor::HasEffects(const PostProcessProfile* p) { return p && (p->bloom || p->vignette); }
 
 SDL_Texture* PostProcessor::MakeTarget(int w, int h) {
-  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
-                                     std::max(1, h));
+  SDL_Texture* t =
+      SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
   if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return t;
 }
@@ -79,15 +79,9 @@ void PostProcessor::MakeVignette() {
 
 bool PostProcessor::BeginWorld(int width, int height) {
   if (_software) {
-    if (width != _width || height != _height || !_frame) {
-      ReleaseTargets();
-      _frame = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, std::max(1, width),
-                                 std::max(1, height));
-      if (!_frame) return false;
-      SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
-      _width = width;
-      _height = height;
-    }
+    // The world goes straight to the window; ComposeOnCpu reads it back.
+    _width = width;
+    _height = height;
     return SDL_SetRenderTarget(_renderer, nullptr) == 0;
   }
   if (!SDL_RenderTargetSupported(_renderer)) return false;
@@ -108,13 +102,34 @@ bool PostProcessor::BeginWorld(int width, int height) {
 }
 
 void PostProcessor::ComposeOnCpu(const PostProcessProfile& profile) {
+  // The world was drawn into the game's area of the window, scaled to fit it: that area, in
+  // window pixels, is what is read back, composed and copied out again.
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(_renderer, &sx, &sy);
+  SDL_Rect view{};
+  SDL_RenderGetViewport(_renderer, &view);
+  const SDL_Rect area{static_cast<int>(std::lround(view.x * sx)), static_cast<int>(std::lround(view.y * sy)),
+                      static_cast<int>(std::lround(view.w * sx)), static_cast<int>(std::lround(view.h * sy))};
+  if (area.w <= 0 || area.h <= 0) return;
+  if (!_frame || area.w != _frameWidth || area.h != _frameHeight) {
+    Destroy(_frame);
+    _frame = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+    if (!_frame) return;
+    SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
+    _frameWidth = area.w;
+    _frameHeight = area.h;
+  }
   void* pixels = nullptr;
   int pitch = 0;
-  if (!_frame || SDL_LockTexture(_frame, nullptr, &pixels, &pitch) != 0) return;
-  const bool read = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
-  if (read) _composer.Compose(static_cast<std::uint32_t*>(pixels), _width, _height, pitch, profile);
+  if (SDL_LockTexture(_frame, nullptr, &pixels, &pitch) != 0) return;
+  SDL_RenderSetScale(_renderer, 1, 1);
+  SDL_RenderSetViewport(_renderer, nullptr);
+  const bool read = SDL_RenderReadPixels(_renderer, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+  if (read) _composer.Compose(static_cast<std::uint32_t*>(pixels), area.w, area.h, pitch, profile);
   SDL_UnlockTexture(_frame);
-  if (read) SDL_RenderCopy(_renderer, _frame, nullptr, nullptr);
+  if (read) SDL_RenderCopy(_renderer, _frame, nullptr, &area);
+  SDL_RenderSetScale(_renderer, sx, sy);
+  SDL_RenderSetViewport(_renderer, &view);
 }
 
 void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* output) {
@@ -157,7 +172,8 @@ void PostProcessor::Compose(const PostProcessProfile& profile, SDL_Texture* outp
 
   SDL_SetRenderTarget(_renderer, output);
   Copy(_renderer, _world, SDL_BLENDMODE_NONE);
-  if (profile.bloom) Copy(_renderer, _quarterA, SDL_BLENDMODE_ADD, Byte(std::clamp(profile.bloomIntensity, 0.0f, 1.0f)));
+  if (profile.bloom)
+    Copy(_renderer, _quarterA, SDL_BLENDMODE_ADD, Byte(std::clamp(profile.bloomIntensity, 0.0f, 1.0f)));
   if (profile.vignette) {
     if (!_vignette) MakeVignette();
     if (_vignette) {

@@ -41,8 +41,10 @@ class PostProcessor {
   SDL_Texture* _quarterB = nullptr;
   SDL_Texture* _eighth = nullptr;
   SDL_Texture* _vignette = nullptr;
-  /// CPU-rasterised renderers only: the frame read back, composed, and copied out again.
+  /// CPU-rasterised renderers only: the frame read back, composed, and copied out again, at the
+  /// size the game's area has in window pixels (the window may scale it).
   bool _software = false;
   SDL_Texture* _frame = nullptr;
+  int _frameWidth = 0, _frameHeight = 0;
   SoftwareComposer _composer;
 };

@@ -1,10 +1,10 @@
 #pragma once
 // Textures of radially filled images (countdown rings, indicators), made on the CPU with
 // antialiased edges and drawn as plain copies; remade only when the fill or the size changes.
+#include <SDL.h>
+
 #include <unordered_map>
 #include <vector>
-
-#include <SDL.h>
 
 #include "platform/ui/UiDrawList.h"
 

@@ -4,7 +4,9 @@
 #include "platform/Screen.h"
 
 SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused)
-    : _window(window), _renderer(renderer), _frame(std::make_unique<FrameRenderer>(renderer)),
+    : _window(window),
+      _renderer(renderer),
+      _frame(std::make_unique<FrameRenderer>(renderer)),
       _pauseWhenUnfocused(pauseWhenUnfocused) {
   // The game's screen is the 9:16 area of the first window, for good: layout, walls and swipe
   // lengths are measured against it. Resizing only rescales it.

@@ -1,9 +1,9 @@
 #pragma once
 // The desktop backend: SDL events in (window, focus, quit, touches), rendered frames out.
+#include <SDL.h>
+
 #include <memory>
 #include <string>
-
-#include <SDL.h>
 
 #include "engine/Engine.h"
 #include "engine/Letterbox.h"

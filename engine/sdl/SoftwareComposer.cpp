@@ -6,9 +6,13 @@
 
 namespace {
 // Byte levels of the texture path (colour and alpha modulation), so both paths look alike.
-float Level(float v) { return static_cast<float>(static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f; }
+float Level(float v) {
+  return static_cast<float>(static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f;
+}
 
-std::uint8_t* Row(std::uint32_t* pixels, int pitch, int y) { return reinterpret_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch; }
+std::uint8_t* Row(std::uint32_t* pixels, int pitch, int y) {
+  return reinterpret_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+}
 const std::uint8_t* Row(const std::uint32_t* pixels, int pitch, int y) {
   return reinterpret_cast<const std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
 }

@@ -38,8 +38,8 @@ SDL_Texture* TextureCache::Get(const Sprite& sprite) {
   if (sprite.pixelWidth <= 0 || sprite.pixelHeight <= 0 || sprite.pixels.size() < bytes) return nullptr;
   if (_entries.size() >= 0xFFFFE) Clear();
 
-  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                     sprite.pixelWidth, sprite.pixelHeight);
+  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sprite.pixelWidth,
+                                     sprite.pixelHeight);
   if (t) {
     SDL_UpdateTexture(t, nullptr, sprite.pixels.data(), sprite.pixelWidth * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

@@ -1,9 +1,9 @@
 #pragma once
 // Sprite pictures as renderer textures, uploaded on first use.
+#include <SDL.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <SDL.h>
 
 #include "platform/Drawing2D.h"
 

@@ -9,7 +9,8 @@ void TouchTranslator::SetWindowSize(int windowWidth, int windowHeight, int drawa
   _windowH = static_cast<float>(std::max(1, windowHeight));
   _drawableW = static_cast<float>(std::max(1, drawableWidth));
   _drawableH = static_cast<float>(std::max(1, drawableHeight));
-  if (!_hasArea) _area = Letterbox::Fit(std::max(1, drawableWidth), std::max(1, drawableHeight), drawableWidth, drawableHeight);
+  if (!_hasArea)
+    _area = Letterbox::Fit(std::max(1, drawableWidth), std::max(1, drawableHeight), drawableWidth, drawableHeight);
 }
 
 void TouchTranslator::SetGameArea(const Letterbox& area) {
@@ -17,7 +18,9 @@ void TouchTranslator::SetGameArea(const Letterbox& area) {
   _hasArea = true;
 }
 
-Vector2 TouchTranslator::FromWindow(float x, float y) const { return {x * _drawableW / _windowW, y * _drawableH / _windowH}; }
+Vector2 TouchTranslator::FromWindow(float x, float y) const {
+  return {x * _drawableW / _windowW, y * _drawableH / _windowH};
+}
 Vector2 TouchTranslator::FromFraction(float x, float y) const { return {x * _drawableW, y * _drawableH}; }
 
 bool TouchTranslator::IdInUse(int id) const {
@@ -78,11 +81,11 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) return false;
-      Input::FeedMove(0, _area.ToGameClamped(FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
+      Input::FeedMove(0,
+                      _area.ToGameClamped(FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

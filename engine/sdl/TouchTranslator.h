@@ -2,9 +2,9 @@
 // SDL finger and mouse events to the touch model: the left mouse button is finger 0, each real
 // finger gets the smallest free number, and positions become pixels of the game's screen from the
 // bottom-left (through the letterbox when the game fills only part of the window).
-#include <unordered_map>
-
 #include <SDL.h>
+
+#include <unordered_map>
 
 #include "engine/Letterbox.h"
 

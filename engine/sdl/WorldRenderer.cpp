@@ -39,8 +39,7 @@ void WorldRenderer::Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& d
   WorldToPixels map{camera->ViewRect(), static_cast<float>(width), static_cast<float>(height)};
   _order.clear();
   for (Renderer* r : drawings)
-    if (r->enabled() && r->gameObject().activeInHierarchy() && r->WorldBounds().Overlaps(map.view))
-      _order.push_back(r);
+    if (r->enabled() && r->gameObject().activeInHierarchy() && r->WorldBounds().Overlaps(map.view)) _order.push_back(r);
   std::stable_sort(_order.begin(), _order.end(), [](const Renderer* a, const Renderer* b) {
     if (a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
     return a->sortingOrder < b->sortingOrder;

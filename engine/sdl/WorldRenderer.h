@@ -1,9 +1,9 @@
 #pragma once
 // Draws the world: every visible sprite and trail, by sorting layer and order, through the main
 // camera's orthographic view.
-#include <vector>
-
 #include <SDL.h>
+
+#include <vector>
 
 #include "platform/Drawing2D.h"
 
@@ -26,8 +26,8 @@ class WorldRenderer {
 
   /// Clears the current target to the camera's background and draws the drawings listed.
   /// `width`×`height` is the current target's size in pixels; `now` is game time (trails).
-  void Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& drawings, const Camera* camera, int width,
-            int height, double now);
+  void Draw(SDL_Renderer* renderer, const std::vector<Renderer*>& drawings, const Camera* camera, int width, int height,
+            double now);
   /// Drawings drawn by the last Draw (after culling).
   int drawnLastFrame() const { return _drawn; }
 

@@ -64,10 +64,10 @@ void HouseAdOverlay::Update(double secondsLeft, bool canSkip) {
   if (seconds == _shownSeconds && canSkip == _shownCanSkip) return;
   _shownSeconds = seconds;
   _shownCanSkip = canSkip;
-  _countdown->SetText(_skippable ? "Ad ends in " + std::to_string(seconds)
-                                 : "Reward in " + std::to_string(seconds));
+  _countdown->SetText(_skippable ? "Ad ends in " + std::to_string(seconds) : "Reward in " + std::to_string(seconds));
   if (_skippable) {
-    int untilSkip = static_cast<int>(std::ceil(VideoAdService::SkipAfter - (VideoAdService::SkippableLength - secondsLeft)));
+    int untilSkip =
+        static_cast<int>(std::ceil(VideoAdService::SkipAfter - (VideoAdService::SkippableLength - secondsLeft)));
     _skipLabel->SetText(canSkip ? "Skip" : "Skip in " + std::to_string(untilSkip > 0 ? untilSkip : 1));
     _skip->SetInteractable(canSkip);
   }

@@ -1,9 +1,9 @@
 #include "platform/InstallLayout.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
-
-#include <SDL.h>
 
 namespace fs = std::filesystem;
 

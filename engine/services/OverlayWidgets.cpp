@@ -6,8 +6,8 @@
 
 namespace OverlayWidgets {
 
-Text& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float size,
-               Vector2 position, Vector2 box, Color color, bool bold) {
+Text& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float size, Vector2 position,
+               Vector2 box, Color color, bool bold) {
   GameObject& o = Ui::CreateElement(name, &parent);
   auto& rt = *o.GetComponent<RectTransform>();
   rt.anchoredPosition = position;

@@ -11,8 +11,8 @@ class Text;
 
 namespace OverlayWidgets {
 /// A centred label of `box` reference units at `position` inside `parent`.
-Text& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float size,
-               Vector2 position, Vector2 box, Color color, bool bold);
+Text& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float size, Vector2 position,
+               Vector2 box, Color color, bool bold);
 /// A rounded button with a bold caption.
 Button& AddButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 position,
                   Vector2 box, Color color);

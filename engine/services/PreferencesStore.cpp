@@ -1,4 +1,6 @@
 // SQLite-backed implementation of platform/Preferences.h.
+#include <fmt/chrono.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,9 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-
-#include <fmt/chrono.h>
-#include <fmt/format.h>
 
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
@@ -158,8 +157,7 @@ int CopyReadable(const std::string& path, sqlite3* memory) {
 /// The log must go too: a stale one could otherwise be replayed into the fresh file.
 std::optional<std::string> MoveAside(const std::string& path) {
   const auto now = std::chrono::system_clock::now();
-  const std::string stamp =
-      fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
+  const std::string stamp = fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
   std::string target = path + ".corrupt-" + stamp;
   std::error_code ec;
   for (int n = 2; fs::exists(target, ec); ++n) target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
@@ -190,8 +188,7 @@ sqlite3* Db(Store& store) {
   return store.db.get();
 }
 
-void Write(const std::string& key, const std::string& valueText,
-           const std::function<void(sqlite3_stmt*)>& bind) {
+void Write(const std::string& key, const std::string& valueText, const std::function<void(sqlite3_stmt*)>& bind) {
   Store& store = TheStore();
   std::function<void(const std::string&, const std::string&)> observer;
   {
@@ -246,8 +243,7 @@ bool Preferences::Open(const std::string& directory) {
   if (!db && IsCorruptFile(rc) && fs::exists(path, ec)) {
     if (auto moved = MoveAside(path)) {
       AppServices::Log(
-          fmt::format("Preferences: {} is corrupt: {}; moved it to {} and started with defaults", path, error,
-                      *moved));
+          fmt::format("Preferences: {} is corrupt: {}; moved it to {} and started with defaults", path, error, *moved));
       db = OpenFile(path, rc, error);
     } else {
       AppServices::Log(fmt::format("Preferences: {} is corrupt: {}; could not move it aside", path, error));
@@ -258,13 +254,12 @@ bool Preferences::Open(const std::string& directory) {
     DbHandle memory = OpenMemory();
     const int read = memory ? CopyReadable(path, memory.get()) : -1;
     AppServices::Log(
-        read >= 0
-            ? fmt::format("Preferences: cannot write {}: {}; left it untouched and play on with its {} values; "
-                          "nothing will be saved",
-                          path, error, read)
-            : fmt::format("Preferences: cannot open {}: {}; left it untouched and play on with defaults; nothing "
-                          "will be saved",
-                          path, error));
+        read >= 0 ? fmt::format("Preferences: cannot write {}: {}; left it untouched and play on with its {} values; "
+                                "nothing will be saved",
+                                path, error, read)
+                  : fmt::format("Preferences: cannot open {}: {}; left it untouched and play on with defaults; nothing "
+                                "will be saved",
+                                path, error));
     store.db = std::move(memory);
     return false;
   }
@@ -331,8 +326,7 @@ bool Preferences::HasKey(const std::string& key) {
   return found;
 }
 
-void Preferences::SetWriteObserver(
-    std::function<void(const std::string& key, const std::string& valueText)> observer) {
+void Preferences::SetWriteObserver(std::function<void(const std::string& key, const std::string& valueText)> observer) {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
   store.observer = std::move(observer);

@@ -33,8 +33,8 @@ void QuitDialog::Build() {
   quit.onClick.Subscribe([] {
     if (Engine::HasCurrent()) Engine::Current().RequestQuit();
   });
-  Button& stay = OverlayWidgets::AddButton(card, "Keep Playing", "Keep playing", {0, -190}, {640, 120},
-                                           {1, 1, 1, 0.12f});
+  Button& stay =
+      OverlayWidgets::AddButton(card, "Keep Playing", "Keep playing", {0, -190}, {640, 120}, {1, 1, 1, 0.12f});
   stay.gameObject().AddComponent<KeyShortcut>("back");
   stay.onClick.Subscribe([this] { Hide(); });
 }

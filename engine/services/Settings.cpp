@@ -1,11 +1,12 @@
 #include "platform/Settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 
 namespace {
 /// The whole of a regular file; false (with why) for anything else. Reads through stdio, which

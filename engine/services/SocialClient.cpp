@@ -1,14 +1,14 @@
 #include "platform/SocialClient.h"
 
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
 #include "engine/services/SocialSession.h"
@@ -28,13 +28,9 @@ SocialClient::LoginChooser& Chooser() {
   return chooser;
 }
 
-double EpochNow() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double EpochNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
-std::string SessionPath() {
-  return AppServices::DataFolder() + AppServices::PathSeparator() + "social-session.json";
-}
+std::string SessionPath() { return AppServices::DataFolder() + AppServices::PathSeparator() + "social-session.json"; }
 
 void LoadSession() {
   SocialSession& s = S();
@@ -78,9 +74,9 @@ void SaveSession() {
       return;
     }
     ::chmod(tmp.c_str(), 0600);
-    std::string text = nlohmann::json{{"userID", session.userId},
-                                      {"accessToken", session.token},
-                                      {"expiresAt", session.expiresAt}}.dump();
+    std::string text =
+        nlohmann::json{{"userID", session.userId}, {"accessToken", session.token}, {"expiresAt", session.expiresAt}}
+            .dump();
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }

@@ -1,6 +1,5 @@
-#include "engine/services/VideoAdStandIn.h"
-
 #include "engine/Engine.h"
+#include "engine/services/VideoAdStandIn.h"
 #include "platform/AppServices.h"
 #include "platform/FrameScheduler.h"
 #include "platform/GlobalRandom.h"

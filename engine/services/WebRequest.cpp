@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/Engine.h"

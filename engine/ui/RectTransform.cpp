@@ -44,9 +44,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     sizeDelta.y = size - (anchorMax.y - anchorMin.y) * parent.height();
 }
 
-Vector2 RectTransform::offsetMin() const {
-  return anchoredPosition - Vector2::Scale(sizeDelta, pivot);
-}
+Vector2 RectTransform::offsetMin() const { return anchoredPosition - Vector2::Scale(sizeDelta, pivot); }
 
 Vector2 RectTransform::offsetMax() const {
   return anchoredPosition + Vector2::Scale(sizeDelta, Vector2{1 - pivot.x, 1 - pivot.y});

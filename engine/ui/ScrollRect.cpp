@@ -52,7 +52,6 @@ void ScrollRect::OnDetaching() {
   if (UiSystem* s = UiSystem::IfExists()) s->RemoveScrollRect(*this);
 }
 
-
 void ScrollRect::SetContent(RectTransform* content) {
   if (content == _content) return;
   _content = content;

@@ -59,12 +59,16 @@ void BuildFillFan(FillMethod method, float amount, int origin, bool clockwise, s
   switch (method) {
     case FillMethod::None: box(0, 0, 1, 1); return;
     case FillMethod::Horizontal:
-      if (static_cast<OriginHorizontal>(origin) == OriginHorizontal::Right) box(1 - amount, 0, 1, 1);
-      else box(0, 0, amount, 1);
+      if (static_cast<OriginHorizontal>(origin) == OriginHorizontal::Right)
+        box(1 - amount, 0, 1, 1);
+      else
+        box(0, 0, amount, 1);
       return;
     case FillMethod::Vertical:
-      if (static_cast<OriginVertical>(origin) == OriginVertical::Top) box(0, 1 - amount, 1, 1);
-      else box(0, 0, 1, amount);
+      if (static_cast<OriginVertical>(origin) == OriginVertical::Top)
+        box(0, 1 - amount, 1, 1);
+      else
+        box(0, 0, 1, amount);
       return;
     case FillMethod::Radial360: {
       float start = RadialStart(origin);
@@ -214,7 +218,8 @@ void BuildUiDrawList(UiDrawList& out) {
         if (const Sprite* sp = item.sprite; image->sliced && item.fillMethod == FillMethod::None && sp) {
           const int border = std::max({sp->borderLeft, sp->borderBottom, sp->borderRight, sp->borderTop});
           const float scale = std::sqrt(n.toScreen.c * n.toScreen.c + n.toScreen.d * n.toScreen.d);
-          if (border > 0) item.sliceBorder = (image->sliceBorder > 0 ? image->sliceBorder : static_cast<float>(border)) * scale;
+          if (border > 0)
+            item.sliceBorder = (image->sliceBorder > 0 ? image->sliceBorder : static_cast<float>(border)) * scale;
         }
       } else if (auto* text = dynamic_cast<const Text*>(g)) {
         if (text->text().empty()) continue;

@@ -1,15 +1,14 @@
 #include "engine/web/WebRunner.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <emscripten.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include "engine/Engine.h"
 #include "engine/sdl/MixerAudioOutput.h"

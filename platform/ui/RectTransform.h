@@ -9,8 +9,8 @@ struct UiAffine {
   Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   /// this ∘ o: apply o first.
   UiAffine operator*(const UiAffine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   /// False when the map is degenerate (a zero scale).
   bool Invert(UiAffine& out) const;
@@ -40,7 +40,10 @@ class RectTransform : public ComponentOf<RectTransform> {
 
   /// Own rectangle relative to the pivot, reference units (before scale and rotation).
   Rect rect() const;
-  Vector2 size() const { Rect r = rect(); return {r.width(), r.height()}; }
+  Vector2 size() const {
+    Rect r = rect();
+    return {r.width(), r.height()};
+  }
   /// Sets the size along one axis keeping the anchors (adjusts sizeDelta).
   void SetSizeWithCurrentAnchors(Axis axis, float size);
   /// Lower-left and upper-right corner offsets from the anchors, reference units.
@@ -48,7 +51,10 @@ class RectTransform : public ComponentOf<RectTransform> {
   Vector2 offsetMax() const;
   void SetOffsetMin(Vector2 v);
   void SetOffsetMax(Vector2 v);
-  void SetAnchors(Vector2 min, Vector2 max) { anchorMin = min; anchorMax = max; }
+  void SetAnchors(Vector2 min, Vector2 max) {
+    anchorMin = min;
+    anchorMax = max;
+  }
   /// Anchors (0,0)-(1,1) with zero offsets: fill the parent.
   void Stretch();
 

@@ -17,9 +17,15 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   ScrollRect() = default;
   /// A copy starts with no subscribers.
   ScrollRect(const ScrollRect& o)
-      : ComponentOf(o), viewport(o.viewport), horizontal(o.horizontal), vertical(o.vertical),
-        movementType(o.movementType), elasticity(o.elasticity), inertia(o.inertia),
-        decelerationRate(o.decelerationRate), _content(o._content) {}
+      : ComponentOf(o),
+        viewport(o.viewport),
+        horizontal(o.horizontal),
+        vertical(o.vertical),
+        movementType(o.movementType),
+        elasticity(o.elasticity),
+        inertia(o.inertia),
+        decelerationRate(o.decelerationRate),
+        _content(o._content) {}
   ~ScrollRect() override;
 
   RectTransform* content() const { return _content; }

@@ -11,8 +11,12 @@ class Selectable : public Component {
  public:
   Selectable() = default;
   Selectable(const Selectable& o)
-      : Component(o), targetGraphic(o.targetGraphic), normalColor(o.normalColor), pressedColor(o.pressedColor),
-        disabledColor(o.disabledColor), _interactable(o._interactable) {}
+      : Component(o),
+        targetGraphic(o.targetGraphic),
+        normalColor(o.normalColor),
+        pressedColor(o.pressedColor),
+        disabledColor(o.disabledColor),
+        _interactable(o._interactable) {}
   ~Selectable() override;
 
   bool interactable() const { return _interactable; }
@@ -35,7 +39,6 @@ class Selectable : public Component {
 
   /// What a completed tap does (Button: click, Toggle: flip). Called by touch dispatch and Ui::Click.
   virtual void Press() = 0;
-
 
  protected:
   void OnAttached() override;

@@ -21,9 +21,8 @@ TEST_P(MathLerp, ClampsTAndLandsOnTheEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MathLerp,
                          ::testing::Values(LerpCase{0, 10, 0.5f, 5}, LerpCase{0, 10, 0, 0}, LerpCase{0, 10, 1, 10},
-                                           LerpCase{0, 10, -1, 0}, LerpCase{0, 10, 7, 10},
-                                           LerpCase{10, 0, 0.25f, 7.5f}, LerpCase{-2, 2, 0.75f, 1},
-                                           LerpCase{3, 3, 0.4f, 3},
+                                           LerpCase{0, 10, -1, 0}, LerpCase{0, 10, 7, 10}, LerpCase{10, 0, 0.25f, 7.5f},
+                                           LerpCase{-2, 2, 0.75f, 1}, LerpCase{3, 3, 0.4f, 3},
                                            // Exactly b at t >= 1, even where a + (b - a) would round.
                                            LerpCase{0.1f, 0.7f, 1, 0.7f}, LerpCase{0.1f, 0.7f, 1.5f, 0.7f},
                                            LerpCase{1, 0, 1e9f, 0},
@@ -62,20 +61,20 @@ TEST_P(MathApproximately, ToleranceIsRelativeWithATinyFloor) {
 
 constexpr float kMin = std::numeric_limits<float>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MathApproximately,
-    ::testing::Values(ApproxCase{"Same", 1, 1, true}, ApproxCase{"Zeros", 0, -0.0f, true},
-                      ApproxCase{"OneUlpAtOne", 1, std::nextafter(1.0f, 2.0f), true},
-                      ApproxCase{"SumRounding", 0.1f + 0.2f, 0.3f, true},
-                      ApproxCase{"OnePartInAHundredThousand", 1, 1.00001f, false},
-                      ApproxCase{"Large", 1e6f, 1e6f + 0.5f, true}, ApproxCase{"LargeApart", 1e6f, 1e6f + 2, false},
-                      ApproxCase{"TinyDifferenceNearZero", 0, 7 * kMin, true},
-                      ApproxCase{"AtTheFloorIsNotEqual", 0, 8 * kMin, false},
-                      ApproxCase{"SmallButRealNearZero", 0, 1e-30f, false},
-                      ApproxCase{"Signs", 0.5f, -0.5f, false},
-                      ApproxCase{"AlmostFullFade", 1, 0.9999f, false},
-                      ApproxCase{"FullFade", 1, Math::Lerp(0, 1, 1), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MathApproximately,
+                         ::testing::Values(ApproxCase{"Same", 1, 1, true}, ApproxCase{"Zeros", 0, -0.0f, true},
+                                           ApproxCase{"OneUlpAtOne", 1, std::nextafter(1.0f, 2.0f), true},
+                                           ApproxCase{"SumRounding", 0.1f + 0.2f, 0.3f, true},
+                                           ApproxCase{"OnePartInAHundredThousand", 1, 1.00001f, false},
+                                           ApproxCase{"Large", 1e6f, 1e6f + 0.5f, true},
+                                           ApproxCase{"LargeApart", 1e6f, 1e6f + 2, false},
+                                           ApproxCase{"TinyDifferenceNearZero", 0, 7 * kMin, true},
+                                           ApproxCase{"AtTheFloorIsNotEqual", 0, 8 * kMin, false},
+                                           ApproxCase{"SmallButRealNearZero", 0, 1e-30f, false},
+                                           ApproxCase{"Signs", 0.5f, -0.5f, false},
+                                           ApproxCase{"AlmostFullFade", 1, 0.9999f, false},
+                                           ApproxCase{"FullFade", 1, Math::Lerp(0, 1, 1), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MathEpsilon, IsTheSmallestNormalFloat) {
   EXPECT_EQ(Math::Epsilon, std::numeric_limits<float>::min());

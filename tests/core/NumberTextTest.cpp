@@ -1,5 +1,3 @@
-#include "core/NumberText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+
+#include "core/NumberText.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "core/Random.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
 #include <vector>
+
+#include "core/Random.h"
 
 namespace {
 

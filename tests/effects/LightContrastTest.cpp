@@ -86,7 +86,8 @@ TEST_P(LightContrast, TheDimLightWithItsRingStandsOutFromTheBackground) {
   Preferences::Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Intensities, LightContrast, ::testing::Values(0.0f, 0.1f, 0.19f, 0.5f),
-                         [](const auto& info) { return "Tenths" + std::to_string(static_cast<int>(info.param * 100)); });
+INSTANTIATE_TEST_SUITE_P(Intensities, LightContrast, ::testing::Values(0.0f, 0.1f, 0.19f, 0.5f), [](const auto& info) {
+  return "Tenths" + std::to_string(static_cast<int>(info.param * 100));
+});
 
 }  // namespace

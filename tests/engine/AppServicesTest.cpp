@@ -1,5 +1,3 @@
-#include "platform/AppServices.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/AppServices.h"
 
 namespace fs = std::filesystem;
 
@@ -81,9 +81,8 @@ TEST_F(AppServicesTest, OpenURLGoesToTheHandler) {
   EXPECT_TRUE(AppServices::OpenURL("http://store.example/store/apps/details?id=com.quillforge.FlareWisp"));
   result = false;
   EXPECT_FALSE(AppServices::OpenURL("HTTPS://example.org/"));
-  EXPECT_EQ(opened,
-            (std::vector<std::string>{"http://store.example/store/apps/details?id=com.quillforge.FlareWisp",
-                                      "HTTPS://example.org/"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://store.example/store/apps/details?id=com.quillforge.FlareWisp",
+                                              "HTTPS://example.org/"}));
 }
 
 TEST_F(AppServicesTest, OpenURLRefusesOtherSchemes) {
@@ -93,8 +92,7 @@ TEST_F(AppServicesTest, OpenURLRefusesOtherSchemes) {
     return true;
   });
   AppServices::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
-  for (const char* url :
-       {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "", "http:/x", "httpx://a"}) {
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "", "http:/x", "httpx://a"}) {
     SCOPED_TRACE(url);
     EXPECT_FALSE(AppServices::OpenURL(url));
   }

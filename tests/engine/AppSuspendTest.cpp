@@ -37,7 +37,7 @@ TEST(AppSuspend, BackgroundAndQuitAreEachToldOnce) {
     int told;
   };
   // Into the background, staying there, back, into it again, then quitting (twice asked).
-  const Step steps[] = {{true, false, 1}, {true, false, 1}, {false, false, 1}, {true, false, 2},
+  const Step steps[] = {{true, false, 1},  {true, false, 1}, {false, false, 1}, {true, false, 2},
                         {false, false, 2}, {false, true, 3}, {false, true, 3}};
   for (const Step& s : steps) {
     backend->paused = s.paused;

@@ -35,13 +35,11 @@ struct SpriteCase {
   double minCover, maxCover;
 };
 const SpriteCase kSprites[] = {
-    {"glow_disc", 0.2, 0.6},     {"rounded_bar", 0.6, 0.95},  {"ring", 0.2, 0.5},
-    {"dot", 0.5, 0.8},           {"panel", 0.8, 0.99},        {"switch_on", 0.5, 0.9},
-    {"switch_off", 0.25, 0.75},  {"icon_settings", 0.25, 0.6}, {"icon_trophy", 0.15, 0.5},
-    {"icon_palette", 0.3, 0.7},  {"icon_play", 0.15, 0.4},     {"icon_heart", 0.25, 0.6},
-    {"icon_close", 0.1, 0.4},    {"icon_lock", 0.25, 0.6},     {"icon_coin", 0.3, 0.6},
-    {"icon_gravity", 0.1, 0.5},  {"icon_score", 0.1, 0.45},    {"icon_stamina", 0.1, 0.4},
-    {"icon_star", 0.15, 0.45},
+    {"glow_disc", 0.2, 0.6},    {"rounded_bar", 0.6, 0.95}, {"ring", 0.2, 0.5},         {"dot", 0.5, 0.8},
+    {"panel", 0.8, 0.99},       {"switch_on", 0.5, 0.9},    {"switch_off", 0.25, 0.75}, {"icon_settings", 0.25, 0.6},
+    {"icon_trophy", 0.15, 0.5}, {"icon_palette", 0.3, 0.7}, {"icon_play", 0.15, 0.4},   {"icon_heart", 0.25, 0.6},
+    {"icon_close", 0.1, 0.4},   {"icon_lock", 0.25, 0.6},   {"icon_coin", 0.3, 0.6},    {"icon_gravity", 0.1, 0.5},
+    {"icon_score", 0.1, 0.45},  {"icon_stamina", 0.1, 0.4}, {"icon_star", 0.15, 0.45},
 };
 
 class GeneratedSprite : public ::testing::TestWithParam<SpriteCase> {};
@@ -114,9 +112,9 @@ struct ClipCase {
   float minSeconds, maxSeconds;
 };
 const ClipCase kClips[] = {
-    {"throw", 0.1f, 0.6f},      {"coin", 0.15f, 0.8f},  {"death", 0.3f, 1.5f}, {"stage_up", 0.3f, 1.2f},
-    {"resurrect", 0.5f, 2.5f},  {"click", 0.01f, 0.1f}, {"powerup", 0.2f, 1.2f}, {"powerup_end", 0.2f, 1.2f},
-    {"high_score", 0.5f, 2.0f},
+    {"throw", 0.1f, 0.6f},    {"coin", 0.15f, 0.8f},       {"death", 0.3f, 1.5f},
+    {"stage_up", 0.3f, 1.2f}, {"resurrect", 0.5f, 2.5f},   {"click", 0.01f, 0.1f},
+    {"powerup", 0.2f, 1.2f},  {"powerup_end", 0.2f, 1.2f}, {"high_score", 0.5f, 2.0f},
 };
 
 class GeneratedClip : public ::testing::TestWithParam<ClipCase> {};

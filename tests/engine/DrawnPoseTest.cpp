@@ -69,9 +69,9 @@ TEST(DrawnPose, IsTheLerpOfTheStepsStartAndEndByTheAccumulator) {
     f.engine.Step(dt);
     carried += dt;
     while (carried >= 0.02 - 1e-6) carried -= 0.02;
-    if (log.poses.empty()) continue;  // no step yet: nothing to draw between
-    Vector2 from = log.poses.back();                       // where the last step began
-    Vector2 to = f.light.transform().position().XY();      // where it ended
+    if (log.poses.empty()) continue;                   // no step yet: nothing to draw between
+    Vector2 from = log.poses.back();                   // where the last step began
+    Vector2 to = f.light.transform().position().XY();  // where it ended
     float alpha = f.engine.interpolationAlpha();
     EXPECT_NEAR(alpha, std::max(0.0, carried) / 0.02, 1e-4) << "alpha is the accumulator over the step";
     Vector3 drawn = f.sprite->DrawnPosition();

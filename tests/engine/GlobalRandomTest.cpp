@@ -1,9 +1,9 @@
-#include "platform/GlobalRandom.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/GlobalRandom.h"
 
 namespace {
 

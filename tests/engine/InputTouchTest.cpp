@@ -23,7 +23,8 @@ std::string Describe() {
     Touch t = Input::GetTouch(i);
     const char* phase = "BMSEC" + static_cast<int>(t.phase);
     if (!s.empty()) s += " ";
-    s += std::to_string(t.fingerId) + ":" + std::string(1, *phase) + "@" + std::to_string(static_cast<int>(t.position.x));
+    s += std::to_string(t.fingerId) + ":" + std::string(1, *phase) + "@" +
+         std::to_string(static_cast<int>(t.position.x));
   }
   return s;
 }
@@ -62,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{'d', 0, {10, 0}}}, {}, {{'m', 0, {20, 0}}}, {}, {{'u', 0}}, {}},
                   {"0:B@10", "0:S@10", "0:M@20", "0:S@20", "0:E@20", ""}},
         TouchCase{"PressAndReleaseInOneFrame", {{{'d', 0, {5, 0}}, {'u', 0}}, {}, {}}, {"0:B@5", "0:E@5", ""}},
-        TouchCase{"MoveInTheFrameOfThePressStaysBegan",
-                  {{{'d', 0, {5, 0}}, {'m', 0, {8, 0}}}, {}},
-                  {"0:B@8", "0:S@8"}},
+        TouchCase{"MoveInTheFrameOfThePressStaysBegan", {{{'d', 0, {5, 0}}, {'m', 0, {8, 0}}}, {}}, {"0:B@8", "0:S@8"}},
         TouchCase{"MoveToTheSamePlaceIsStationary", {{{'d', 0, {5, 0}}}, {{'m', 0, {5, 0}}}}, {"0:B@5", "0:S@5"}},
         TouchCase{"MoveThenReleaseInOneFrameEndsAtTheNewPlace",
                   {{{'d', 0, {5, 0}}}, {{'m', 0, {9, 0}}, {'u', 0}}, {}},

@@ -39,8 +39,8 @@ TEST_F(InstallLayoutTest, AFolderWithoutTheFileIsPassedOver) {
     const char* environment;
     const char* value;
   };
-  for (const Case& c : {Case{"FLAREWISP_TEST_DATA_DIR", "empty"}, Case{"FLAREWISP_TEST_DATA_DIR", ""},
-                        Case{nullptr, nullptr}}) {
+  for (const Case& c :
+       {Case{"FLAREWISP_TEST_DATA_DIR", "empty"}, Case{"FLAREWISP_TEST_DATA_DIR", ""}, Case{nullptr, nullptr}}) {
     if (c.value) setenv(c.environment, c.value[0] ? (root / c.value).c_str() : "", 1);
     // The test program is not installed: nothing beside it, so the built-in folder it is.
     EXPECT_EQ(InstallLayout::FindFolder(c.environment, "content", "interface.json", "/built"), "/built")

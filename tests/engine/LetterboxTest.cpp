@@ -34,7 +34,7 @@ TEST(Letterbox, TheGameScreenIsTheLargestNineBySixteenArea) {
     int outW, outH;
     bool taller;
     int w, h;
-  } cases[] = {{540, 960, false, 540, 960}, {900, 700, false, 394, 700},  {540, 1200, false, 540, 960},
+  } cases[] = {{540, 960, false, 540, 960},  {900, 700, false, 394, 700},    {540, 1200, false, 540, 960},
                {540, 1200, true, 540, 1200}, {1080, 1920, true, 1080, 1920}, {1200, 900, true, 506, 900}};
   for (const Case& c : cases) {
     int w = 0, h = 0;
@@ -52,12 +52,12 @@ TEST(Letterbox, MapsOutputPointsToGamePixelsFromTheBottomLeft) {
     bool inside;
     Vector2 game;
   } cases[] = {
-      {{253, 0}, true, {0, 960}},              // top-left corner of the area
-      {{253 + 197, 350}, true, {270, 480}},    // its centre
+      {{253, 0}, true, {0, 960}},            // top-left corner of the area
+      {{253 + 197, 350}, true, {270, 480}},  // its centre
       {{253 + 394 - 0.5f, 699.5f}, true, {539.31f, 0.69f}},
-      {{100, 350}, false, {0, 480}},           // the left bar: edge of the area
-      {{800, 350}, false, {540, 480}},         // the right bar
-      {{253 + 394, 350}, false, {540, 480}},   // just past the right edge
+      {{100, 350}, false, {0, 480}},          // the left bar: edge of the area
+      {{800, 350}, false, {540, 480}},        // the right bar
+      {{253 + 394, 350}, false, {540, 480}},  // just past the right edge
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.output.x << "," << c.output.y);

@@ -155,7 +155,7 @@ TEST(AudioStreak, QuickRepeatsStepUpAndAPauseStartsAgain) {
   rt.RunFrames(19);  // 1.9 s later
   play();
   rt.RunFrames(5);
-  play();  // past the last step: stays there
+  play();            // past the last step: stays there
   rt.RunFrames(21);  // 2.1 s: the streak is over
   play();
   EXPECT_EQ(heard, (std::vector<std::string>{"coin", "coin+1", "coin+2", "coin+2", "coin"}));

@@ -299,8 +299,8 @@ TEST_F(Physics2DTest, LayerMatrixFiltersTriggers) {
   };
   // 20 and 4 share a bit in Box2D's 16-bit filters; the matrix must tell them apart.
   const Case cases[] = {
-      {0, 0, -1, -1, true},  {3, 20, 3, 20, false}, {3, 20, 20, 3, false},
-      {3, 20, 3, 4, true},   {31, 31, 31, 31, false}, {10, 0, 0, 1, true},
+      {0, 0, -1, -1, true}, {3, 20, 3, 20, false},   {3, 20, 20, 3, false},
+      {3, 20, 3, 4, true},  {31, 31, 31, 31, false}, {10, 0, 0, 1, true},
   };
   NoGravity();
   float x = 0;

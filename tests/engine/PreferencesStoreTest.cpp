@@ -3,11 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
-#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -134,19 +134,9 @@ TEST_F(PreferencesStore, OpenCreatesMissingFolders) {
 }
 
 TEST_F(PreferencesStore, KeysAndValuesAreNeverReadAsSql) {
-  const std::vector<std::string> keys = {"'",
-                                         "\"",
-                                         "a'b\"c",
-                                         "'; DROP TABLE prefs; --",
-                                         "Robert'); DELETE FROM prefs; --",
-                                         "?1",
-                                         ":key",
-                                         "%",
-                                         "_",
-                                         "",
-                                         "\u00fcber",
-                                         "x\ny",
-                                         std::string("k\0ey", 4)};
+  const std::vector<std::string> keys = {
+      "'", "\"",        "a'b\"c", "'; DROP TABLE prefs; --", "Robert'); DELETE FROM prefs; --", "?1", ":key", "%", "_",
+      "",  "\u00fcber", "x\ny",   std::string("k\0ey", 4)};
   ASSERT_TRUE(Preferences::Open(_dir.string()));
   for (size_t i = 0; i < keys.size(); ++i) {
     Preferences::SetInt(keys[i], static_cast<int>(i) + 100);
@@ -342,8 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
     Blocked, PreferencesAccess,
     testing::Values(
         AccessCase{"ReadOnlyFile", true, [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read); },
-                   [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write); },
-                   true},
+                   [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write); }, true},
         AccessCase{"UnreadableFile", true, [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
                    [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write); },
                    false},

@@ -41,19 +41,17 @@ TEST_P(RuntimeFixedStep, StepsPerFrameFollowTheAccumulator) {
   for (float d : counter.deltasInStep) EXPECT_FLOAT_EQ(d, 0.02f) << "deltaTime inside a step is the step";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RuntimeFixedStep,
-    ::testing::Values(
-        // 1/60 s frames: no step in the first, then the accumulator carries the rest over.
-        StepCase{"Sixtieth", 1.0 / 60, 1, {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
-        StepCase{"ExactStep", 0.02, 1, {1, 1, 1, 1}},
-        StepCase{"TwentiethRunsTwoThenCarries", 0.05, 1, {2, 3, 2, 3}},
-        // A stall of one second counts as 1/3 s: 16 steps, 0.0133 s carried.
-        StepCase{"StallIsCapped", 1.0, 1, {16, 17, 17}},
-        StepCase{"HalfSpeed", 0.04, 0.5f, {1, 1, 1}},
-        StepCase{"DoubleSpeed", 0.02, 2, {2, 2}},
-        StepCase{"Stopped", 0.05, 0, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeFixedStep,
+                         ::testing::Values(
+                             // 1/60 s frames: no step in the first, then the accumulator carries the rest over.
+                             StepCase{"Sixtieth", 1.0 / 60, 1, {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
+                             StepCase{"ExactStep", 0.02, 1, {1, 1, 1, 1}},
+                             StepCase{"TwentiethRunsTwoThenCarries", 0.05, 1, {2, 3, 2, 3}},
+                             // A stall of one second counts as 1/3 s: 16 steps, 0.0133 s carried.
+                             StepCase{"StallIsCapped", 1.0, 1, {16, 17, 17}},
+                             StepCase{"HalfSpeed", 0.04, 0.5f, {1, 1, 1}}, StepCase{"DoubleSpeed", 0.02, 2, {2, 2}},
+                             StepCase{"Stopped", 0.05, 0, {0, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeClocks, FrameTimeIsCappedThenScaledAndRealTimeIsNot) {
   Engine engine;

@@ -110,10 +110,10 @@ TEST_F(RuntimeHookOrder, InactiveObjectsGetNoFrameHooksUntilActivated) {
   scene.FinishLoading();
   for (int i = 0; i < 3; ++i) engine.Step(0.02);
   EXPECT_FALSE(child.activeInHierarchy());
-  EXPECT_FALSE(AnyStartsWith("hidden.Enabled") || AnyStartsWith("hidden.FirstFrame") ||
-               AnyStartsWith("hidden.Frame") || AnyStartsWith("hidden.Step"));
-  EXPECT_FALSE(AnyStartsWith("child.Enabled") || AnyStartsWith("child.FirstFrame") ||
-               AnyStartsWith("child.Frame") || AnyStartsWith("child.Step"));
+  EXPECT_FALSE(AnyStartsWith("hidden.Enabled") || AnyStartsWith("hidden.FirstFrame") || AnyStartsWith("hidden.Frame") ||
+               AnyStartsWith("hidden.Step"));
+  EXPECT_FALSE(AnyStartsWith("child.Enabled") || AnyStartsWith("child.FirstFrame") || AnyStartsWith("child.Frame") ||
+               AnyStartsWith("child.Step"));
 
   g_log.clear();
   parent.SetActive(true);

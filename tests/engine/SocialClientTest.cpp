@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string>
-#include <vector>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "platform/AppServices.h"

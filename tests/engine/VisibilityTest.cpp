@@ -71,16 +71,15 @@ TEST_P(CameraScreenToWorld, PixelsFromTheBottomLeftMapIntoTheView) {
   EXPECT_NEAR(back.y, c.screen.y, 1e-2f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CameraScreenToWorld,
-    ::testing::Values(ScreenCase{"BottomLeft", {}, {0, 0, 0}, {-2.8125f, -5, 0}},
-                      ScreenCase{"TopRight", {}, {1080, 1920, 0}, {2.8125f, 5, 0}},
-                      ScreenCase{"Centre", {}, {540, 960, 0}, {0, 0, 0}},
-                      ScreenCase{"QuarterUp", {}, {270, 1440, 0}, {-1.40625f, 2.5f, 0}},
-                      ScreenCase{"ZIgnored", {}, {540, 960, 10}, {0, 0, 0}},
-                      ScreenCase{"CameraClimbed", {0, 100, -10}, {540, 0, 0}, {0, 95, 0}},
-                      ScreenCase{"CameraAside", {3, 0, 0}, {0, 960, 0}, {0.1875f, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CameraScreenToWorld,
+                         ::testing::Values(ScreenCase{"BottomLeft", {}, {0, 0, 0}, {-2.8125f, -5, 0}},
+                                           ScreenCase{"TopRight", {}, {1080, 1920, 0}, {2.8125f, 5, 0}},
+                                           ScreenCase{"Centre", {}, {540, 960, 0}, {0, 0, 0}},
+                                           ScreenCase{"QuarterUp", {}, {270, 1440, 0}, {-1.40625f, 2.5f, 0}},
+                                           ScreenCase{"ZIgnored", {}, {540, 960, 10}, {0, 0, 0}},
+                                           ScreenCase{"CameraClimbed", {0, 100, -10}, {540, 0, 0}, {0, 95, 0}},
+                                           ScreenCase{"CameraAside", {3, 0, 0}, {0, 960, 0}, {0.1875f, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisibilityTest, ViewFollowsTheScreenSize) {
   Screen::SetSize(1000, 1000);
@@ -156,7 +155,7 @@ TEST_F(VisibilityTest, ScrollingOutOfViewRaisesLeftViewOnceAndAgainAfterReturnin
 TEST_F(VisibilityTest, BoundsFollowScaleAndRotation) {
   GameObject& o = scene.CreateObject("o");
   LeftViewProbe& probe = Drawing(o, 0, 5.8f);  // bottom at 5.3: outside
-  o.transform().SetLocalScale({1, 2, 1});     // bottom at 4.8: inside
+  o.transform().SetLocalScale({1, 2, 1});      // bottom at 4.8: inside
   engine.Step(0.02);
   EXPECT_TRUE(o.GetComponent<SpriteRenderer>()->isVisible());
   o.transform().SetLocalRotation(90);  // now 2 wide, 1 tall: bottom at 5.3

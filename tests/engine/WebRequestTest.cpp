@@ -188,13 +188,14 @@ TEST(WebRequestRedirects, OnlySameOriginRedirectsAreFollowed) {
     bool followed;
   };
   const Case cases[] = {
-      {"/same-origin-307", true, true},   {"/same-origin-302", false, true}, {"/to-another-origin", true, false},
-      {"/to-another-origin", false, false}, {"/to-https", true, false},      {"/loop", false, false},
+      {"/same-origin-307", true, true},     {"/same-origin-302", false, true}, {"/to-another-origin", true, false},
+      {"/to-another-origin", false, false}, {"/to-https", true, false},        {"/loop", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     server.landed = 0;
-    auto r = c.post ? WebRequest::Post(server.http.Url(c.path), {{"userID", "7"}}) : WebRequest::Get(server.http.Url(c.path));
+    auto r = c.post ? WebRequest::Post(server.http.Url(c.path), {{"userID", "7"}})
+                    : WebRequest::Get(server.http.Url(c.path));
     r->Send();
     ASSERT_TRUE(RunUntilDone(engine, *r));
     EXPECT_EQ(server.stolen, 0);
@@ -240,9 +241,12 @@ TEST(WebRequestLimits, RepliesBeyondTheCapEndAsNetworkErrors) {
   };
   const std::size_t mib = std::size_t{1} << 20;
   const Case cases[] = {
-      {"/bytes", 1000, 1000, true},        {"/bytes", 1000, 1001, false},
-      {"/stream", 1000, 1000, true},       {"/stream", 1000, 1001, false},
-      {"/stream", 512 * 1024, 3 * mib, false}, {"/bytes", 0, WebRequest::DefaultMaxReplyBytes + 1, false},
+      {"/bytes", 1000, 1000, true},
+      {"/bytes", 1000, 1001, false},
+      {"/stream", 1000, 1000, true},
+      {"/stream", 1000, 1001, false},
+      {"/stream", 512 * 1024, 3 * mib, false},
+      {"/bytes", 0, WebRequest::DefaultMaxReplyBytes + 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + std::to_string(c.bytes));

@@ -62,11 +62,11 @@ TEST(PhysicsStepScore, VelocityTurnsIntoScoreWithTheMultipliers) {
     float expected;  ///< after one 0.02 s step
   };
   const Case cases[] = {
-      {5, 1, 1, 10, 10.5f},   // rising, tenth of the velocity per step
-      {5, 2, 0, 10, 11},      // rising uses the upward multiplier
-      {-5, 1, 1, 10, 9.5f},   // falling gives the points back
-      {-5, 2, 0, 10, 10},     // a downward multiplier of 0 makes falls free
-      {-5, 1, 1, 0.2f, 0},    // and the score stops at 0
+      {5, 1, 1, 10, 10.5f},  // rising, tenth of the velocity per step
+      {5, 2, 0, 10, 11},     // rising uses the upward multiplier
+      {-5, 1, 1, 10, 9.5f},  // falling gives the points back
+      {-5, 2, 0, 10, 10},    // a downward multiplier of 0 makes falls free
+      {-5, 1, 1, 0.2f, 0},   // and the score stops at 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "vy " << c.vy << " up " << c.up << " down " << c.down);

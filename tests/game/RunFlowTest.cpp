@@ -85,8 +85,10 @@ TEST_F(RunFlow, QuittingDuringARecordRunStoresTheRecordAndNothingElse) {
     float score;
     int stored;  ///< before: 100
   };
-  const Case cases[] = {{GameState::Playing, 123.9f, 123}, {GameState::Playing, 80, 100},
-                        {GameState::NotStarted, 500, 100}, {GameState::Dead, 500, 100}};
+  const Case cases[] = {{GameState::Playing, 123.9f, 123},
+                        {GameState::Playing, 80, 100},
+                        {GameState::NotStarted, 500, 100},
+                        {GameState::Dead, 500, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.state));
     scene = std::make_unique<GameTestScene>();
@@ -242,15 +244,15 @@ TEST_P(AdPolicy, AtDeath) {
   EXPECT_EQ(scene.rewarded->ShowCallsForTesting(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunFlow, AdPolicy,
-    ::testing::Values(AdCase{"at 50 points nothing", 31, 50, true, true, false, false},
-                      AdCase{"at 50.5 points the offer", 31, 50.5f, true, true, true, false},
-                      AdCase{"at 50.5 points without a rewarded ad the skippable", 31, 50.5f, false, true, false, true},
-                      AdCase{"29 s after the last ad nothing", 29, 300, true, true, false, false},
-                      AdCase{"31 s after the last ad the offer", 31, 300, true, true, true, false},
-                      AdCase{"31 s after, nothing ready", 31, 300, false, false, false, false}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(RunFlow, AdPolicy,
+                         ::testing::Values(AdCase{"at 50 points nothing", 31, 50, true, true, false, false},
+                                           AdCase{"at 50.5 points the offer", 31, 50.5f, true, true, true, false},
+                                           AdCase{"at 50.5 points without a rewarded ad the skippable", 31, 50.5f,
+                                                  false, true, false, true},
+                                           AdCase{"29 s after the last ad nothing", 29, 300, true, true, false, false},
+                                           AdCase{"31 s after the last ad the offer", 31, 300, true, true, true, false},
+                                           AdCase{"31 s after, nothing ready", 31, 300, false, false, false, false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(AdPolicyStart, NoAdInTheFirstThirtySeconds) {
   GameTestScene scene;

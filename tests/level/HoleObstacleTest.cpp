@@ -34,9 +34,7 @@ struct WallScene {
     wall = &MakeWallTemplate("Wall");
     s.manager->RegenerateAll(10);
   }
-  void Size(float gap, float thickness) {
-    wall->MinSize = wall->MaxSize = {gap, thickness};
-  }
+  void Size(float gap, float thickness) { wall->MinSize = wall->MaxSize = {gap, thickness}; }
   ShaftTestScene s;
   HoleObstacle* wall = nullptr;
 };

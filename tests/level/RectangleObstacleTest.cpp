@@ -158,10 +158,10 @@ TEST(RectangleObstacle, CoinsGoIntoTheOpenPartOfTheRow) {
   struct Case {
     bool left, center, right;
     float fill;
-    float x;       // expected coin x; for a centred bar, the right-hand choice
+    float x;  // expected coin x; for a centred bar, the right-hand choice
   };
   const Case cases[] = {
-      {true, false, false, 0.5f, 1.40625f},   // middle of the 2.8125-wide opening
+      {true, false, false, 0.5f, 1.40625f},  // middle of the 2.8125-wide opening
       {false, false, true, 0.5f, -1.40625f},
       {true, false, false, 0.75f, 1.515625f},  // capped width: nearer the bar than the middle
       {false, false, true, 0.75f, -1.515625f},

@@ -4,13 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "online/ScoreUpload.h"
-#include "platform/AppServices.h"
-#include "platform/Preferences.h"
-
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
+#include "online/ScoreUpload.h"
+#include "platform/AppServices.h"
 #include "platform/InterfaceToolkit.h"
+#include "platform/Preferences.h"
 #include "ui/AuthoredInterface.h"
 #include "ui/InterfaceManager.h"
 

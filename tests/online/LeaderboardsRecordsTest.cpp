@@ -36,10 +36,10 @@ TEST(LeaderboardsRecords, MissingOrNullFieldsKeepTheirDefaults) {
 }
 
 TEST(LeaderboardsRecords, WrongTypesAndNonJsonFailWithoutThrowing) {
-  for (const char* body : {"", "<html>busy</html>", "[1,2]", "\"text\"", R"({"data":[]})",
-                           R"({"data":{"bestScore":"12"}})", R"({"data":{"bestScore":12.5}})",
-                           R"({"data":{"bestScore":3000000000}})", R"({"data":{"userName":7}})",
-                           R"({"message":1})", R"({"data":{"gamesPlayed":true}})", "{\"data\":"}) {
+  for (const char* body :
+       {"", "<html>busy</html>", "[1,2]", "\"text\"", R"({"data":[]})", R"({"data":{"bestScore":"12"}})",
+        R"({"data":{"bestScore":12.5}})", R"({"data":{"bestScore":3000000000}})", R"({"data":{"userName":7}})",
+        R"({"message":1})", R"({"data":{"gamesPlayed":true}})", "{\"data\":"}) {
     GetUserInfo info;
     EXPECT_FALSE(ParseGetUserInfo(body, info)) << body;
   }

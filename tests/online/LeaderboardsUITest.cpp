@@ -1,18 +1,16 @@
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
-
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <string>
@@ -343,8 +341,8 @@ class LeaderboardsRetryTest : public LeaderboardsUITest, public ::testing::WithP
  protected:
   void Break() {
     // Nothing listens on port 1; the service answers 404 below an unknown path.
-    Settings::Set(Settings::LeaderboardBase,
-                  GetParam().network ? "http://127.0.0.1:1/flare_wisp/api" : service->base() + "/nowhere/flare_wisp/api");
+    Settings::Set(Settings::LeaderboardBase, GetParam().network ? "http://127.0.0.1:1/flare_wisp/api"
+                                                                : service->base() + "/nowhere/flare_wisp/api");
   }
   void Mend() { Settings::Set(Settings::LeaderboardBase, Api()); }
 };
@@ -445,7 +443,7 @@ TEST_F(LeaderboardsUITest, AReloadWhileAPictureIsDownloadingFetchesItWhenTheRowI
   BuildPage();
   page->FadeIn();
   ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
-  Frame(0.03);  // a physics step: the row starts its download
+  Frame(0.03);     // a physics step: the row starts its download
   page->FadeIn();  // hides the list, which ends the download unfinished
   ASSERT_TRUE(RunUntil([&] { return Loaded() && page->Row(0)->ProfilePicture(); }));
 }
@@ -489,11 +487,13 @@ TEST_F(LeaderboardsUITest, RepliesBeyondTheRowsOrWithoutRecordsSizeTheListByThei
     SCOPED_TRACE(c.records);
     nlohmann::json top = {{"data", nlohmann::json::array()}, {"message", ""}, {"error", ""}};
     for (int i = 0; i < c.records; ++i)
-      top["data"].push_back({{"userID", "id" + std::to_string(i)}, {"userName", "P" + std::to_string(i)},
-                             {"bestScore", 120000 - i * 1000}, {"gamesPlayed", 1}});
+      top["data"].push_back({{"userID", "id" + std::to_string(i)},
+                             {"userName", "P" + std::to_string(i)},
+                             {"bestScore", 120000 - i * 1000},
+                             {"gamesPlayed", 1}});
     StandInService lenient(std::map<std::string, std::string>{
         {"/getUserInfo.php", R"({"data":{"userID":"x","userName":"Ada","bestScore":1,"gamesPlayed":1}})"},
-         {"/leaderboards.php", top.dump()}});
+        {"/leaderboards.php", top.dump()}});
     Settings::Set(Settings::LeaderboardBase, lenient.Api());
     page->FadeIn();
     ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
@@ -542,9 +542,12 @@ class PictureService {
     http.server.Get(R"(/graph/([^/]+)/picture)", [this](const httplib::Request& req, httplib::Response& res) {
       ++answered;
       const std::string id = req.matches[1];
-      if (id == "huge") res.set_content(Png(2000, 2000), "image/png");
-      else if (id == "heavy") res.set_content(std::string(600 * 1024, 'x'), "image/png");
-      else res.set_content(Png(64, 64), "image/png");
+      if (id == "huge")
+        res.set_content(Png(2000, 2000), "image/png");
+      else if (id == "heavy")
+        res.set_content(std::string(600 * 1024, 'x'), "image/png");
+      else
+        res.set_content(Png(64, 64), "image/png");
     });
     http.Start();
   }
@@ -583,8 +586,11 @@ TEST_F(LeaderboardsUITest, PicturesTooLargeToFetchOrToShowAreRefused) {
   EXPECT_FALSE(page->Row(0)->ProfilePicture()) << "2000x2000 is refused before decoding";
   EXPECT_FALSE(page->Row(1)->ProfilePicture()) << "600 KiB is over the picture cap";
   EXPECT_EQ(page->Row(2)->ProfilePicture()->pixelWidth, 64);
-  ASSERT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("too large") != std::string::npos; }), 1);
-  for (const std::string& line : log) EXPECT_EQ(line.find("/graph/"), std::string::npos) << "no address is logged: " << line;
+  ASSERT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("too large") != std::string::npos; }),
+            1);
+  for (const std::string& line : log)
+    EXPECT_EQ(line.find("/graph/"), std::string::npos) << "no address is logged: " << line;
 }
 
 }  // namespace

@@ -3,21 +3,21 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <thread>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/GameManager.h"
 #include "online/FacebookManager.h"
 #include "online/ScoreUpload.h"
+#include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
 #include "platform/SocialClient.h"
-#include "platform/FrameScheduler.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 #include "support/LoopbackHttpServer.h"
@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"TooManyRequestsWaitsAsAsked", {{429, "3"}}, 2, true, 3.0},
                       RetryCase{"AlwaysFailingStopsAfterTheLastAttempt",
                                 {{503, ""}, {503, ""}, {503, ""}, {503, ""}, {503, ""}},
-                                ScoreUpload::MaxAttempts, false, 1.0 + 2.0 + 4.0},
+                                ScoreUpload::MaxAttempts,
+                                false,
+                                1.0 + 2.0 + 4.0},
                       RetryCase{"ARefusedSessionIsNotRetried", {{403, ""}}, 1, false, 0},
                       RetryCase{"ABadRequestIsNotRetried", {{400, ""}}, 1, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -109,7 +109,8 @@ TEST(MagnitudeCurve, EvaluatesPiecewiseLinearWithClamping) {
   struct Case {
     float t, v;
   };
-  for (const Case& c : {Case{-1, 0.2f}, Case{0.1f, 0.2f}, Case{0.2f, 0.3f}, Case{0.4f, 0.7f}, Case{0.5f, 1}, Case{9, 1}})
+  for (const Case& c :
+       {Case{-1, 0.2f}, Case{0.1f, 0.2f}, Case{0.2f, 0.3f}, Case{0.4f, 0.7f}, Case{0.5f, 1}, Case{9, 1}})
     EXPECT_NEAR(curve.Evaluate(c.t), c.v, 1e-6) << c.t;
   EXPECT_EQ(Curve{}.Evaluate(0.3f), 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/GameManager.h"
+#include "online/VideoAds.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "player/Player.h"
@@ -8,7 +9,6 @@
 #include "player/TouchInput.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
-#include "online/VideoAds.h"
 #include "ui/CanvasGroupHelper.h"
 
 namespace {

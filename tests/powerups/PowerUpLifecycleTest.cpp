@@ -185,9 +185,9 @@ TEST(PowerUpLifecycle, LeavingTheViewDespawnsOnlyASeenUntouchedPowerUp) {
     bool despawned;
   };
   const Case cases[] = {
-      {0, true, false, true},    // in view, then left behind
+      {0, true, false, true},     // in view, then left behind
       {50, false, false, false},  // above the view, never seen
-      {0, true, true, false},    // collected: its wait ends it
+      {0, true, true, false},     // collected: its wait ends it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "y " << c.y << " collected " << c.collected);

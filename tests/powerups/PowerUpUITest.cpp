@@ -102,9 +102,9 @@ TEST(PowerUpUI, FiveSecondEffectTimeline) {
   EXPECT_FLOAT_EQ(alpha[79], 0.3f);
   EXPECT_FLOAT_EQ(alpha[95], 1);
   EXPECT_FLOAT_EQ(alpha[111], 0.3f);
-  EXPECT_FLOAT_EQ(alpha[127], 1);   // 4 s
+  EXPECT_FLOAT_EQ(alpha[127], 1);  // 4 s
   EXPECT_TRUE(shown[159]);
-  EXPECT_FALSE(shown[160]);         // 5 s
+  EXPECT_FALSE(shown[160]);  // 5 s
   EXPECT_NEAR(fill[159], 0, 1e-5);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -56,7 +55,7 @@ class AuthoredShaft : public ::testing::Test {
   void TearDown() override { Preferences::Close(); }
   std::string Kind(const BaseObstacle* o) const {
     if (auto* bar = dynamic_cast<const RectangleObstacle*>(o))
-      return bar->AllowCenter                     ? "centred bar"
+      return bar->AllowCenter                    ? "centred bar"
              : bar->AllowLeft && bar->AllowRight ? "edge bar"
              : bar->AllowRight                   ? "right bar"
                                                  : "left bar";

@@ -1,14 +1,13 @@
 // The HTTP core as a hostile or sloppy client meets it: pipelining, request smuggling, replies
 // that end the connection, slow and stalled clients, and when the request clock starts.
-#include "RawConnection.h"
-#include "ServiceHarness.h"
-
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
+
+#include "RawConnection.h"
+#include "ServiceHarness.h"
 
 namespace flarewisp::server {
 namespace {
@@ -20,7 +19,8 @@ using test::RawConnection;
 using test::ServiceHarness;
 
 std::string FormPost(const std::string& path, const std::string& body, const std::string& extra = "") {
-  return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+  return "POST " + path +
+         " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
 
@@ -55,11 +55,10 @@ TEST(HttpCore, PipelinedRequestsAreAnsweredInOrder) {
   ASSERT_EQ(service.Insert(who, "Piper", "77", "1"), 200);
   RawConnection connection(service.Port());
   ASSERT_TRUE(connection.Connected());
-  const std::string requests = FormPost(kTop, "count=1") + "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" +
-                               FormPost(kTop, "count=0") + FormPost("/flare_wisp/api/getUserInfo.php",
-                                                                     "userID=" + who.userID + "&accessToken=" +
-                                                                         who.accessToken) +
-                               "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string requests =
+      FormPost(kTop, "count=1") + "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" + FormPost(kTop, "count=0") +
+      FormPost("/flare_wisp/api/getUserInfo.php", "userID=" + who.userID + "&accessToken=" + who.accessToken) +
+      "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n";
   ASSERT_TRUE(connection.Send(requests));
   const std::string replies = connection.ReadReplies(5);
   EXPECT_EQ(Statuses(replies), (std::vector<int>{200, 200, 400, 200, 404})) << replies;
@@ -74,13 +73,16 @@ TEST(HttpCore, AmbiguousMessageLengthsAreRefusedAndTheConnectionClosed) {
     const char* what;
     std::string head;
   };
-  const std::string start = "POST " + kTop + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  const std::string start =
+      "POST " + kTop + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
   const Case cases[] = {
       {"two differing Content-Length", start + "Content-Length: 8\r\nContent-Length: 30\r\n\r\ncount=10"},
       {"two equal Content-Length", start + "Content-Length: 8\r\nContent-Length: 8\r\n\r\ncount=10"},
       {"one Content-Length listing two", start + "Content-Length: 8, 8\r\n\r\ncount=10"},
-      {"Content-Length and chunked", start + "Content-Length: 8\r\nTransfer-Encoding: chunked\r\n\r\n8\r\ncount=10\r\n0\r\n\r\n"},
-      {"chunked and Content-Length", start + "Transfer-Encoding: chunked\r\nContent-Length: 8\r\n\r\n8\r\ncount=10\r\n0\r\n\r\n"},
+      {"Content-Length and chunked",
+       start + "Content-Length: 8\r\nTransfer-Encoding: chunked\r\n\r\n8\r\ncount=10\r\n0\r\n\r\n"},
+      {"chunked and Content-Length",
+       start + "Transfer-Encoding: chunked\r\nContent-Length: 8\r\n\r\n8\r\ncount=10\r\n0\r\n\r\n"},
       {"negative Content-Length", start + "Content-Length: -1\r\n\r\ncount=10"},
   };
   for (const Case& c : cases) {
@@ -106,9 +108,12 @@ TEST(HttpCore, RefusedBodiesAreNeverReadAsTheNextRequest) {
   };
   const Case cases[] = {
       {"body over the cap", FormPost(kTop, "count=1" + std::string(20 * 1024, 'x')), 413},
-      {"declared over the cap, not sent", "POST " + kTop + " HTTP/1.1\r\nHost: x\r\nContent-Length: 999999\r\n\r\ncount=1", 413},
-      {"not a form", "POST " + kTop + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
-                         std::to_string(next.size()) + "\r\n\r\n" + next, 415},
+      {"declared over the cap, not sent",
+       "POST " + kTop + " HTTP/1.1\r\nHost: x\r\nContent-Length: 999999\r\n\r\ncount=1", 413},
+      {"not a form",
+       "POST " + kTop + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(next.size()) + "\r\n\r\n" + next,
+       415},
       {"head over the cap", "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(9000, 'p') + "\r\n\r\n", 431},
   };
   for (const Case& c : cases) {
@@ -185,7 +190,7 @@ TEST(HttpCore, TheRequestClockStartsAtArrivalAndTimeOutsAreLogged) {
 TEST(HttpCore, TricklingClientsAreDroppedAtTheDeadlineAndCostNoWorker) {
   ServiceHarness::Def def;
   def.readTimeout = 800ms;
-  def.loops = 1; // one loop for everyone: a trickler that held it would stall the rest
+  def.loops = 1;  // one loop for everyone: a trickler that held it would stall the rest
   ServiceHarness service(def);
   constexpr int kTricklers = 40;
   std::vector<std::unique_ptr<RawConnection>> tricklers;
@@ -224,5 +229,5 @@ TEST(HttpCore, TricklingClientsAreDroppedAtTheDeadlineAndCostNoWorker) {
   EXPECT_LT(roundsWhenDropped, kRounds) << "tricklers were held for as long as they kept sending";
 }
 
-} // namespace
-} // namespace flarewisp::server
+}  // namespace
+}  // namespace flarewisp::server

@@ -1,12 +1,10 @@
 // The cached boards: what a write drops, what it keeps, and that a player reads their own
 // write through the service.
-#include "ServiceHarness.h"
-
-#include "server/LeaderboardCache.h"
-
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <gtest/gtest.h>
+#include "ServiceHarness.h"
+#include "server/LeaderboardCache.h"
 
 namespace flarewisp::server {
 namespace {
@@ -21,7 +19,7 @@ std::vector<PlayerRecord> Board(std::initializer_list<std::pair<const char*, std
 
 /// A cache holding the top three (full: scores 300, 200, 100) and the top ten (only three players).
 class LeaderboardCacheTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const auto board = Board({{"a", 300}, {"b", 200}, {"c", 100}});
     _cache.Keep(3, _cache.WriteMark(), std::make_shared<const std::string>("top3"), board);
@@ -65,7 +63,7 @@ TEST_F(LeaderboardCacheTest, WritesDropExactlyTheBoardsTheyCanChange) {
 
 TEST_F(LeaderboardCacheTest, ABoardReadWhileAWriteRanIsNotKept) {
   const std::uint64_t mark = _cache.WriteMark();
-  _cache.OnWrite("z", 1); // commits while the board below was being read
+  _cache.OnWrite("z", 1);  // commits while the board below was being read
   _cache.Keep(5, mark, std::make_shared<const std::string>("stale"), Board({{"a", 300}}));
   EXPECT_FALSE(Has(5));
   _cache.Keep(5, _cache.WriteMark(), std::make_shared<const std::string>("fresh"), Board({{"a", 300}}));
@@ -92,7 +90,7 @@ TEST(LeaderboardCacheService, APlayerReadsTheirOwnWriteAtOnce) {
     ASSERT_EQ(service.Insert(players.back(), "P" + std::to_string(i), std::to_string(100 + i * 10), "1"), 200);
   }
   ASSERT_EQ(TopIds(service, 10).size(), 10u);
-  ASSERT_EQ(TopIds(service, 10), TopIds(service, 10)); // now cached
+  ASSERT_EQ(TopIds(service, 10), TopIds(service, 10));  // now cached
   // A new best for the last player jumps to first place; the very next read shows it.
   ASSERT_EQ(service.Insert(players[0], "P0 renamed", "1000", "2"), 200);
   EXPECT_EQ(TopIds(service, 10).front(), players[0].userID);
@@ -109,5 +107,5 @@ TEST(LeaderboardCacheService, APlayerReadsTheirOwnWriteAtOnce) {
   EXPECT_TRUE(found);
 }
 
-} // namespace
-} // namespace flarewisp::server
+}  // namespace
+}  // namespace flarewisp::server

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "server/PngWriter.h"
-
 #include <optional>
 #include <string>
+
+#include "server/PngWriter.h"
 
 namespace flarewisp::server::test {
 
@@ -11,4 +11,4 @@ namespace flarewisp::server::test {
 /// every chunk CRC and the zlib stream. Nothing when any check fails.
 std::optional<RgbImage> DecodeSimplePng(const std::string& png);
 
-} // namespace flarewisp::server::test
+}  // namespace flarewisp::server::test

@@ -3,13 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <strings.h>
 
 namespace flarewisp::server::test {
 
@@ -55,7 +55,8 @@ std::string RawConnection::ReadUntilClosed(int seconds) {
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!_closed) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     ReadSome(out, static_cast<int>(left.count()));
   }
@@ -66,7 +67,8 @@ std::string RawConnection::ReadReplies(int count, int seconds) {
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!_closed && CountReplies(out) < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     ReadSome(out, static_cast<int>(left.count()));
   }
@@ -97,4 +99,4 @@ int CountReplies(std::string_view text) {
   }
 }
 
-} // namespace flarewisp::server::test
+}  // namespace flarewisp::server::test

@@ -9,7 +9,7 @@ namespace flarewisp::server::test {
 /// send (pipelined, malformed, trickled). Every read is bounded so a hanging server fails the
 /// test instead of stalling it.
 class RawConnection {
-public:
+ public:
   explicit RawConnection(int port);
   ~RawConnection();
 
@@ -34,7 +34,7 @@ public:
   /// The socket, for tests that tune it.
   int Fd() const { return _fd; }
 
-private:
+ private:
   /// One bounded read into `out`; false on end, reset or time-out.
   bool ReadSome(std::string& out, int milliseconds);
 
@@ -45,4 +45,4 @@ private:
 /// The number of complete replies (headers plus Content-Length body) at the start of `text`.
 int CountReplies(std::string_view text);
 
-} // namespace flarewisp::server::test
+}  // namespace flarewisp::server::test

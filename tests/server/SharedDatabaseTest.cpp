@@ -1,14 +1,13 @@
 // Two services on one PostgreSQL, as behind a load balancer: writes through either show on
 // both boards, and a token issued by one is accepted by the other.
-#include "PostgresTestDatabase.h"
-#include "ServiceHarness.h"
-
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
+
+#include "PostgresTestDatabase.h"
+#include "ServiceHarness.h"
 
 namespace flarewisp::server {
 namespace {
@@ -67,5 +66,5 @@ TEST(SharedDatabase, TwoServersServeOneConsistentBoard) {
   EXPECT_EQ(json::parse(Board(second))[0]["userName"], "Climber");
 }
 
-} // namespace
-} // namespace flarewisp::server
+}  // namespace
+}  // namespace flarewisp::server

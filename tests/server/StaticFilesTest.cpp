@@ -1,14 +1,13 @@
 // The web build's folder served at "/" beside the API: types, precompressed siblings, caching,
 // confinement to the folder.
-#include "RawConnection.h"
-#include "ServiceHarness.h"
-
-#include "server/StaticFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "RawConnection.h"
+#include "ServiceHarness.h"
+#include "server/StaticFiles.h"
 
 namespace flarewisp::server {
 namespace {
@@ -23,7 +22,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 /// A web build: a page, its script and module, data, a picture; the script also as .br/.gz.
 class StaticFilesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     _root = _folder.File("web");
     WriteFile(_root + "/index.html", "<!doctype html>page");
@@ -102,11 +101,8 @@ TEST_F(StaticFilesTest, PrecompressedSiblingsAreSentWhenAccepted) {
     const char* encoding;
   };
   const Case cases[] = {
-      {"gzip, deflate, br", "brotli-js", "br"},
-      {"gzip", "gzip-js", "gzip"},
-      {"br;q=0, gzip;q=0.5", "gzip-js", "gzip"},
-      {"identity", "plain-js", nullptr},
-      {"", "plain-js", nullptr},
+      {"gzip, deflate, br", "brotli-js", "br"}, {"gzip", "gzip-js", "gzip"}, {"br;q=0, gzip;q=0.5", "gzip-js", "gzip"},
+      {"identity", "plain-js", nullptr},        {"", "plain-js", nullptr},
   };
   for (const Case& c : cases) {
     const std::string extra = *c.acceptEncoding ? std::string("Accept-Encoding: ") + c.acceptEncoding + "\r\n" : "";
@@ -123,11 +119,13 @@ TEST_F(StaticFilesTest, PrecompressedSiblingsAreSentWhenAccepted) {
 }
 
 TEST_F(StaticFilesTest, NothingOutsideTheRootIsReachable) {
-  for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/../../secret.txt", "/%2E%2E%2Fsecret.txt",
-                             "/link.txt", "/..%5csecret.txt", "/missing.js", "/index.html%00.png", "/flarewisp.js.br/"}) {
+  for (const char* target :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/../../secret.txt", "/%2E%2E%2Fsecret.txt", "/link.txt",
+        "/..%5csecret.txt", "/missing.js", "/index.html%00.png", "/flarewisp.js.br/"}) {
     const std::string reply = Exchange("GET", target);
     EXPECT_EQ(reply.find("outside the root"), std::string::npos) << target;
-    EXPECT_TRUE(reply.substr(0, 12) == "HTTP/1.1 404" || reply.substr(0, 12) == "HTTP/1.1 400") << target << "\n" << reply;
+    EXPECT_TRUE(reply.substr(0, 12) == "HTTP/1.1 404" || reply.substr(0, 12) == "HTTP/1.1 400") << target << "\n"
+                                                                                                << reply;
   }
 }
 
@@ -156,5 +154,5 @@ TEST(StaticFiles, AcceptEncodingFollowsQualities) {
   EXPECT_FALSE(StaticFiles::Accepts("", "gzip"));
 }
 
-} // namespace
-} // namespace flarewisp::server
+}  // namespace
+}  // namespace flarewisp::server

@@ -1,18 +1,16 @@
 // A slow database never holds up an event loop: requests that need the store wait on the
 // store's threads while the loop keeps answering from memory.
-#include "TempFolder.h"
-
-#include "server/LeaderboardServer.h"
-#include "server/SandboxTokens.h"
-#include "server/Store.h"
-
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include "TempFolder.h"
+#include "server/LeaderboardServer.h"
+#include "server/SandboxTokens.h"
+#include "server/Store.h"
 
 namespace flarewisp::server {
 namespace {
@@ -20,7 +18,7 @@ namespace {
 /// A real SQLite store whose player look-ups wait until the test lets them go, like a
 /// database stuck on a lock.
 class HeldStore final : public Store {
-public:
+ public:
   explicit HeldStore(std::unique_ptr<Store> inner) : _inner(std::move(inner)) {}
 
   std::optional<PlayerRecord> FindPlayer(std::string_view userID) override {
@@ -31,13 +29,15 @@ public:
   PlayerRecord Submit(const ScoreSubmission& submission) override { return _inner->Submit(submission); }
   std::vector<PlayerRecord> TopPlayers(int count) override { return _inner->TopPlayers(count); }
   std::int64_t PlayerCount() override { return _inner->PlayerCount(); }
-  void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override { _inner->SeedSyntheticPlayers(first, count); }
+  void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override {
+    _inner->SeedSyntheticPlayers(first, count);
+  }
   std::string Kind() const override { return _inner->Kind(); }
 
   bool Waiting() const { return _waiting; }
   void Release() { _release.set_value(); }
 
-private:
+ private:
   std::unique_ptr<Store> _inner;
   std::atomic<bool> _waiting{false};
   std::promise<void> _release;
@@ -50,7 +50,7 @@ TEST(StoreOffLoop, AStuckStoreDoesNotHoldUpTheLoop) {
   const SandboxTokens tokens("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
   ServerDef def;
   def.port = 0;
-  def.threads = 1; // one loop for every connection
+  def.threads = 1;  // one loop for every connection
   def.storeThreads = 2;
   LeaderboardServer server(def, store, tokens, &tokens);
   server.Bind();
@@ -60,7 +60,8 @@ TEST(StoreOffLoop, AStuckStoreDoesNotHoldUpTheLoop) {
   const std::string form = "userID=seed-1&accessToken=" + tokens.Issue(who);
 
   httplib::Client reader(base);
-  ASSERT_EQ(reader.Post("/flare_wisp/api/leaderboards.php", "count=10", "application/x-www-form-urlencoded")->status, 200);
+  ASSERT_EQ(reader.Post("/flare_wisp/api/leaderboards.php", "count=10", "application/x-www-form-urlencoded")->status,
+            200);
 
   std::atomic<bool> lookUpAnswered{false};
   std::thread stuck([&] {
@@ -88,5 +89,5 @@ TEST(StoreOffLoop, AStuckStoreDoesNotHoldUpTheLoop) {
   runner.join();
 }
 
-} // namespace
-} // namespace flarewisp::server
+}  // namespace
+}  // namespace flarewisp::server

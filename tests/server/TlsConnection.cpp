@@ -1,18 +1,17 @@
 #include "TlsConnection.h"
 
-#include "RawConnection.h"
-
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "RawConnection.h"
 
 namespace flarewisp::server::test {
 
@@ -35,7 +34,7 @@ std::string CertificateDigest(X509* certificate) {
   return Hex(digest, size);
 }
 
-} // namespace
+}  // namespace
 
 TlsConnection::TlsConnection(int port) {
   _fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -44,7 +43,7 @@ TlsConnection::TlsConnection(int port) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (_fd < 0 || connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-  timeval wait{10, 0}; // a bound on the test, not a timing assertion
+  timeval wait{10, 0};  // a bound on the test, not a timing assertion
   setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   _context = SSL_CTX_new(TLS_client_method());
   SSL* ssl = SSL_new(_context);
@@ -88,4 +87,4 @@ std::string CertificateFingerprint(const std::string& path) {
   return out;
 }
 
-} // namespace flarewisp::server::test
+}  // namespace flarewisp::server::test

@@ -11,7 +11,7 @@ namespace flarewisp::server::test {
 /// One TLS connection to a loopback port, kept open across requests, that tells which
 /// certificate the server presented. It does not verify the chain: tests compare fingerprints.
 class TlsConnection {
-public:
+ public:
   explicit TlsConnection(int port);
   ~TlsConnection();
 
@@ -26,7 +26,7 @@ public:
   /// Sends `request` and reads one whole reply (bounded by `seconds`); "" when none came.
   std::string Exchange(std::string_view request, int seconds = 10);
 
-private:
+ private:
   int _fd = -1;
   SSL_CTX* _context = nullptr;
   SSL* _ssl = nullptr;
@@ -36,4 +36,4 @@ private:
 /// SHA-256 of the first certificate in the PEM file at `path`, in hex.
 std::string CertificateFingerprint(const std::string& path);
 
-} // namespace flarewisp::server::test
+}  // namespace flarewisp::server::test

@@ -51,9 +51,11 @@ TEST_P(SimDeterminismTest, TwoRunsWriteTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, SimDeterminismTest,
     ::testing::Values(RunCase{"Bot", {"--bot", "--seed", "7", "--seconds", "12", "--sample-every", "10"}},
-                      RunCase{"Script", {"--script", "SCRIPT", "--seed", "2", "--seconds", "5", "--sample-every", "10"}},
-                      RunCase{"BotAt30Fps", {"--bot", "--seed", "4", "--fps", "30", "--seconds", "12", "--sample-every",
-                                             "10", "--screen", "720x1280", "--ads", "nofill"}}),
+                      RunCase{"Script",
+                              {"--script", "SCRIPT", "--seed", "2", "--seconds", "5", "--sample-every", "10"}},
+                      RunCase{"BotAt30Fps",
+                              {"--bot", "--seed", "4", "--fps", "30", "--seconds", "12", "--sample-every", "10",
+                               "--screen", "720x1280", "--ads", "nofill"}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST(SimSeedTest, AnotherSeedPlaysAnotherShaft) {

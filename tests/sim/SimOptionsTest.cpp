@@ -3,10 +3,9 @@
 #ifdef FLAREWISP_SIM_BINARY
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-
-#include <algorithm>
 #include <fstream>
 
 #include "sim/SimProcess.h"
@@ -65,31 +64,32 @@ TEST_P(SimBadScriptTest, IsAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SimBadScriptTest,
-    ::testing::Values(BadScript{"NotJson", "{\"events\": [", "not valid JSON"},
-                      BadScript{"NoEvents", "{\"touches\": []}", "\"events\""},
-                      BadScript{"EventNotObject", "{\"events\": [3]}", "event 0"},
-                      BadScript{"NoTime", "{\"events\": [{\"type\":\"up\"}]}", "\"t\""},
-                      BadScript{"NegativeTime", "{\"events\": [{\"t\":-1,\"type\":\"up\"}]}", "\"t\""},
-                      BadScript{"UnknownType", "{\"events\": [{\"t\":0,\"type\":\"swipe\"}]}", "swipe"},
-                      BadScript{"DownWithoutY", "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":5}]}", "\"y\""},
-                      BadScript{"PositionAsText", "{\"events\": [{\"t\":0,\"type\":\"move\",\"x\":\"5\",\"y\":1}]}", "\"x\""},
-                      BadScript{"PositionBeyondFloatRange",
-                                "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":1e300,\"y\":5}]}", "range"},
-                      BadScript{"MoveBeyondFloatRange",
-                                "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":1,\"y\":5},"
-                                "{\"t\":0.1,\"type\":\"move\",\"x\":1,\"y\":-1e39}]}",
-                                "event 1"},
-                      BadScript{"TapWithoutTarget", "{\"events\": [{\"t\":0,\"type\":\"up\"},{\"t\":1,\"type\":\"tap\"}]}",
-                                "event 1"},
-                      BadScript{"UnknownTarget", "{\"events\": [{\"t\":1,\"type\":\"tap\",\"target\":\"restrat\"}]}",
-                                "restrat"}),
+    ::testing::Values(
+        BadScript{"NotJson", "{\"events\": [", "not valid JSON"},
+        BadScript{"NoEvents", "{\"touches\": []}", "\"events\""},
+        BadScript{"EventNotObject", "{\"events\": [3]}", "event 0"},
+        BadScript{"NoTime", "{\"events\": [{\"type\":\"up\"}]}", "\"t\""},
+        BadScript{"NegativeTime", "{\"events\": [{\"t\":-1,\"type\":\"up\"}]}", "\"t\""},
+        BadScript{"UnknownType", "{\"events\": [{\"t\":0,\"type\":\"swipe\"}]}", "swipe"},
+        BadScript{"DownWithoutY", "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":5}]}", "\"y\""},
+        BadScript{"PositionAsText", "{\"events\": [{\"t\":0,\"type\":\"move\",\"x\":\"5\",\"y\":1}]}", "\"x\""},
+        BadScript{"PositionBeyondFloatRange", "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":1e300,\"y\":5}]}",
+                  "range"},
+        BadScript{"MoveBeyondFloatRange",
+                  "{\"events\": [{\"t\":0,\"type\":\"down\",\"x\":1,\"y\":5},"
+                  "{\"t\":0.1,\"type\":\"move\",\"x\":1,\"y\":-1e39}]}",
+                  "event 1"},
+        BadScript{"TapWithoutTarget", "{\"events\": [{\"t\":0,\"type\":\"up\"},{\"t\":1,\"type\":\"tap\"}]}",
+                  "event 1"},
+        BadScript{"UnknownTarget", "{\"events\": [{\"t\":1,\"type\":\"tap\",\"target\":\"restrat\"}]}", "restrat"}),
     [](const ::testing::TestParamInfo<BadScript>& info) { return info.param.name; });
 
 TEST(SimHelpTest, ListsEveryOption) {
   SimResult r = RunSim({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option : {"--seed", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs",
-                             "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help"})
+  for (const char* option :
+       {"--seed", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs", "--ads", "--trace",
+        "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -154,7 +154,8 @@ TEST(SimOutputTest, TheSoundMixIsAWavFileAsLongAsTheRunAndTheSameEachTime) {
   EXPECT_LE(wav.size() - 44, 4u * 44100 * 2 + 44100);
   std::size_t loud = 0;
   for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
-    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(wav[i]) | (static_cast<unsigned char>(wav[i + 1]) << 8));
+    const auto v =
+        static_cast<std::int16_t>(static_cast<unsigned char>(wav[i]) | (static_cast<unsigned char>(wav[i + 1]) << 8));
     loud += std::abs(v) > 300;
   }
   EXPECT_GT(loud, 1000u) << "music and throws are in it";

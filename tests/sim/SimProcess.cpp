@@ -2,23 +2,22 @@
 #include "sim/SimProcess.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-
 #include <fstream>
 #include <random>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
 SimFolder::SimFolder() {
   std::random_device rd;
-  _path = std::filesystem::temp_directory_path() / ("flarewisp-sim-test-" + std::to_string(rd()) + std::to_string(rd()));
+  _path =
+      std::filesystem::temp_directory_path() / ("flarewisp-sim-test-" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(_path);
 }
 

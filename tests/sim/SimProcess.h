@@ -1,11 +1,11 @@
 #pragma once
 // Runs the built flarewisp-sim and reads what it wrote: exit code, standard output and error,
 // and its trace as parsed JSON lines.
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 struct SimResult {
   int exitCode = -1;

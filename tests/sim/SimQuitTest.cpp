@@ -37,8 +37,8 @@ TEST(SimQuit, QuittingDuringARecordRunStoresTheRecordAndNothingElse) {
   const std::string script = dir.Write("throw.json", kThrow);
   const std::string trace = dir.File("trace.jsonl");
   const std::string prefs = dir.File("prefs");
-  SimChild sim({"--realtime", "--seconds", "60", "--script", script, "--prefs", prefs, "--trace", trace,
-                "--sample-every", "3"});
+  SimChild sim(
+      {"--realtime", "--seconds", "60", "--script", script, "--prefs", prefs, "--trace", trace, "--sample-every", "3"});
   ASSERT_TRUE(sim.started());
   // Stop it as soon as the run has made some height: a few seconds before the light falls out.
   json sample;

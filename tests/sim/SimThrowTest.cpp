@@ -2,13 +2,12 @@
 // force = direction × min(length, 0.6) × min(intensity, 1) × boost × 400 and
 // cost = 1.35 × |force| / 400, from the drag's own pixels.
 #ifdef FLAREWISP_SIM_BINARY
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-
-#include <fmt/format.h>
 
 #include "sim/SimProcess.h"
 
@@ -53,7 +52,8 @@ TEST_P(SimThrowTest, LaunchForceAndCostFollowTheDrag) {
   SimFolder dir;
   const std::string script = dir.Write("throws.json", Script(c.drags));
   const std::string trace = dir.File("trace.jsonl");
-  SimResult r = RunSim({"--seed", "3", "--seconds", "2.5", "--script", script, "--trace", trace, "--sample-every", "1"});
+  SimResult r =
+      RunSim({"--seed", "3", "--seconds", "2.5", "--script", script, "--trace", trace, "--sample-every", "1"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto lines = ReadTrace(trace);
   const auto launches = Events(lines, "launch");
@@ -97,7 +97,8 @@ TEST(SimDrawnLight, DrawYChangesOnEveryFrameWhileTheLightMoves) {
   SimFolder dir;
   const std::string script = dir.Write("throws.json", Script({{0.5f, 540, 1200, 540, 600}}));
   const std::string trace = dir.File("trace.jsonl");
-  SimResult r = RunSim({"--seed", "3", "--seconds", "2.5", "--script", script, "--trace", trace, "--sample-every", "1"});
+  SimResult r =
+      RunSim({"--seed", "3", "--seconds", "2.5", "--script", script, "--trace", trace, "--sample-every", "1"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto samples = Events(ReadTrace(trace), "sample");
   ASSERT_GT(samples.size(), 100u);
@@ -124,16 +125,15 @@ TEST(SimDrawnLight, DrawYChangesOnEveryFrameWhileTheLightMoves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Throws, SimThrowTest,
-    ::testing::Values(
-        ThrowCase{"straight up", {{0.5f, 540, 1200, 540, 600}}, 1},
-        ThrowCase{"up and right", {{0.5f, 540, 1200, 270, 600}}, 1},
-        ThrowCase{"sideways, half the width", {{0.5f, 810, 900, 270, 900}}, 1},
-        // 0.73 of the screen height: capped at 0.6.
-        ThrowCase{"longer than the cap", {{0.5f, 540, 1500, 540, 100}}, 1},
-        // The second throw finds the light dimmed by the first and only partly recovered.
-        ThrowCase{"two in a row", {{0.5f, 540, 1500, 540, 100}, {1.0f, 540, 1500, 540, 100}}, 2},
-        // 150 pixels of 1920 is 0.078: inside the dead zone, no throw.
-        ThrowCase{"inside the dead zone", {{0.5f, 540, 900, 540, 750}}, 0}),
+    ::testing::Values(ThrowCase{"straight up", {{0.5f, 540, 1200, 540, 600}}, 1},
+                      ThrowCase{"up and right", {{0.5f, 540, 1200, 270, 600}}, 1},
+                      ThrowCase{"sideways, half the width", {{0.5f, 810, 900, 270, 900}}, 1},
+                      // 0.73 of the screen height: capped at 0.6.
+                      ThrowCase{"longer than the cap", {{0.5f, 540, 1500, 540, 100}}, 1},
+                      // The second throw finds the light dimmed by the first and only partly recovered.
+                      ThrowCase{"two in a row", {{0.5f, 540, 1500, 540, 100}, {1.0f, 540, 1500, 540, 100}}, 2},
+                      // 150 pixels of 1920 is 0.078: inside the dead zone, no throw.
+                      ThrowCase{"inside the dead zone", {{0.5f, 540, 900, 540, 750}}, 0}),
     [](const ::testing::TestParamInfo<ThrowCase>& info) {
       std::string n;
       for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

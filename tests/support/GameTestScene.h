@@ -89,4 +89,3 @@ class PlayedSounds {
  private:
   std::vector<Play> _plays;
 };
-

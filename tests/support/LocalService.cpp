@@ -1,7 +1,7 @@
 #include "support/LocalService.h"
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +33,9 @@ LocalService::LocalService() {
     _error = "cannot make a pipe";
     return;
   }
-  std::vector<std::string> args{binary, "--listen", "127.0.0.1:0", "--social-sandbox",
-                                "--db", "sqlite:" + _dir + "/leaderboard.sqlite3",
-                                "--token-secret-file", _dir + "/token-secret",
+  std::vector<std::string> args{binary, "--listen", "127.0.0.1:0", "--social-sandbox", "--db",
+                                "sqlite:" + _dir + "/leaderboard.sqlite3", "--token-secret-file",
+                                _dir + "/token-secret",
                                 // one request per connection, so stopping waits for no idle client
                                 "--keep-alive-requests", "1"};
   std::vector<char*> argv;
@@ -74,7 +74,8 @@ LocalService::LocalService() {
     std::size_t end = at == std::string::npos ? at : log.find('\n', at);
     if (end != std::string::npos) {
       std::size_t start = log.rfind('\n', at);
-      std::string line = log.substr(start == std::string::npos ? 0 : start, end - (start == std::string::npos ? 0 : start));
+      std::string line =
+          log.substr(start == std::string::npos ? 0 : start, end - (start == std::string::npos ? 0 : start));
       std::smatch m;
       if (std::regex_search(line, m, address)) _port = std::stoi(m[1]);
       break;
@@ -84,8 +85,7 @@ LocalService::LocalService() {
   int fd = pipefd[0];
   std::thread([fd] {
     char sink[512];
-    while (read(fd, sink, sizeof sink) > 0) {
-    }
+    while (read(fd, sink, sizeof sink) > 0) {}
     close(fd);
   }).detach();
   if (_port == 0) _error = "the server did not start: " + log;

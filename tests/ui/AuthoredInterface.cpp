@@ -16,9 +16,7 @@ AuthoredInterface::AuthoredInterface(int w, int h)
   if (!canvas) throw std::runtime_error("the scene has no interface");
 }
 
-AuthoredInterface::~AuthoredInterface() {
-  engine.reset();
-}
+AuthoredInterface::~AuthoredInterface() { engine.reset(); }
 
 void AuthoredInterface::Frames(int n, double dt) {
   for (int i = 0; i < n; ++i) engine->Step(dt);

@@ -98,13 +98,12 @@ TEST_P(InterfaceSettings, StoredStatesApplySilentlyAtTheFirstFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stored, InterfaceSettings,
-    ::testing::Values(StoredSettings{"FirstLaunch", -1, -1, -1, true, true, false},
-                      StoredSettings{"AllOff", 0, 0, 0, false, false, false},
-                      StoredSettings{"LowEffectsOn", 1, 1, 1, true, true, true},
-                      StoredSettings{"TwoReadsOff", 2, 2, 2, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stored, InterfaceSettings,
+                         ::testing::Values(StoredSettings{"FirstLaunch", -1, -1, -1, true, true, false},
+                                           StoredSettings{"AllOff", 0, 0, 0, false, false, false},
+                                           StoredSettings{"LowEffectsOn", 1, 1, 1, true, true, true},
+                                           StoredSettings{"TwoReadsOff", 2, 2, 2, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InterfaceTest, SwitchingStoresTheStateAndAppliesIt) {
   Preferences::SetInt("MusicOn", 2);
@@ -397,12 +396,8 @@ TEST_P(InterfaceAdCancel, CancelsTheWindowAndReadiesTheBetweenRunsAd) {
       game.Frames(20);
       break;
     }
-    case Cancel::CloseButton:
-      game.Tap("Ad Window/Card/Close Button");
-      break;
-    case Cancel::NoThanksButton:
-      game.Tap("Ad Window/Card/No Thanks Button");
-      break;
+    case Cancel::CloseButton: game.Tap("Ad Window/Card/Close Button"); break;
+    case Cancel::NoThanksButton: game.Tap("Ad Window/Card/No Thanks Button"); break;
   }
   EXPECT_EQ(skippable.MakeReadyCallsForTesting(), readies + 1);
   game.Frames(30);
@@ -432,9 +427,9 @@ TEST_F(InterfaceTest, PromptFadesInBlinksTwiceAndFadesOut) {
   const struct {
     int frame;
     Color color;
-  } marks[] = {{31, InterfaceManager::UIMain},          {53, InterfaceManager::HalfTransparent},
-               {75, InterfaceManager::UIMain},          {97, InterfaceManager::HalfTransparent},
-               {119, InterfaceManager::UIMain},         {151, InterfaceManager::Transparent}};
+  } marks[] = {{31, InterfaceManager::UIMain},  {53, InterfaceManager::HalfTransparent},
+               {75, InterfaceManager::UIMain},  {97, InterfaceManager::HalfTransparent},
+               {119, InterfaceManager::UIMain}, {151, InterfaceManager::Transparent}};
   int frame = 0;
   for (const auto& m : marks) {
     game.Frames(m.frame - frame, Dt);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/GameManager.h"
-#include "platform/InterfaceToolkit.h"
 #include "platform/Input.h"
+#include "platform/InterfaceToolkit.h"
 #include "platform/Preferences.h"
 #include "player/Player.h"
 #include "ui/AuthoredInterface.h"
@@ -29,8 +29,8 @@ TEST_F(AuthoredScreens, OnlyTheMainMenuStartsShown) {
   const struct {
     const char* path;
     bool shown;
-  } panels[] = {{"Main Menu", true},    {"HUD", false},      {"Spawn Menu", false},    {"Ad Window", false},
-                {"Settings", false},    {"Customization", false}, {"Leaderboards", false}};
+  } panels[] = {{"Main Menu", true}, {"HUD", false},           {"Spawn Menu", false},  {"Ad Window", false},
+                {"Settings", false}, {"Customization", false}, {"Leaderboards", false}};
   for (const auto& p : panels) {
     auto& panel = game.Get<CanvasGroupHelper>(p.path);
     auto& group = game.Get<CanvasGroup>(p.path);
@@ -51,7 +51,8 @@ TEST_F(AuthoredScreens, EachPageHasOneNameOnItsButtonsOffersAndTitle) {
     const char* title;
     std::vector<const char*> callers;
   } pages[] = {
-      {"Leaderboards/Card/Heading", {"Main Menu/Leaderboards Button/Label", "Spawn Menu/Card/Leaderboards Offer/Label"}},
+      {"Leaderboards/Card/Heading",
+       {"Main Menu/Leaderboards Button/Label", "Spawn Menu/Card/Leaderboards Offer/Label"}},
       {"Customization/Card/Heading", {"Main Menu/Customization Button/Label", "Spawn Menu/Card/Customize Offer/Label"}},
       {"Settings/Card/Heading", {"Main Menu/Settings Button/Label"}},
   };

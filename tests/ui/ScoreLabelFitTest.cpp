@@ -1,8 +1,7 @@
 // The largest score and coin count the game can show fit their labels on one line, measured in
 // the font the labels are drawn with.
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <climits>
 
@@ -24,8 +23,8 @@ TEST(ScoreLabels, TheLargestNumberFitsOnOneLine) {
     AuthoredInterface game;
     const std::string largest = FormatN0(INT_MAX);
     ASSERT_EQ(largest, "2,147,483,647");
-    for (const char* path : {"HUD/Score", "HUD/Coins", "Main Menu/Best", "Spawn Menu/Card/Score", "Spawn Menu/Card/Best",
-                             "Customization/Card/Coins"}) {
+    for (const char* path : {"HUD/Score", "HUD/Coins", "Main Menu/Best", "Spawn Menu/Card/Score",
+                             "Spawn Menu/Card/Best", "Customization/Card/Coins"}) {
       SCOPED_TRACE(path);
       const Text& label = game.Get<Text>(path);
       TTF_Font* font = fonts.Get(static_cast<int>(label.fontSize()), label.bold());

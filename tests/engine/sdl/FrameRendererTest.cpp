@@ -1,8 +1,7 @@
 // The desktop renderer on the software renderer and the offscreen video driver: known scenes are
 // drawn and read back pixel by pixel.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -1,8 +1,7 @@
-#include "engine/sdl/FrameStats.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/sdl/DesktopRunner.h"
+#include "engine/sdl/FrameStats.h"
 #include "engine/sdl/SampleScene.h"
 #include "engine/sdl/SdlTestSupport.h"
 

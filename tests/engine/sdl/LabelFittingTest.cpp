@@ -1,8 +1,7 @@
 // Labels that must stay inside their rectangle: long names cut with an ellipsis, long numbers
 // made smaller, characters the font lacks shown as a visible mark.
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

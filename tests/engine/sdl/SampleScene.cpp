@@ -118,11 +118,17 @@ void BuildSampleScene(Engine& engine) {
   }
   // Obstacles: bars tilted and hanging, a pulsing body.
   AddSprite("Bar", "rounded_bar", {-1.3f, 2.6f, 0}, 1, {0.35f, 0.55f, 0.95f, 1}, SortingLayer::Default, 18)
-      .gameObject().transform().SetLocalScale({2.6f, 0.65f, 1});
+      .gameObject()
+      .transform()
+      .SetLocalScale({2.6f, 0.65f, 1});
   AddSprite("Bar", "rounded_bar", {1.6f, -2.4f, 0}, 1, {0.95f, 0.4f, 0.55f, 1}, SortingLayer::Default, -25)
-      .gameObject().transform().SetLocalScale({2.2f, 0.55f, 1});
+      .gameObject()
+      .transform()
+      .SetLocalScale({2.2f, 0.55f, 1});
   AddSprite("Wall", "square", {-2.2f, -0.4f, 0}, 1, {0.25f, 0.3f, 0.5f, 1}, SortingLayer::Default)
-      .gameObject().transform().SetLocalScale({1.3f, 0.35f, 1});
+      .gameObject()
+      .transform()
+      .SetLocalScale({1.3f, 0.35f, 1});
   // Pickups: coins and a power-up, pulsing.
   const char* pickups[] = {"icon_coin", "icon_coin", "icon_star"};
   const Color pickupColors[] = {{1, 0.82f, 0.3f, 1}, {1, 0.82f, 0.3f, 1}, {0.5f, 1, 0.8f, 1}};
@@ -172,7 +178,8 @@ void BuildSampleScene(Engine& engine) {
   panel.sprite = ContentLibrary::Sprite("panel");
   panel.SetColor({0.2f, 0.25f, 0.45f, 0.9f});
   auto& button = buttonObject.AddComponent<Button>();
-  Text& caption = AddLabel(buttonObject, "Effects: high", {0.5f, 0.5f}, {0, 0}, {540, 120}, 56, TextAnchor::MiddleCenter);
+  Text& caption =
+      AddLabel(buttonObject, "Effects: high", {0.5f, 0.5f}, {0, 0}, {540, 120}, 56, TextAnchor::MiddleCenter);
   button.onClick.Subscribe([&volume, &caption, high, low] {
     bool toLow = volume.profile == high;
     volume.profile = toLow ? low : high;

@@ -1,8 +1,7 @@
 // The desktop backend and runner: focus pauses the loop, quitting ends it, options parse, and a
 // whole headless run writes its screenshot.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,8 +12,8 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlTestSupport.h"
 #include "platform/FrameScheduler.h"
-#include "platform/InterfaceToolkit.h"
 #include "platform/Input.h"
+#include "platform/InterfaceToolkit.h"
 #include "platform/PostProcessing.h"
 #include "platform/Screen.h"
 #include "platform/ui/KeyShortcut.h"

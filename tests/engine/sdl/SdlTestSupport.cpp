@@ -1,9 +1,9 @@
 #include "engine/sdl/SdlTestSupport.h"
 
+#include <SDL_ttf.h>
+
 #include <cstdlib>
 #include <random>
-
-#include <SDL_ttf.h>
 
 void OffscreenSdl::UseHeadlessDrivers() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -32,9 +32,19 @@ OffscreenSdl::~OffscreenSdl() {
 }
 
 void OffscreenSdl::Capture() {
-  _pixels.assign(static_cast<std::size_t>(_width) * _height * 4, 0);
   SDL_SetRenderTarget(_renderer, nullptr);
+  // The whole window at its current size, whatever scale and viewport the last frame left.
+  SDL_GetRendererOutputSize(_renderer, &_width, &_height);
+  float sx = 1, sy = 1;
+  SDL_RenderGetScale(_renderer, &sx, &sy);
+  SDL_Rect view{};
+  SDL_RenderGetViewport(_renderer, &view);
+  SDL_RenderSetScale(_renderer, 1, 1);
+  SDL_RenderSetViewport(_renderer, nullptr);
+  _pixels.assign(static_cast<std::size_t>(_width) * _height * 4, 0);
   SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, _pixels.data(), _width * 4);
+  SDL_RenderSetScale(_renderer, sx, sy);
+  SDL_RenderSetViewport(_renderer, &view);
 }
 
 Rgba OffscreenSdl::At(int x, int y) const {

@@ -1,11 +1,11 @@
 #pragma once
 // Headless SDL for tests: the offscreen video driver, a software renderer, and pixel readback.
+#include <SDL.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
 
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;

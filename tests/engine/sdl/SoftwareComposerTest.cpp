@@ -1,9 +1,9 @@
-#include "engine/sdl/SoftwareComposer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/sdl/SoftwareComposer.h"
 
 namespace {
 constexpr int kW = 64, kH = 96;

@@ -30,9 +30,8 @@ class WindowResizeTest : public ::testing::Test {
     SceneOptions options;
     options.openPreferences = false;
     BuildGameScene(*engine, options);
-    TouchInput::OnLaunched.Subscribe([this](Vector2 force, float intensity) {
-      launches.push_back(force.Magnitude() / std::min(intensity, 1.0f));
-    });
+    TouchInput::OnLaunched.Subscribe(
+        [this](Vector2 force, float intensity) { launches.push_back(force.Magnitude() / std::min(intensity, 1.0f)); });
     for (int i = 0; i < 3; ++i) Frame();
   }
   void TearDown() override {
@@ -95,5 +94,25 @@ TEST_F(WindowResizeTest, SwipeForceAndWallsStayWhenTheWindowChangesShape) {
   Swipe(0.2f);
   ASSERT_EQ(launches.size(), 2u);
   EXPECT_NEAR(launches[1], launches[0], 2.0f) << "the same share of the game throws as hard";
+}
+TEST_F(WindowResizeTest, AWindowLargerThanTheGameIsDrawnWithItsEffectsInsideTheArea) {
+  // The high profile composes the world on the CPU here (software renderer): what it reads back
+  // and writes again is the game's area in window pixels, which grows with the window.
+  SDL_SetWindowSize(sdl.window(), 1280, 1024);
+  Frame();
+  backend->UpdateSize();
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(sdl.renderer(), &ow, &oh);
+  ASSERT_EQ(ow, 1280) << "the offscreen window did not resize";
+  const Letterbox area = backend->gameArea();
+  ASSERT_EQ(area.h, 1024);
+  ASSERT_EQ(area.w, 576);
+  for (int i = 0; i < 3; ++i) Frame();
+  sdl.Capture();
+  const auto dark = [](Rgba p) { return p.r + p.g + p.b < 6; };
+  EXPECT_TRUE(dark(sdl.At(area.x / 2, 512))) << "the bar beside the game stays black";
+  EXPECT_TRUE(dark(sdl.At(area.x + area.w + (1280 - area.x - area.w) / 2, 512)));
+  EXPECT_FALSE(dark(sdl.At(area.x + area.w / 2, 300))) << "the shaft's backdrop fills the area";
+  EXPECT_FALSE(dark(sdl.At(area.x + 4, 980))) << "down to its bottom corner, vignette and all";
 }
 }  // namespace

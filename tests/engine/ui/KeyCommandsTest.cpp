@@ -35,8 +35,7 @@ TEST(KeyCommands, BackPressesTheCloseControlOfTheTopmostShownPage) {
     float lowerAlpha, upperAlpha;
     int lowerCloses, upperCloses;
   };
-  for (const Case& c : {Case{"both shown: the upper one", 1, 1, 0, 1},
-                        Case{"upper hidden: the lower one", 1, 0, 1, 0},
+  for (const Case& c : {Case{"both shown: the upper one", 1, 1, 0, 1}, Case{"upper hidden: the lower one", 1, 0, 1, 0},
                         Case{"upper fading, mostly gone: the lower one", 1, 0.3f, 1, 0},
                         Case{"upper fading, mostly there: the upper one", 1, 0.7f, 0, 1}}) {
     KeyWorld w;

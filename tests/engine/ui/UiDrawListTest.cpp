@@ -104,13 +104,25 @@ TEST(UiText, VersionBumpsOnlyOnRealChanges) {
       {"same text", [&] { t.SetText("12"); }, false},
       {"new size", [&] { t.SetFontSize(60); }, true},
       {"same size", [&] { t.SetFontSize(60); }, false},
-      {"new colour", [&] { t.SetColor({1, 0.4784f, 0.1765f, 1}); }, true},
-      {"same colour", [&] { t.SetColor({1, 0.4784f, 0.1765f, 1}); }, false},
+      {"new colour",
+       [&] {
+         t.SetColor({1, 0.4784f, 0.1765f, 1});
+       },
+       true},
+      {"same colour",
+       [&] {
+         t.SetColor({1, 0.4784f, 0.1765f, 1});
+       },
+       false},
       {"bold", [&] { t.SetBold(true); }, true},
       {"still bold", [&] { t.SetBold(true); }, false},
       {"alignment", [&] { t.SetAlignment(TextAnchor::LowerRight); }, true},
       {"same alignment", [&] { t.SetAlignment(TextAnchor::LowerRight); }, false},
-      {"moving the label", [&] { o.GetComponent<RectTransform>()->anchoredPosition = {5, 5}; }, false},
+      {"moving the label",
+       [&] {
+         o.GetComponent<RectTransform>()->anchoredPosition = {5, 5};
+       },
+       false},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);

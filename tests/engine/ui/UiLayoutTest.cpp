@@ -50,8 +50,7 @@ TEST_P(LayoutTable, AnchorsPivotAndSizeDeltaPlaceTheRectangle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoScreenSizes, LayoutTable,
-                         ::testing::Values(std::pair{1080, 1920}, std::pair{540, 960}));
+INSTANTIATE_TEST_SUITE_P(TwoScreenSizes, LayoutTable, ::testing::Values(std::pair{1080, 1920}, std::pair{540, 960}));
 
 TEST(UiLayout, NestedRectanglesUseTheParentRectangle) {
   UiWorld ui(540, 960);

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +96,8 @@ TEST(UiPicture, HeadersTellTheSizeBeforeDecoding) {
   };
   for (const Case& c : {Case{3, 2, true}, Case{3, 2, false}, Case{1025, 7, true}, Case{640, 1030, false}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.png ? " png" : " jpeg"));
-    const std::string bytes = Encode(c.w, c.h, std::vector<unsigned char>(static_cast<std::size_t>(c.w) * c.h * 4), c.png);
+    const std::string bytes =
+        Encode(c.w, c.h, std::vector<unsigned char>(static_cast<std::size_t>(c.w) * c.h * 4), c.png);
     int w = 0, h = 0;
     ASSERT_TRUE(ReadPictureSize(bytes.data(), bytes.size(), w, h));
     EXPECT_EQ(w, c.w);

@@ -45,10 +45,22 @@ struct UiWorld {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine->Step(Frame);
   }
-  void Down(Vector2 p, int finger = 0) { Input::FeedDown(finger, p); Step(); }
-  void Move(Vector2 p, int finger = 0) { Input::FeedMove(finger, p); Step(); }
-  void Up(int finger = 0) { Input::FeedUp(finger); Step(); }
-  void Tap(Vector2 p) { Down(p); Up(); }
+  void Down(Vector2 p, int finger = 0) {
+    Input::FeedDown(finger, p);
+    Step();
+  }
+  void Move(Vector2 p, int finger = 0) {
+    Input::FeedMove(finger, p);
+    Step();
+  }
+  void Up(int finger = 0) {
+    Input::FeedUp(finger);
+    Step();
+  }
+  void Tap(Vector2 p) {
+    Down(p);
+    Up();
+  }
 
   std::unique_ptr<Engine> engine;
   GameObject& canvas;
