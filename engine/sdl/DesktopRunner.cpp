@@ -158,7 +158,12 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   // The audio device opens while the window and renderer start (where there is no sound card,
   // a driver can take a tenth of a second to give up); no device means silence, never a failure.
   // Started after the last hint is set, and destroyed before SDL shuts down.
-  DeferredAudioOutput audio([] { return std::unique_ptr<AudioOutput>(MixerAudioOutput::Open()); });
+  DeferredAudioOutput audio([] {
+    std::unique_ptr<AudioOutput> device = MixerAudioOutput::Open();
+    // SDL keeps per-thread data (its error text) for a thread it did not start: freed here.
+    SDL_TLSCleanup();
+    return device;
+  });
   sdl.window = SDL_CreateWindow("Flare Wisp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) {
