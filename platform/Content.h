@@ -24,4 +24,7 @@ class ContentLibrary {
   /// while the window opens; a later request takes the one made (the same as made on request).
   /// Main thread; calling it again does nothing.
   static void PrepareAll();
+  /// Waits for everything PrepareAll started. A program that ends early (no display, a bad
+  /// option) calls it before it returns, so no worker is still making content at exit.
+  static void FinishPreparing();
 };

@@ -67,6 +67,10 @@ struct Store {
     for (const char* n : names)
       if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(kLaunch, make, std::string(n)));
   }
+  void Finish() {
+    for (auto& [name, ref] : coming) made[name] = ref.get();
+    coming.clear();
+  }
 };
 
 Store<SpriteRef>& Sprites() {
@@ -82,6 +86,11 @@ Store<AudioClipRef>& Clips() {
 SpriteRef ContentLibrary::Sprite(const std::string& name) { return Sprites().Get(name, MakeSprite); }
 
 AudioClipRef ContentLibrary::Clip(const std::string& name) { return Clips().Get(name, MakeClip); }
+
+void ContentLibrary::FinishPreparing() {
+  Clips().Finish();
+  Sprites().Finish();
+}
 
 void ContentLibrary::PrepareAll() {
   // The longest first: each starts on its own thread (the music makes itself in the background

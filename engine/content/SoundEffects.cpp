@@ -1,5 +1,6 @@
 #include "engine/content/SoundEffects.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,8 +14,9 @@ using namespace Synth;
 // thousands of sines from libm are most of their cost.
 float Sine(double phase) {
   constexpr int kSize = 8192;
+  // An array, not a vector: nothing to destroy at exit while a worker may still read it.
   static const auto table = [] {
-    std::vector<float> t(kSize + 1);
+    std::array<float, kSize + 1> t{};
     for (int i = 0; i <= kSize; ++i)
       t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * i / kSize));
     return t;

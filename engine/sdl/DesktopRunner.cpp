@@ -120,8 +120,12 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     return 2;
   }
 
-  // The generated pictures and sounds are made on worker threads while SDL and the window start.
+  // The generated pictures and sounds are made on worker threads while SDL and the window start;
+  // however the run ends, they are finished before it returns (exit must not meet a worker).
   ContentLibrary::PrepareAll();
+  struct Prepared {
+    ~Prepared() { ContentLibrary::FinishPreparing(); }
+  } prepared;
   SDL_SetHint(SDL_HINT_APP_NAME, "Flare Wisp");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as finger events; the mouse must not pose as a touch screen, nor the

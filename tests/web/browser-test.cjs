@@ -180,6 +180,7 @@ function percentile(values, p) {
     if (await click('leaderboards')) {
       const opened = await waitFor(page, () => (window.flarewisp.state().leaderboard || []).length === 10, 10000);
       check(opened, 'a mouse click opens the leaderboard (the mouse is finger 0)');
+      await sleep(1000);  // the page's fade-in
       await page.screenshot({ path: path.join(outDir, 'wide.png') });
       if (await click('close')) {
         const closed = await waitFor(page, () => window.flarewisp.target('leaderboards').reachable, 5000);
