@@ -9,29 +9,17 @@
 #include <locale>
 #include <optional>
 
+#include "core/Utf8.h"
+
 namespace {
 std::optional<Culture>& CurrentCultureSlot() {
   static std::optional<Culture> culture;
   return culture;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c == 0) return;
-  if (c < 0x80)
-    out += static_cast<char>(c);
-  else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+/// A separator from the locale; a NUL one (none) stays empty.
+void AppendSeparator(std::string& out, char32_t c) {
+  if (c != 0) AppendUtf8(out, c);
 }
 
 std::string NumericLocaleName() {
@@ -102,9 +90,9 @@ Culture CultureFromEnvironment() {
     const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
     Culture culture;
     culture.decimalSeparator.clear();
-    AppendUtf8(culture.decimalSeparator, static_cast<char32_t>(punct.decimal_point()));
+    AppendSeparator(culture.decimalSeparator, static_cast<char32_t>(punct.decimal_point()));
     culture.groupSeparator.clear();
-    AppendUtf8(culture.groupSeparator, static_cast<char32_t>(punct.thousands_sep()));
+    AppendSeparator(culture.groupSeparator, static_cast<char32_t>(punct.thousands_sep()));
     culture.grouping.clear();
     for (char size : punct.grouping()) {
       if (size <= 0 || size == CHAR_MAX) break;

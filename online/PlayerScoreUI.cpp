@@ -3,32 +3,13 @@
 #include <memory>
 
 #include "core/NumberText.h"
+#include "core/PercentEncoding.h"
 #include "online/FacebookManager.h"
 #include "platform/AppServices.h"
 #include "platform/BackgroundJob.h"
 #include "platform/WebRequests.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
-
-namespace {
-/// The id as one path segment: anything but letters, digits, '-', '_' and '~' is percent-encoded
-/// (dots too), so an id from a reply cannot reach another path or query of the graph endpoint.
-std::string PathSegment(const std::string& id) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : id) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-}  // namespace
 
 void PlayerScoreUI::SetPlace(int place) {
   if (_Place) _Place->SetText(FormatN0(place));
@@ -38,7 +19,9 @@ void PlayerScoreUI::SetUserID(const std::string& id) {
   if (_hasUserID && id == _UserID) return;
   _hasUserID = true;
   _UserID = id;
-  _ImageLink = FormatComposite(FacebookManager::ProfilePictureURL(), {PathSegment(id)});
+  // The id as one path segment, dots encoded too, so an id from a reply cannot reach another
+  // path or query of the graph endpoint.
+  _ImageLink = FormatComposite(FacebookManager::ProfilePictureURL(), {PercentEncode(id, "-_~")});
   _TextureAwaiting = true;
 }
 

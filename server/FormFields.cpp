@@ -13,12 +13,12 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool DecodeFormComponent(std::string_view in, std::string& out) {
+bool PercentDecode(std::string_view in, std::string& out, bool plusIsSpace) {
   out.clear();
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     const char c = in[i];
-    if (c == '+') {
+    if (c == '+' && plusIsSpace) {
       out.push_back(' ');
     } else if (c == '%') {
       if (i + 2 >= in.size()) return false;
@@ -33,6 +33,8 @@ bool DecodeFormComponent(std::string_view in, std::string& out) {
   }
   return true;
 }
+
+bool DecodeFormComponent(std::string_view in, std::string& out) { return PercentDecode(in, out, true); }
 
 std::optional<FormFields> FormFields::Parse(std::string_view body, std::string& error) {
   FormFields form;

@@ -28,6 +28,9 @@ class FormFields {
   std::map<std::string, std::string, std::less<>> _fields;
 };
 
+/// Decodes "%XX" escapes to bytes, and "+" to a space when `plusIsSpace`. False on a broken escape.
+bool PercentDecode(std::string_view in, std::string& out, bool plusIsSpace);
+
 /// Decodes one form component: "+" is a space, "%XX" a byte. False on a broken escape.
 bool DecodeFormComponent(std::string_view in, std::string& out);
 

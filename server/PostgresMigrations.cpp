@@ -24,28 +24,14 @@ CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq AS
 }
 
 MigrationReport MigratePostgres(pqxx::connection_base& db, const std::vector<Migration>& steps) {
-  const int latest = steps.empty() ? 0 : steps.back().version;
   // One transaction; a failed step rolls back every step of this run.
   pqxx::work txn(db);
   // Service instances starting together take turns (the lock ends with the transaction).
   txn.exec("SELECT pg_advisory_xact_lock(7341029)");
   txn.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-  MigrationReport report;
   const pqxx::result current = txn.exec("SELECT coalesce(max(version), 0) FROM schema_version");
-  report.from = report.to = current.at(0).at(0).as<int>();
-  if (report.from > latest) {
-    throw StoreError("postgres: schema: the database is at version " + std::to_string(report.from) +
-                     ", newer than this program's " + std::to_string(latest) + "; run a newer flarewisp-server");
-  }
-  for (const Migration& step : steps) {
-    if (step.version <= report.to) continue;
-    txn.exec(step.sql);
-    report.to = step.version;
-  }
-  if (report.to != report.from) {
-    txn.exec("DELETE FROM schema_version");
-    txn.exec_params("INSERT INTO schema_version (version) VALUES ($1)", report.to);
-  }
+  const MigrationReport report =
+      ApplySteps("postgres", current.at(0).at(0).as<int>(), steps, [&](const std::string& sql) { txn.exec(sql); });
   txn.commit();
   return report;
 }

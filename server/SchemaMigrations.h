@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -43,6 +45,12 @@ int SqliteVersion(sqlite3* db);
 /// step fails or the database is newer than `steps`.
 MigrationReport MigrateSqlite(sqlite3* db, const std::vector<Migration>& steps = Sqlite());
 MigrationReport MigratePostgres(pqxx::connection_base& db, const std::vector<Migration>& steps = Postgres());
+
+/// What both runners do inside their store's transaction, from the recorded version `from`: runs
+/// the steps the database lacks through `exec` and records the new version. Throws StoreError,
+/// naming `store`, when the database is newer than `steps`.
+MigrationReport ApplySteps(std::string_view store, int from, const std::vector<Migration>& steps,
+                           const std::function<void(const std::string&)>& exec);
 
 }  // namespace SchemaMigrations
 

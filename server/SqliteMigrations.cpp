@@ -50,26 +50,12 @@ int ReadVersion(sqlite3* db) {
 int SqliteVersion(sqlite3* db) { return ReadVersion(db); }
 
 MigrationReport MigrateSqlite(sqlite3* db, const std::vector<Migration>& steps) {
-  const int latest = steps.empty() ? 0 : steps.back().version;
   // IMMEDIATE: a second service starting on the same file waits here instead of racing.
   Exec(db, "BEGIN IMMEDIATE");
   try {
     Exec(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    MigrationReport report;
-    report.from = report.to = ReadVersion(db);
-    if (report.from > latest) {
-      throw StoreError("sqlite: schema: the database is at version " + std::to_string(report.from) +
-                       ", newer than this program's " + std::to_string(latest) + "; run a newer flarewisp-server");
-    }
-    for (const Migration& step : steps) {
-      if (step.version <= report.to) continue;
-      Exec(db, step.sql);
-      report.to = step.version;
-    }
-    if (report.to != report.from) {
-      Exec(db, "DELETE FROM schema_version");
-      Exec(db, "INSERT INTO schema_version (version) VALUES (" + std::to_string(report.to) + ")");
-    }
+    const MigrationReport report =
+        ApplySteps("sqlite", ReadVersion(db), steps, [db](const std::string& sql) { Exec(db, sql); });
     Exec(db, "COMMIT");
     return report;
   } catch (...) {

@@ -8,36 +8,18 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "server/FormFields.h"
+
 namespace flarewisp::server {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/// Percent-decodes a path; nothing for a bad escape or a decoded NUL.
+/// Percent-decodes a path; nothing for a bad escape or a NUL.
 std::optional<std::string> DecodePath(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c = static_cast<char>(hi * 16 + lo);
-      i += 2;
-    }
-    if (c == '\0') return std::nullopt;
-    out.push_back(c);
-  }
+  if (!PercentDecode(text, out, false) || out.find('\0') != std::string::npos) return std::nullopt;
   return out;
 }
 

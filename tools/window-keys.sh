@@ -6,6 +6,7 @@
 # 9:16 game area between bars.
 # Usage: tools/window-keys.sh BUILD_DIR
 set -euo pipefail
+TOOLS=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:?usage: window-keys.sh BUILD_DIR}" && pwd)
 GAME=$BUILD/app/flarewisp
 [ -x "$GAME" ] || { echo "window-keys: $GAME was not built" >&2; exit 1; }
@@ -90,36 +91,11 @@ if row is None or int(row[0]) != 0:
     sys.exit(f"window-keys: MusicOn is {row}, not 0 after M")
 PY
 # The full-screen picture: as large as the screen, dark bars beside a 9:16 game area.
-python3 - "$WORK/full.png" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-        bpp = 3 if ctype == 2 else 4
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
-raw = zlib.decompress(idat)
-stride = w * bpp
-rows, prev = [], bytearray(stride)
-for y in range(h):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b, c = prev[i], (prev[i - bpp] if i >= bpp else 0)
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(bytes(line))
-    prev = line
+PYTHONPATH=$TOOLS PYTHONDONTWRITEBYTECODE=1 python3 - "$WORK/full.png" <<'PY'
+import sys
+from pngrows import read_png
+
+w, h, bpp, rows = read_png(sys.argv[1])
 # Columns that hold anything but black, along the middle row band.
 lit = [x for x in range(w) if any(sum(rows[y][x * bpp:x * bpp + 3]) > 30 for y in range(h // 4, 3 * h // 4, 16))]
 area = lit[-1] - lit[0] + 1 if lit else 0

@@ -2,6 +2,7 @@
 # Opens the desktop build's real window under Xvfb for about 60 frames, takes a screenshot and
 # checks that the picture exists and is not blank. Usage: tools/window-smoke.sh BUILD_DIR
 set -euo pipefail
+TOOLS=$(cd "$(dirname "$0")" && pwd)
 BUILD=${1:?usage: window-smoke.sh BUILD_DIR}
 GAME=$BUILD/app/flarewisp
 if [ ! -x "$GAME" ]; then
@@ -30,43 +31,9 @@ if [ ! -s "$SHOT" ]; then
   exit 1
 fi
 # Not blank: many distinct colours, some bright pixels on a mostly dark picture.
-python3 - "$SHOT" <<'PY'
-import struct, sys, zlib
-
-def read_png(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat, w = 8, b"", 0
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and ctype in (2, 6), "unexpected PNG format"
-            bpp = 3 if ctype == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return w, h, bpp, rows
+PYTHONPATH=$TOOLS PYTHONDONTWRITEBYTECODE=1 python3 - "$SHOT" <<'PY'
+import sys
+from pngrows import read_png
 
 w, h, bpp, rows = read_png(sys.argv[1])
 colours, bright, dark, total = set(), 0, 0, 0

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/Utf8.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -27,24 +29,6 @@ char32_t Decode(std::string_view text, std::size_t& i) {
   return c;
 }
 
-void Encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string WithVisibleGlyphs(TTF_Font* font, std::string_view text) {
@@ -57,7 +41,7 @@ std::string WithVisibleGlyphs(TTF_Font* font, std::string_view text) {
     const bool layout = c == '\n' || c == '\r' || c == '\t';
     if (font && !layout && (c == kReplacement || !TTF_GlyphIsProvided32(font, c)))
       c = hasReplacement ? kReplacement : '?';
-    Encode(c, out);
+    AppendUtf8(out, c);
   }
   return out;
 }

@@ -12,38 +12,6 @@
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
 
-namespace {
-std::string Escape(const std::string& s) {
-  char* e = curl_easy_escape(nullptr, s.c_str(), static_cast<int>(s.size()));
-  std::string out = e ? e : "";
-  curl_free(e);
-  return out;
-}
-}  // namespace
-
-std::string WebRequest::EncodeForm(const FormFields& fields) {
-  std::string body;
-  for (auto& [name, value] : fields) {
-    if (!body.empty()) body += '&';
-    body += Escape(name) + '=' + Escape(value);
-  }
-  return body;
-}
-
-std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const FormFields& fields) {
-  std::shared_ptr<WebRequest> r(new WebRequest());
-  r->_url = std::move(url);
-  r->_post = true;
-  r->_requestBody = EncodeForm(fields);
-  return r;
-}
-
-std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
-  std::shared_ptr<WebRequest> r(new WebRequest());
-  r->_url = std::move(url);
-  return r;
-}
-
 WebRequest::~WebRequest() {
   if (_easy) curl_easy_cleanup(static_cast<CURL*>(_easy));
   if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));

@@ -13,28 +13,6 @@
 
 namespace {
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-/// Percent-encoding as curl does it: everything but the unreserved characters.
-std::string Escape(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (Unreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -45,29 +23,6 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::string WebRequest::EncodeForm(const FormFields& fields) {
-  std::string body;
-  for (auto& [name, value] : fields) {
-    if (!body.empty()) body += '&';
-    body += Escape(name) + '=' + Escape(value);
-  }
-  return body;
-}
-
-std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const FormFields& fields) {
-  std::shared_ptr<WebRequest> r(new WebRequest());
-  r->_url = std::move(url);
-  r->_post = true;
-  r->_requestBody = EncodeForm(fields);
-  return r;
-}
-
-std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
-  std::shared_ptr<WebRequest> r(new WebRequest());
-  r->_url = std::move(url);
-  return r;
-}
 
 WebRequest::~WebRequest() { Release(); }
 

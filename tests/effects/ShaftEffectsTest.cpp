@@ -13,17 +13,14 @@
 #include "player/Player.h"
 #include "scene/GameScene.h"
 #include "support/GameManagerTestAccess.h"
+#include "support/SceneForTest.h"
 
 namespace {
 
 class EffectsScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    Preferences::Close();
-    SceneOptions options;
-    options.openPreferences = false;
-    BuildGameScene(engine, options);
-    engine.Step(0.02);
+    BuildSceneForTest(engine);
     GameObject* o = engine.scene().Find("Shaft Effects");
     ASSERT_NE(o, nullptr);
     effects = o->GetComponent<ShaftEffects>();

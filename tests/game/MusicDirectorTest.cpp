@@ -10,6 +10,7 @@
 #include "scene/GameScene.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
+#include "support/SceneForTest.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ class ScoredScene : public ::testing::Test {
   void SetUp() override {
     previous = Audio::output();
     Audio::SetOutput(&recorder);
-    Preferences::Close();
-    SceneOptions options;
-    options.openPreferences = false;
-    BuildGameScene(engine, options);
-    engine.Step(0.02);
+    BuildSceneForTest(engine);
   }
   void TearDown() override {
     Preferences::Close();

@@ -12,23 +12,17 @@
 #include "platform/Settings.h"
 #include "platform/WebRequests.h"
 #include "support/GameTestScene.h"
-#include "support/OnlineTest.h"
+#include "support/OnlineSceneTest.h"
 
 namespace {
 // The social login and the score upload against the real local service.
-class FacebookManagerTest : public OnlineTest {
+class FacebookManagerTest : public OnlineSceneTest {
  protected:
   void SetUp() override {
-    OnlineTest::SetUp();
+    OnlineSceneTest::SetUp();
     if (IsSkipped()) return;
-    scene = std::make_unique<GameTestScene>();
-    SocialClient::LogOut();
     FacebookManager::OnLoginResult.Subscribe([this](const SocialLoginResult& r) { loginResults.push_back(r); });
     FacebookManager::OnNameRecieved.Subscribe([this](const std::string& n) { names.push_back(n); });
-  }
-  void TearDown() override {
-    scene.reset();
-    OnlineTest::TearDown();
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
@@ -41,7 +35,6 @@ class FacebookManagerTest : public OnlineTest {
     return nlohmann::json::parse(r->text(), nullptr, false);
   }
 
-  std::unique_ptr<GameTestScene> scene;
   std::vector<SocialLoginResult> loginResults;
   std::vector<std::string> names;
 };

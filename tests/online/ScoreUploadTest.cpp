@@ -21,7 +21,7 @@
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/OnlineTest.h"
+#include "support/OnlineSceneTest.h"
 
 namespace {
 
@@ -72,19 +72,17 @@ std::string Field(const std::multimap<std::string, std::string>& body, const std
   return it == body.end() ? std::string() : it->second;
 }
 
-class ScoreUploadTest : public OnlineTest {
+class ScoreUploadTest : public OnlineSceneTest {
  protected:
   void SetUp() override {
-    OnlineTest::SetUp();
+    OnlineSceneTest::SetUp();
     if (IsSkipped()) return;
-    scene = std::make_unique<GameTestScene>();
-    SocialClient::LogOut();
     scene->Frame(0.01);
   }
   void TearDown() override {
     scene.reset();
     Preferences::Close();
-    OnlineTest::TearDown();
+    OnlineSceneTest::TearDown();
   }
   /// Frames of dt seconds of the manual clock (timed waits follow it), with real time passing
   /// for the network.
@@ -109,8 +107,6 @@ class ScoreUploadTest : public OnlineTest {
     GameManagerTestAccess::SetScore(score);
     GameManager::Die();
   }
-
-  std::unique_ptr<GameTestScene> scene;
 };
 
 TEST_F(ScoreUploadTest, WithoutASessionTheBestIsKeptThroughARestartAndSentAfterTheNextLogin) {

@@ -16,18 +16,13 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "scene/GameScene.h"
+#include "support/SceneForTest.h"
 
 namespace {
 
 class AuthoredScene : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Preferences::Close();
-    SceneOptions options;
-    options.openPreferences = false;
-    BuildGameScene(engine, options);
-    engine.Step(0.02);
-  }
+  void SetUp() override { BuildSceneForTest(engine); }
   void TearDown() override { Preferences::Close(); }
   Engine engine;
 };

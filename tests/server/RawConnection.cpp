@@ -13,17 +13,20 @@
 
 namespace flarewisp::server::test {
 
-RawConnection::RawConnection(int port) {
-  _fd = socket(AF_INET, SOCK_STREAM, 0);
+int ConnectToLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (_fd >= 0 && connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(_fd);
-    _fd = -1;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
   }
+  return fd;
 }
+
+RawConnection::RawConnection(int port) : _fd(ConnectToLoopback(port)) {}
 
 RawConnection::~RawConnection() {
   if (_fd >= 0) close(_fd);

@@ -42,6 +42,9 @@ class RawConnection {
   bool _closed = false;
 };
 
+/// A TCP connection to 127.0.0.1:`port`: its socket, or -1 when it cannot connect.
+int ConnectToLoopback(int port);
+
 /// The number of complete replies (headers plus Content-Length body) at the start of `text`.
 int CountReplies(std::string_view text);
 

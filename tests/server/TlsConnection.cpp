@@ -1,7 +1,5 @@
 #include "TlsConnection.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -37,12 +35,8 @@ std::string CertificateDigest(X509* certificate) {
 }  // namespace
 
 TlsConnection::TlsConnection(int port) {
-  _fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (_fd < 0 || connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+  _fd = ConnectToLoopback(port);
+  if (_fd < 0) return;
   timeval wait{10, 0};  // a bound on the test, not a timing assertion
   setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   _context = SSL_CTX_new(TLS_client_method());

@@ -9,6 +9,17 @@
 #include "platform/Input.h"
 #include "platform/InterfaceToolkit.h"
 
+/// A page the main menu opens, and the button that opens it.
+struct MenuPage {
+  const char* button;
+  const char* page;
+};
+
+/// The pages the main menu opens.
+inline constexpr MenuPage kMenuPages[] = {{"Main Menu/Settings Button", "Settings"},
+                                          {"Main Menu/Customization Button", "Customization"},
+                                          {"Main Menu/Leaderboards Button", "Leaderboards"}};
+
 class AuthoredInterface {
  public:
   /// Builds the scene on a screen of w × h pixels; preferences are whatever store is open

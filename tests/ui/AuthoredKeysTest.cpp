@@ -30,13 +30,7 @@ class AuthoredKeys : public ::testing::Test {
 TEST_F(AuthoredKeys, EscClosesTheOpenPageAsItsCloseButtonDoes) {
   AuthoredInterface game;
   game.Frames(2);
-  const struct {
-    const char* button;
-    const char* page;
-  } pages[] = {{"Main Menu/Settings Button", "Settings"},
-               {"Main Menu/Customization Button", "Customization"},
-               {"Main Menu/Leaderboards Button", "Leaderboards"}};
-  for (const auto& p : pages) {
+  for (const MenuPage& p : kMenuPages) {
     auto& panel = game.Get<CanvasGroupHelper>(p.page);
     game.Tap(p.button);
     game.Frames(30);

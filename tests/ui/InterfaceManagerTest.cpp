@@ -154,13 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Sums, InterfacePages,
 
 TEST_F(InterfaceTest, PagesOpenFromTheirButtonsAndCloseWithTheirControls) {
   AuthoredInterface& game = Start();
-  const struct {
-    const char* button;
-    const char* page;
-  } pages[] = {{"Main Menu/Settings Button", "Settings"},
-               {"Main Menu/Customization Button", "Customization"},
-               {"Main Menu/Leaderboards Button", "Leaderboards"}};
-  for (const auto& p : pages) {
+  for (const MenuPage& p : kMenuPages) {
     auto& panel = game.Get<CanvasGroupHelper>(p.page);
     Observed seen;
     game.Tap(p.button);

@@ -41,13 +41,7 @@ TEST(FrameStatsTest, TheDesktopAsksForThemWithAFlag) {
 }
 
 TEST(FrameStatsTest, AWindowedRunPrintsOneLineForItsFramesAtExit) {
-  OffscreenSdl::UseHeadlessDrivers();
-  DesktopOptions o;
-  o.width = 135;
-  o.height = 240;
-  o.frames = 5;
-  o.vsync = false;
-  o.pauseWhenUnfocused = false;
+  DesktopOptions o = ShortHeadlessRun();
   o.frameStats = true;
   testing::internal::CaptureStdout();
   const int code = RunDesktop(o, BuildSampleScene);

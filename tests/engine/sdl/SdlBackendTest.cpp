@@ -247,14 +247,8 @@ TEST(DesktopOptionsTest, CollectsSettings) {
 
 // Whole runs -----------------------------------------------------------------------------------
 TEST(DesktopRunTest, HeadlessRunOfTheSampleSceneWritesAScreenshot) {
-  OffscreenSdl::UseHeadlessDrivers();
   TempDir dir;
-  DesktopOptions o;
-  o.width = 135;
-  o.height = 240;
-  o.frames = 5;
-  o.vsync = false;
-  o.pauseWhenUnfocused = false;
+  DesktopOptions o = ShortHeadlessRun();
   o.screenshot = (dir.path() / "sample.png").string();
   ASSERT_EQ(RunDesktop(o, BuildSampleScene), 0);
   SDL_Surface* raw = IMG_Load(o.screenshot.c_str());

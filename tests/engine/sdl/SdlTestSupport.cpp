@@ -12,6 +12,17 @@ void OffscreenSdl::UseHeadlessDrivers() {
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 }
 
+DesktopOptions ShortHeadlessRun() {
+  OffscreenSdl::UseHeadlessDrivers();
+  DesktopOptions o;
+  o.width = 135;
+  o.height = 240;
+  o.frames = 5;
+  o.vsync = false;
+  o.pauseWhenUnfocused = false;
+  return o;
+}
+
 OffscreenSdl::OffscreenSdl(int width, int height) : _width(width), _height(height) {
   UseHeadlessDrivers();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sdl/DesktopRunner.h"
+
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;
 };
@@ -43,6 +45,10 @@ class OffscreenSdl {
   std::string _error;
   std::vector<std::uint8_t> _pixels;
 };
+
+/// Options of a short run of the real desktop window on the headless drivers (which it points
+/// SDL at): 135x240 for 5 frames, neither waiting for vsync nor pausing unfocused.
+DesktopOptions ShortHeadlessRun();
 
 /// A fresh folder under the system's temporary folder, removed when destroyed.
 class TempDir {
