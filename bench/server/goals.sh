@@ -18,6 +18,10 @@ SERVER=$BUILD/server/flarewisp-server
 HERE=$ROOT/bench/server
 PORT=${FLAREWISP_BENCH_PORT:-18381}
 DURATION=${FLAREWISP_BENCH_DURATION:-8s}
+# wrk's own threads: with 4 of them, each event loop of the client serving hundreds of
+# connections adds its own delay to every latency it reports (p50 and p99 halve at 8 threads
+# against the same server), so the client would measure itself.
+WRK_THREADS=${FLAREWISP_BENCH_WRK_THREADS:-8}
 [ -x "$SERVER" ] || { echo "no $SERVER; build it first" >&2; exit 2; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 2; }
 ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
@@ -47,7 +51,7 @@ stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; SERV
 # "req/s p50 p99 non-2xx" from one wrk run.
 measure() {
   local connections=$1 script=$2 url=$3 report
-  report=$(FLAREWISP_BENCH_LOGINS=$WORK/logins.txt wrk -t4 -c"$connections" -d"$DURATION" --latency -s "$script" "$url" 2>&1)
+  report=$(FLAREWISP_BENCH_LOGINS=$WORK/logins.txt wrk -t"$WRK_THREADS" -c"$connections" -d"$DURATION" --latency -s "$script" "$url" 2>&1)
   echo "$report" >>"$WORK/wrk.log"
   awk '/^Requests\/sec/ {r=$2} $1 == "50%" {p50=$2} $1 == "99%" {p99=$2} /Non-2xx/ {e=$5} END {print r, p50, p99, e+0}' <<<"$report"
 }
@@ -111,7 +115,7 @@ read -r rps p50 p99 err < <(measure 64 "$HERE/insert.lua" "$BASE/flare_wisp/api/
 row "inserts, 64 connections, 500 players" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 stop_server
 
-echo "players $PLAYERS, wrk -t4 -d$DURATION, plain HTTP on loopback, SQLite, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "players $PLAYERS, wrk -t$WRK_THREADS -d$DURATION, plain HTTP on loopback, SQLite, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| measurement | result |"
 echo "|---|---|"
