@@ -71,11 +71,18 @@ for c in 64 1000; do
 done
 stop_server
 
+# Starts hold-connections.py with the given options, logging to $WORK/$1, and waits until its
+# connections are open.
+start_holder() {
+  local log=$WORK/$1; shift
+  python3 "$HERE/hold-connections.py" --port "$PORT" "$@" >"$log" 2>&1 &
+  HOLD_PID=$!
+  for _ in $(seq 150); do grep -q "open after" "$log" && break; sleep 0.1; done
+}
+
 # Idle players keep their connection; the keep-alive time-out is raised so they stay for the run.
 start_server --keep-alive-timeout 60
-python3 "$HERE/hold-connections.py" --port "$PORT" --idle 10000 --seconds 25 >"$WORK/hold.log" 2>&1 &
-HOLD_PID=$!
-for _ in $(seq 150); do grep -q "open after" "$WORK/hold.log" && break; sleep 0.1; done
+start_holder hold.log --idle 10000 --seconds 25
 sleep 1
 open=$(curl -s "$BASE/metrics" | awk '/^flarewisp_open_connections/ {print $2}')
 read -r rps p50 p99 err < <(measure 64 "$HERE/leaderboards-paced.lua" "$TOP")
@@ -88,9 +95,7 @@ row "idle connections" "$(tail -1 "$WORK/hold.log" | sed 's/^hold-connections: /
 stop_server
 
 start_server
-python3 "$HERE/hold-connections.py" --port "$PORT" --trickle 1000 --seconds 14 >"$WORK/trickle.log" 2>&1 &
-HOLD_PID=$!
-for _ in $(seq 150); do grep -q "open after" "$WORK/trickle.log" && break; sleep 0.1; done
+start_holder trickle.log --trickle 1000 --seconds 14
 read -r rps p50 p99 err < <(measure 64 "$HERE/leaderboards-paced.lua" "$TOP")
 row "top ten, 64 connections every 10 ms, beside 1 000 tricklers" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 wait "$HOLD_PID" || true
