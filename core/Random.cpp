@@ -18,7 +18,7 @@ Random::Random(int seed)
     // Sign-extend so that negative seeds are as distinct as positive ones.
     : Random(Seed64Tag{}, static_cast<uint64_t>(static_cast<int64_t>(seed))) {}
 
-Random::Random(Seed64Tag, uint64_t seed) {
+Random::Random(Seed64Tag, uint64_t seed) : _seed(seed) {
   uint64_t x = seed;
   for (uint64_t& word : _state) word = SplitMix64(x);
   // splitmix64 is a bijection over distinct counters, so the state cannot be all zero.
@@ -26,16 +26,25 @@ Random::Random(Seed64Tag, uint64_t seed) {
 
 Random Random::FromSeed64(uint64_t seed) { return Random(Seed64Tag{}, seed); }
 
-Random Random::FromClock() {
+uint64_t Random::ClockSeed() {
   // The counter keeps two generators made within one clock tick apart.
   static std::atomic<uint64_t> counter{0};
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto ticks = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   uint64_t mix = counter.fetch_add(1) * 0xD1B54A32D192ED03ull;
-  return Random(Seed64Tag{}, ticks ^ SplitMix64(mix));
+  return ticks ^ SplitMix64(mix);
+}
+
+Random Random::FromClock() { return Random(Seed64Tag{}, ClockSeed()); }
+
+Random Random::At(uint64_t seed, uint64_t draws) {
+  Random r(Seed64Tag{}, seed);
+  for (uint64_t i = 0; i < draws; ++i) r.NextUInt64();
+  return r;
 }
 
 uint64_t Random::NextUInt64() {
+  ++_draws;
   const uint64_t result = RotateLeft(_state[1] * 5, 7) * 9;
   const uint64_t t = _state[1] << 17;
   _state[2] ^= _state[0];

@@ -17,6 +17,8 @@ class Random {
 
   /// A generator seeded from the wall clock and a per-process counter (not reproducible).
   static Random FromClock();
+  /// A seed from the wall clock and a per-process counter, for FromSeed64.
+  static uint64_t ClockSeed();
 
   /// Uniform whole number in [0, n); 0 when n <= 0. Rejection keeps it free of modulo bias.
   int Next(int n);
@@ -33,9 +35,19 @@ class Random {
   /// Uniform whole number in [0, bound); 0 when bound is 0.
   uint64_t NextBelow(uint64_t bound);
 
+  /// The 64-bit seed this sequence started from (an int seed sign-extended).
+  uint64_t seed() const { return _seed; }
+  /// Raw outputs drawn since the seed: with seed() it names the generator's state, so a run
+  /// record can carry it without trusting a raw state.
+  uint64_t draws() const { return _draws; }
+  /// A generator at `draws` outputs after `seed`.
+  static Random At(uint64_t seed, uint64_t draws);
+
  private:
   struct Seed64Tag {};
   Random(Seed64Tag, uint64_t seed);
 
   std::array<uint64_t, 4> _state{};
+  uint64_t _seed = 0;
+  uint64_t _draws = 0;
 };

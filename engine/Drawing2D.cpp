@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PortableMath.h"
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
 #include "platform/GameObject.h"
@@ -65,7 +66,7 @@ namespace {
 // Axis-aligned bounds of a size×scale box rotated about its centre.
 Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
   float r = degrees * 3.14159265f / 180.0f;
-  float c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  float c = std::fabs(PortableMath::Cos(r)), s = std::fabs(PortableMath::Sin(r));
   float hw = 0.5f * (extent.x * c + extent.y * s);
   float hh = 0.5f * (extent.x * s + extent.y * c);
   return {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh};

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "engine/InputQueue.h"
+#include "engine/RunTape.h"
 #include "engine/VisibilitySystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/services/SocialSession.h"
@@ -81,6 +82,14 @@ void Engine::SetPhysicsTiming(bool on) {
   _physicsSeconds = 0;
 }
 
+Clock& Engine::clock() { return _tape ? static_cast<Clock&>(*_tape) : *_clock; }
+
+void Engine::SetRunTape(RunTape* tape) {
+  _tape = tape;
+  if (_tape) _tape->Attach(_clock.get());
+  _lastClock = clock().Now();
+}
+
 bool Engine::Step(double dt) {
   if (_manualClock) _manualClock->Advance(dt);
   return RunFrame();
@@ -90,8 +99,11 @@ bool Engine::RunFrame() {
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) RequestQuit();
-  double now = _clock->Now();
-  if (_backend && _backend->IsPaused()) {
+  if (_tape) _tape->BeginFrame();
+  double now = clock().Now();
+  bool paused = _backend && _backend->IsPaused();
+  if (_tape) paused = _tape->Paused(paused);
+  if (paused) {
     // Going to the background: a phone may end the process there without another word.
     if (!_wasPaused && !_quit) NotifySuspending();
     _wasPaused = true;
@@ -100,6 +112,10 @@ bool Engine::RunFrame() {
     return !_quit;
   }
   _wasPaused = false;
+  if (_tape) {
+    _input->ThroughTape(*_tape);
+    _keys->ThroughTape(*_tape);
+  }
   _input->BeginFrame();
 
   // 2. Clocks.
@@ -127,10 +143,10 @@ bool Engine::RunFrame() {
   // 6. Web transfers; timed waits that are due.
   Enter(FrameStep::Transfers);
   _web->Poll();
-  _timers.RunDue(_clock->Now());
+  _timers.RunDue(clock().Now());
   // 7. Frame routines.
   Enter(FrameStep::Routines);
-  _routines.ResumeDue(_times.frameCount, _times.time, _clock->Now());
+  _routines.ResumeDue(_times.frameCount, _times.time, clock().Now());
   // 8. Visibility.
   Enter(FrameStep::Visibility);
   _visibility->Update();

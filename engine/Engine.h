@@ -16,6 +16,7 @@
 class InputQueue;
 class KeyCommands;
 class PhysicsWorld;
+class RunTape;
 struct SocialSession;
 class UiSystem;
 class VideoAdStandIn;
@@ -55,7 +56,8 @@ class Engine {
   static bool HasCurrent();
 
   Scene& scene() { return *_scene; }
-  Clock& clock() { return *_clock; }
+  /// The time of this engine: its clock, or the run tape's while one is attached.
+  Clock& clock();
   /// The manual clock when the engine was made without a clock, else nullptr.
   ManualClock* manualClock() { return _manualClock; }
   RoutineScheduler& routines() { return _routines; }
@@ -82,6 +84,11 @@ class Engine {
   /// The clock values of the current frame, read through Time.
   const FrameTimes& times() const { return _times; }
   FrameTimes& times() { return _times; }
+
+  /// Records every frame's outside input on `tape`, or plays it from there (nullptr: off). The
+  /// tape outlives its use; attach it before the scene is built.
+  void SetRunTape(RunTape* tape);
+  RunTape* runTape() { return _tape; }
 
   /// Benchmarks: while on, the wall-clock time of every physics world step (bodies synced, Box2D
   /// stepped, poses written back; not the trigger hooks) is summed. Seconds since switched on.
@@ -119,6 +126,7 @@ class Engine {
   EngineConfig _config;
   std::unique_ptr<Clock> _clock;
   ManualClock* _manualClock = nullptr;
+  RunTape* _tape = nullptr;
   std::unique_ptr<Backend> _backend;
   // Services first: the scene's components reach them while they are made and destroyed.
   std::unique_ptr<InputQueue> _input;

@@ -36,4 +36,10 @@ int Range(int a, int b) { return Generator().Next(a, b); }
 
 void Seed(uint64_t seed) { Generator() = Random::FromSeed64(seed); }
 
+uint64_t SeedValue() { return Generator().seed(); }
+
+uint64_t Draws() { return Generator().draws(); }
+
+void Restore(uint64_t seed, uint64_t draws) { Generator() = Random::At(seed, draws); }
+
 }  // namespace GlobalRandom

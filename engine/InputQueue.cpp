@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/RunTape.h"
 
 // The facade: the running engine's queue. Without an engine there are no touches and fed
 // events go nowhere.
@@ -107,4 +108,21 @@ void InputQueue::BeginFrame() {
   }
   _raw.swap(carried);
   carried.clear();
+}
+
+void InputQueue::ThroughTape(RunTape& tape) {
+  static thread_local std::vector<TapeTouch> events;
+  events.clear();
+  for (const RawEvent& e : _raw) {
+    TapeTouch t;
+    t.kind = static_cast<TapeTouch::Kind>(e.kind);
+    t.finger = static_cast<std::uint8_t>(std::clamp(e.finger, 0, 255));
+    t.x = RunTape::Quantise(e.position.x);
+    t.y = RunTape::Quantise(e.position.y);
+    events.push_back(t);
+  }
+  tape.Touches(events);
+  _raw.clear();
+  for (const TapeTouch& t : events)
+    _raw.push_back({static_cast<RawKind>(t.kind), t.finger, {RunTape::Pixels(t.x), RunTape::Pixels(t.y)}});
 }

@@ -3,6 +3,8 @@
 
 #include "platform/Input.h"
 
+class RunTape;
+
 /// The touches of one engine: raw events fed by the backend or a script since the last frame,
 /// and this frame's touches (the model is described in platform/Input.h). Owned by the Engine.
 class InputQueue {
@@ -18,6 +20,9 @@ class InputQueue {
   /// Step 1 of a frame: the events fed since the last frame become this frame's touches.
   void BeginFrame();
   void Reset();
+  /// Before BeginFrame: the events fed since the last frame go through the run tape (recorded
+  /// quantised, or replaced by the tape's).
+  void ThroughTape(RunTape& tape);
 
  private:
   enum class RawKind { Down, Move, Up, Cancel };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/PortableMath.h"
 #include "platform/GameObject.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 Vector2 Rotate(Vector2 v, float degrees) {
   if (degrees == 0) return v;
   float r = degrees * kDegToRad;
-  float c = std::cos(r), s = std::sin(r);
+  float c = PortableMath::Cos(r), s = PortableMath::Sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 }  // namespace

@@ -226,7 +226,10 @@ void GameManager::SetPlayerPalette(const ::PlayerPalette* palette) {
 void GameManager::OnCreated() {
   S().instance = this;
   FacebookManager::Initialize();
-  S().random = Seed > 0 ? ::Random(Seed) : ::Random::FromClock();
+  const std::uint64_t seed = Seed64 != 0 ? Seed64
+                             : Seed > 0  ? static_cast<std::uint64_t>(static_cast<std::int64_t>(Seed))
+                                         : ::Random::ClockSeed();
+  S().random = ::Random::FromSeed64(seed);
 
   S().viewCamera = GetComponent<Camera>();
   S().effectsVolume = GetComponent<PostProcessVolume>();

@@ -137,6 +137,8 @@ class GameManager : public ComponentOf<GameManager> {
   // Configured fields.
   /// Seed of Random; 0 or less seeds from the clock.
   int Seed = 0;
+  /// A full 64-bit seed that wins over Seed when not 0 (a played run record's).
+  std::uint64_t Seed64 = 0;
   RefSlot<::Player> _Player;
   /// World units per second, 1 to 10.
   float _BaseMoveSpeed = 2;

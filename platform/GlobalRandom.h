@@ -14,5 +14,10 @@ float Value();
 int Range(int a, int b);
 /// Restarts the sequence from seed.
 void Seed(uint64_t seed);
+/// The seed of the current sequence and the raw draws made since (what a run record keeps).
+uint64_t SeedValue();
+uint64_t Draws();
+/// The sequence from `seed` after `draws` raw draws.
+void Restore(uint64_t seed, uint64_t draws);
 
 }  // namespace GlobalRandom

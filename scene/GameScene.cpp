@@ -194,6 +194,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   const json& managerConfig = Section(game, "gameManager");
   auto& manager = cameraObject.AddComponent<GameManager>();
   manager.Seed = options.seed > 0 ? options.seed : Integer(managerConfig, "seed", manager.Seed);
+  manager.Seed64 = options.seed64;
   manager._Player = &player;
   manager._BaseMoveSpeed = Math::Clamp(Number(managerConfig, "baseMoveSpeed", manager._BaseMoveSpeed), 1, 10);
   manager._HighQuality = high;

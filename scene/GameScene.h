@@ -1,5 +1,6 @@
 #pragma once
 // The authored scene of the game, built from content/*.json.
+#include <cstdint>
 #include <string>
 
 class Engine;
@@ -9,6 +10,8 @@ struct SceneOptions {
   std::string contentFolder;
   /// Overrides the authored seed of the level generator when greater than 0.
   int seed = 0;
+  /// A full 64-bit seed of the level generator that wins over both when not 0 (run records).
+  std::uint64_t seed64 = 0;
   /// Opens the preferences store in the application's data folder unless one is open already
   /// (off for tests, which use the in-memory store).
   bool openPreferences = true;

@@ -4,9 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ clang pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-inter fonts-dejavu-core
-  libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev postgresql
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev xvfb xauth wrk locales curl python3
@@ -17,6 +17,8 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Box2D is built from Debian's source package: deb-src entries must be there.
+bash "$(dirname "$0")/fetch-source.sh" --enable
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""

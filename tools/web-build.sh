@@ -121,6 +121,13 @@ build_sdl2() {
   cmake_lib sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 }
 
+# Run records are zlib streams.
+build_zlib() {
+  local dir
+  dir=$(fetch_source zlib)
+  cmake_lib zlib "$dir"
+}
+
 build_freetype() {
   local dir
   dir=$(fetch_source freetype)
@@ -155,12 +162,6 @@ build_sdl2_image() {
     -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
 }
 
-build_box2d() {
-  local dir
-  dir=$(fetch_source box2d)
-  cmake_lib box2d "$dir" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-}
-
 # SQLite's source tree makes its one-file amalgamation with the host's compiler and tclsh; that
 # file is then compiled for the web. No threads and no WAL (no shared memory in the browser).
 build_sqlite3() {
@@ -179,10 +180,10 @@ build_sqlite3() {
 build_libraries() {
   mkdir -p "$DEPS/stamp" "$DEPS/log"
   # SDL first (the others build on it); the independent ones alongside it.
-  build_lib box2d &
-  local box2d=$!
   build_lib sqlite3 &
   local sqlite=$!
+  build_lib zlib &
+  local zlib=$!
   build_lib freetype &
   local freetype=$!
   build_lib sdl2
@@ -193,7 +194,7 @@ build_libraries() {
   wait "$freetype"
   build_lib sdl2_ttf
   local job
-  for job in "$mixer" "$image" "$box2d" "$sqlite"; do wait "$job"; done
+  for job in "$mixer" "$image" "$sqlite" "$zlib"; do wait "$job"; done
 }
 
 build_game() {

@@ -49,6 +49,8 @@ std::string SimUsage(const char* program) {
          "  --screen WxH          screen size in pixels (default 1080x1920)\n"
          "  --script FILE         timed touches and taps (JSON)\n"
          "  --bot                 let the bot play\n"
+         "  --record-run FILE     write the record of the run that set the best score\n"
+         "  --play-run FILE       play a run record (its screen, seeds, frame times and touches)\n"
          "  --prefs DIR           folder of the preferences store (default: a fresh temporary one)\n"
          "  --ads fill|nofill|fail  how the ad service behaves (default fill)\n"
          "  --trace FILE          JSON Lines trace, '-' for standard output\n"
@@ -110,6 +112,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
     } else if (a == "--script") {
       if (!value()) return false;
       o.scriptFile = v;
+    } else if (a == "--record-run") {
+      if (!value()) return false;
+      if (v.empty()) return (error = "--record-run needs a file name"), false;
+      o.recordRunFile = v;
+    } else if (a == "--play-run") {
+      if (!value()) return false;
+      if (v.empty()) return (error = "--play-run needs a file name"), false;
+      o.playRunFile = v;
     } else if (a == "--prefs") {
       if (!value()) return false;
       if (v.empty()) return (error = "--prefs needs a folder"), false;
@@ -153,5 +163,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
   if (o.screenshotEvery > 0 && o.screenshotFolder.empty()) return (error = "--screenshot-every needs --out DIR"), false;
   if (o.FrameCount() < 1) return (error = "the run must last at least one frame"), false;
   if (o.bench) o.bot = true;
+  if (!o.playRunFile.empty() && (o.bot || !o.scriptFile.empty()))
+    return (error = "--play-run plays the record's own touches: no --bot, --script or --bench"), false;
   return true;
 }

@@ -18,6 +18,10 @@ struct SimOptions {
   int screenHeight = 1920;
   std::string scriptFile;
   bool bot = false;
+  /// Writes the record of the run that set the best score (a run record file).
+  std::string recordRunFile;
+  /// Plays a run record instead of a script or the bot; it sets the screen, seeds and frames.
+  std::string playRunFile;
   /// Folder of the preferences store; empty means a fresh temporary folder, removed at exit.
   std::string prefsFolder;
   AdBehaviour ads = AdBehaviour::Fill;

@@ -30,6 +30,7 @@
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
 #include "scene/GameScene.h"
+#include "scene/RunRecording.h"
 
 namespace {
 
@@ -87,6 +88,14 @@ int RunSimulation(const SimOptions& o) {
 
   SimScript script;
   if (!o.scriptFile.empty() && !LoadSimScript(o.scriptFile, script, error)) return fail(error);
+  std::optional<RunPlayer> player;
+  if (!o.playRunFile.empty()) {
+    RunRecord record;
+    if (!ReadRunRecordFile(o.playRunFile, record, error)) return fail(error);
+    if (std::string why = RunRecordMismatch(record, SceneOptions().contentFolder); !why.empty())
+      return fail(o.playRunFile + ": " + why);
+    player.emplace(record);
+  }
 
   TraceWriter trace;
   if (!o.traceFile.empty() && !trace.Open(o.traceFile, error)) return fail(error);
@@ -108,13 +117,22 @@ int RunSimulation(const SimOptions& o) {
   }
   AppServices::SetDataFolder(prefsFolder);
   if (!Preferences::Open(prefsFolder)) return fail("cannot open the preferences store in " + prefsFolder);
+  // A record brings its own settings, random sources and stored values.
+  if (player) player->Prepare();
 
   HeadlessSettings headless;
   headless.screenWidth = o.screenWidth;
   headless.screenHeight = o.screenHeight;
   headless.framesPerSecond = o.fps;
-  HeadlessRuntime runtime(headless);
+  HeadlessRuntime runtime(player ? player->Headless() : headless, player ? player->Config() : EngineConfig{});
   Engine& engine = runtime.engine();
+  std::optional<RunRecorder> recorder;
+  if (!o.recordRunFile.empty()) recorder.emplace(engine);
+  if (player) player->Attach(engine);
+  struct DetachTape {
+    Engine& engine;
+    ~DetachTape() { engine.SetRunTape(nullptr); }
+  } detachTape{engine};
 
   // The mix hears what the recorder hears; it stays installed until the runtime goes.
   std::optional<MixdownAudioOutput> mixdown;
@@ -143,8 +161,13 @@ int RunSimulation(const SimOptions& o) {
   SceneOptions scene;
   scene.seed = o.seed;
   scene.openPreferences = false;
+  if (player) scene = player->Scene(scene);
   BuildGameScene(engine, scene);
-  AdObserver::Apply(o.ads);
+  if (player)
+    player->AfterScene();
+  else
+    AdObserver::Apply(o.ads);
+  if (recorder) recorder->AfterScene(scene);
   tracer.AfterScene();
 
   // Tap targets are checked once the palettes (whose names are targets too) are loaded.
@@ -188,7 +211,12 @@ int RunSimulation(const SimOptions& o) {
   std::signal(SIGINT, onStop);
   const auto started = std::chrono::steady_clock::now();
 
-  const std::int64_t frames = o.FrameCount();
+  // The record ends with the death of the run that reached the best score (or with the last frame
+  // while that run still goes on).
+  float bestScore = 0;
+  bool bestRunGoesOn = false;
+  std::size_t recordEnd = 0;
+  const std::int64_t frames = player ? static_cast<std::int64_t>(player->record().frames.size()) : o.FrameCount();
   for (std::int64_t f = 1; f <= frames; ++f) {
     if (o.realtime)
       std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(f - 1) / o.fps));
@@ -207,6 +235,16 @@ int RunSimulation(const SimOptions& o) {
     const bool running = engine.RunFrame();
     if (bench) bench->EndFrame(engine);
     tracer.AfterFrame();
+    if (recorder) {
+      if (GameManager::Score() > bestScore) {
+        bestScore = GameManager::Score();
+        bestRunGoesOn = true;
+      }
+      if (bestRunGoesOn && GameManager::GameState() == GameState::Dead) {
+        recordEnd = recorder->frameCount();
+        bestRunGoesOn = false;
+      }
+    }
     if (bot) {
       if (bench) bench->BeginBot();
       bot->AfterFrame();
@@ -220,6 +258,11 @@ int RunSimulation(const SimOptions& o) {
   std::signal(SIGINT, SIG_DFL);
   tracer.WriteEnd();
   if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
+  if (recorder) {
+    if (bestRunGoesOn) recordEnd = recorder->frameCount();
+    if (!WriteRunRecordFile(o.recordRunFile, recorder->Take(StoredRunScore(bestScore), recordEnd), error))
+      return fail(error);
+  }
   if (mixdown) {
     mixdown->RenderUntil(engine.times().realTime);
     if (!mixdown->WriteWav(o.audioFile, error)) return fail(error);

@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/RunTape.h"
 #include "engine/services/VideoAdStandIn.h"
 #include "platform/AppServices.h"
 #include "platform/FrameScheduler.h"
@@ -19,6 +20,8 @@ std::function<void(const std::string&, AdResult)>& Observer() {
 }  // namespace
 
 void VideoAdStandIn::Deliver(AdResult result) {
+  // A recorded run keeps the outcome; a played one takes the recorded outcome.
+  if (RunTape* tape = Engine::Current().runTape()) result = tape->AdOutcome(result);
   auto cb = std::move(_pendingCallback);
   _pendingCallback = nullptr;
   std::string placement = _placement;

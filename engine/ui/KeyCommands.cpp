@@ -1,6 +1,7 @@
 #include "engine/ui/KeyCommands.h"
 
 #include "engine/Engine.h"
+#include "engine/RunTape.h"
 #include "engine/services/QuitDialog.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiSystemWalk.h"
@@ -29,6 +30,8 @@ KeyCommands& KeyCommands::Get() { return Engine::Current().keys(); }
 KeyCommands* KeyCommands::IfExists() { return Engine::HasCurrent() ? &Engine::Current().keys() : nullptr; }
 
 void KeyCommands::Queue(std::string command) { _queued.push_back(std::move(command)); }
+
+void KeyCommands::ThroughTape(RunTape& tape) { tape.Keys(_queued); }
 
 void KeyCommands::Dispatch() {
   // A control's handler may queue more (nothing does today); those wait for the next frame.

@@ -6,6 +6,7 @@
 
 class GameObject;
 class QuitDialog;
+class RunTape;
 class Selectable;
 
 /// Per-engine queue of key commands (the Engine owns it). A backend queues them while it polls
@@ -24,6 +25,8 @@ class KeyCommands {
   void Queue(std::string command);
   /// Carries out the queued commands.
   void Dispatch();
+  /// Before Dispatch: the queued commands go through the run tape (kept, or replaced).
+  void ThroughTape(RunTape& tape);
 
   /// What "back" presses now: the topmost visible, interactable control with the command "back",
   /// or null (then "back" asks whether to quit).

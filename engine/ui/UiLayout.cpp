@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PortableMath.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Canvas.h"
 
@@ -53,7 +54,7 @@ void Compute(const RectTransform& rt, const Rect& parentLocal, Rect& ownLocal, U
   const Transform& t = rt.gameObject().transform();
   Vector3 scale = t.localScale();
   float r = t.localRotation() * 3.14159265358979f / 180.0f;
-  float cs = std::cos(r), sn = std::sin(r);
+  float cs = PortableMath::Cos(r), sn = PortableMath::Sin(r);
   toParent = {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, pivotPos.x, pivotPos.y};
 }
 
@@ -70,7 +71,7 @@ void ToScreenBox(const UiAffine& m, const Rect& local, Rect& box, float& rotatio
   float hw = 0.5f * std::fabs(local.width()) * sx;
   float hh = 0.5f * std::fabs(local.height()) * sy;
   box = {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh};
-  rotation = std::atan2(m.b, m.a) * 180.0f / 3.14159265358979f;
+  rotation = PortableMath::Atan2(m.b, m.a) * 180.0f / 3.14159265358979f;
   if (std::fabs(rotation) < 1e-4f) rotation = 0;
 }
 

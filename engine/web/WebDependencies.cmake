@@ -28,8 +28,8 @@ target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${_hostHeaders}")
 
-flarewisp_web_library(box2d::box2d libbox2d.a)
-target_include_directories(box2d::box2d SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include")
+flarewisp_web_library(ZLIB::ZLIB libz.a)
+target_include_directories(ZLIB::ZLIB SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include")
 
 flarewisp_web_library(SQLite::SQLite3 libsqlite3.a)
 target_include_directories(SQLite::SQLite3 SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include")
