@@ -6,27 +6,27 @@
 void RunTape::Attach(Clock* inner) {
   _inner = inner;
   if (_mode == Mode::Record && _inner)
-    _micros = static_cast<std::uint64_t>(std::llround(std::max(0.0, _inner->Now()) * 1e6));
+    _ticks = static_cast<std::uint64_t>(std::llround(std::max(0.0, _inner->Now()) * TapeFrame::kTicksPerSecond));
 }
 
 void RunTape::BeginFrame() {
   if (_mode == Mode::Record) {
-    std::uint64_t now = _micros;
+    std::uint64_t now = _ticks;
     if (_inner) {
       const double seconds = std::max(0.0, _inner->Now());
-      now = std::max(_micros, static_cast<std::uint64_t>(std::llround(seconds * 1e6)));
+      now = std::max(_ticks, static_cast<std::uint64_t>(std::llround(seconds * TapeFrame::kTicksPerSecond)));
     }
     TapeFrame frame;
     // A gap longer than the format holds (a machine asleep) is one long frame; the engine caps
     // every frame anyway.
-    frame.micros =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(now - _micros, std::numeric_limits<std::uint32_t>::max()));
-    _micros += frame.micros;
+    frame.ticks =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(now - _ticks, std::numeric_limits<std::uint32_t>::max()));
+    _ticks += frame.ticks;
     _frames.push_back(std::move(frame));
     return;
   }
   _adsPlayed = 0;
-  if (_next < _frames.size()) _micros += _frames[_next].micros;
+  if (_next < _frames.size()) _ticks += _frames[_next].ticks;
   ++_next;
 }
 

@@ -24,8 +24,9 @@ struct TapeTouch {
 
 /// One frame's input.
 struct TapeFrame {
-  /// Real time since the previous frame, microseconds.
-  std::uint32_t micros = 0;
+  /// Real time since the previous frame, in ticks of 1/kTicksPerSecond s.
+  std::uint32_t ticks = 0;
+  static constexpr double kTicksPerSecond = 10000;
   /// The app was in the background (the loop stood still).
   bool paused = false;
   std::vector<TapeTouch> touches;
@@ -53,11 +54,11 @@ class RunTape : public Clock {
   bool diverged() const { return _diverged; }
 
   // --- the engine's side ------------------------------------------------------------------------
-  /// The frame's clock: recording, `inner` in whole microseconds; playing, the tape's. The engine
+  /// The frame's clock: recording, `inner` in whole ticks; playing, the tape's. The engine
   /// reads time only through Now() while the tape is on, so every reading of a frame is equal.
   void Attach(Clock* inner);
   void BeginFrame();
-  double Now() override { return static_cast<double>(_micros) * 1e-6; }
+  double Now() override { return static_cast<double>(_ticks) / TapeFrame::kTicksPerSecond; }
   /// Recording: notes the backend's focus; playing: the tape's.
   bool Paused(bool backendPaused);
   /// Recording: quantises the events in place and keeps them; playing: replaces them.
@@ -78,7 +79,7 @@ class RunTape : public Clock {
   Clock* _inner = nullptr;
   std::vector<TapeFrame> _frames;
   std::size_t _next = 0;  // playing: the next frame to play
-  std::uint64_t _micros = 0;
+  std::uint64_t _ticks = 0;
   std::size_t _adsPlayed = 0;
   bool _diverged = false;
 };

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,15 @@
 namespace {
 
 constexpr char kMagic[4] = {'F', 'W', 'R', 'R'};
+
+// The web toolchain's library has no BitCast yet.
+template <typename To, typename From>
+To BitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 // Frame flags.
 constexpr std::uint8_t kPaused = 1, kTouches = 2, kKeys = 4, kAds = 8;
@@ -30,8 +38,8 @@ class Writer {
   void U64(std::uint64_t v) {
     for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
-  void F32(float f) { U64(std::bit_cast<std::uint32_t>(f)); }
-  void F64(double d) { U64(std::bit_cast<std::uint64_t>(d)); }
+  void F32(float f) { U64(BitCast<std::uint32_t>(f)); }
+  void F64(double d) { U64(BitCast<std::uint64_t>(d)); }
   void Text(const std::string& s) {
     Varint(s.size());
     _out += s;
@@ -70,8 +78,8 @@ class Reader {
     for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(Byte()) << (8 * i);
     return v;
   }
-  float F32() { return std::bit_cast<float>(static_cast<std::uint32_t>(U64())); }
-  double F64() { return std::bit_cast<double>(U64()); }
+  float F32() { return BitCast<float>(static_cast<std::uint32_t>(U64())); }
+  double F64() { return BitCast<double>(U64()); }
   std::string Text(std::size_t limit) {
     const std::uint64_t n = Varint();
     if (n > limit || n > _in.size() - _pos) return (_ok = false), std::string();
@@ -88,7 +96,7 @@ class Reader {
 
 void WriteFrames(Writer& w, const std::vector<TapeFrame>& frames) {
   w.Varint(frames.size());
-  std::int64_t previousMicros = 0;
+  std::int64_t previousTicks = 0;
   std::int32_t lastX = 0, lastY = 0;
   for (const TapeFrame& f : frames) {
     std::uint8_t flags = 0;
@@ -98,8 +106,8 @@ void WriteFrames(Writer& w, const std::vector<TapeFrame>& frames) {
     if (!f.ads.empty()) flags |= kAds;
     w.Byte(flags);
     // Frame times change little from one frame to the next: the difference is small.
-    w.Signed(static_cast<std::int64_t>(f.micros) - previousMicros);
-    previousMicros = f.micros;
+    w.Signed(static_cast<std::int64_t>(f.ticks) - previousTicks);
+    previousTicks = f.ticks;
     if (flags & kTouches) {
       w.Varint(f.touches.size());
       for (const TapeTouch& t : f.touches) {
@@ -127,16 +135,16 @@ bool ReadFrames(Reader& r, std::vector<TapeFrame>& frames, std::string& error) {
   if (!r.ok() || count > RunRecord::kMaxFrames) return (error = "too many frames"), false;
   frames.clear();
   frames.reserve(count);
-  std::int64_t micros = 0;
+  std::int64_t ticks = 0;
   std::int64_t lastX = 0, lastY = 0;
   for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
     TapeFrame f;
     const std::uint8_t flags = r.Byte();
     if (flags & ~(kPaused | kTouches | kKeys | kAds)) return (error = "unknown frame flags"), false;
     f.paused = flags & kPaused;
-    micros += r.Signed();
-    if (micros < 0 || micros > 0xFFFFFFFFll) return (error = "frame time out of range"), false;
-    f.micros = static_cast<std::uint32_t>(micros);
+    ticks += r.Signed();
+    if (ticks < 0 || ticks > 0xFFFFFFFFll) return (error = "frame time out of range"), false;
+    f.ticks = static_cast<std::uint32_t>(ticks);
     if (flags & kTouches) {
       const std::uint64_t n = r.Varint();
       if (n == 0 || n > 64) return (error = "touch count out of range"), false;
@@ -181,7 +189,8 @@ bool ReadFrames(Reader& r, std::vector<TapeFrame>& frames, std::string& error) {
 double RunRecord::SimulatedSeconds() const {
   double seconds = 0;
   for (const TapeFrame& f : frames)
-    if (!f.paused) seconds += std::min(static_cast<double>(f.micros) * 1e-6, static_cast<double>(maxFrameTime));
+    if (!f.paused)
+      seconds += std::min(static_cast<double>(f.ticks) / TapeFrame::kTicksPerSecond, static_cast<double>(maxFrameTime));
   return seconds;
 }
 

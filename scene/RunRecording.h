@@ -20,7 +20,7 @@ std::uint64_t GameContentVersion(const std::string& contentFolder);
 class RunRecorder {
  public:
   /// Notes the global random source now and attaches the tape (the engine's clock is from now
-  /// on quantised to whole microseconds, touches to 1/16 pixel).
+  /// on quantised to whole ticks of 0.1 ms, touches to 1/16 pixel).
   explicit RunRecorder(Engine& engine);
   ~RunRecorder();
   RunRecorder(const RunRecorder&) = delete;

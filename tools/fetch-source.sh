@@ -49,7 +49,19 @@ if [ -z "$found" ]; then
   (
     flock 9
     found=$(find "$dest" -maxdepth 1 -type d -name "$package-[0-9]*" | head -n1)
-    [ -n "$found" ] || (cd "$dest" && apt-get source -qq "$package" >/dev/null 2>&1) || {
+    fetch() {
+      (cd "$dest" && apt-get source -qq "$1" >/dev/null 2>&1)
+    }
+    # When the newest version's files cannot be fetched (a security update not on every mirror),
+    # the other versions the sources list, newest first.
+    older() {
+      local version
+      for version in $(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V); do
+        fetch "$package=$version" && return 0
+      done
+      return 1
+    }
+    [ -n "$found" ] || fetch "$package" || older || {
       echo "fetch-source: apt-get source $package failed" >&2
       exit 1
     }

@@ -39,6 +39,7 @@ if [ -x tools/window-keys.sh ]; then
   echo "== keys at the window under Xvfb"
   bash tools/window-keys.sh build/release
 fi
+echo "== run records play alike on gcc, clang, -march=native and WebAssembly"; bash tools/test-replay.sh
 # The web build in headless Chromium, served by the service built above.
 echo "== web build in a browser"
 bash tests/web/run.sh

@@ -81,6 +81,16 @@ enable_sources() {
   $SUDO "${APT[@]}" update -qq
 }
 
+# When the newest version's files cannot be fetched (a security update not on every mirror), the
+# other versions the sources list, newest first.
+fetch_older_source() {
+  local package=$1 version
+  for version in $(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V); do
+    (cd "$SRC" && apt-get source -qq "$package=$version" >/dev/null 2>&1) && return 0
+  done
+  return 1
+}
+
 # Unpacks Debian's source package into $SRC/<dir> (the dir apt-get source makes).
 fetch_source() {
   local package=$1
@@ -88,7 +98,7 @@ fetch_source() {
   local found
   found=$(find "$SRC" -maxdepth 1 -type d -name "$package-[0-9]*" | head -n1)
   if [ -z "$found" ]; then
-    (cd "$SRC" && apt-get source -qq "$package" >/dev/null 2>&1) || {
+    (cd "$SRC" && apt-get source -qq "$package" >/dev/null 2>&1) || fetch_older_source "$package" || {
       echo "web-build: apt-get source $package failed" >&2
       return 1
     }
@@ -122,16 +132,32 @@ build_sdl2() {
 }
 
 # Run records are zlib streams.
+# Its CMake file wants Windows resources that Debian's source leaves out: the library's own files
+# are compiled directly.
 build_zlib() {
   local dir
   dir=$(fetch_source zlib)
-  cmake_lib zlib "$dir"
+  local build=$DEPS/build/zlib
+  mkdir -p "$build" "$PREFIX/lib" "$PREFIX/include"
+  # zconf.h as shipped (a CMake configure in the tree renames it).
+  if [ -f "$dir/zconf.h" ]; then cp "$dir/zconf.h" "$build/zconf.h"; else cp "$dir/zconf.h.in" "$build/zconf.h"; fi
+  local objects=() f
+  # The gz* file functions are not needed (records are read and written whole).
+  for f in adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil; do
+    emcc -O2 -I"$build" -c "$dir/$f.c" -o "$build/$f.o" >>"$DEPS/log/zlib.log" 2>&1
+    objects+=("$build/$f.o")
+  done
+  rm -f "$PREFIX/lib/libz.a"
+  emar rcs "$PREFIX/lib/libz.a" "${objects[@]}"
+  cp "$dir/zlib.h" "$build/zconf.h" "$PREFIX/include/"
 }
 
-build_freetype() {
+# On the zlib above (its own copy of zlib would clash with it in one program).
+build_freetype_zlib() {
   local dir
   dir=$(fetch_source freetype)
-  cmake_lib freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  cmake_lib freetype_zlib "$dir" -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$PREFIX/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$PREFIX/include" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -182,9 +208,7 @@ build_libraries() {
   # SDL first (the others build on it); the independent ones alongside it.
   build_lib sqlite3 &
   local sqlite=$!
-  build_lib zlib &
-  local zlib=$!
-  build_lib freetype &
+  (build_lib zlib && build_lib freetype_zlib) &
   local freetype=$!
   build_lib sdl2
   build_lib sdl2_mixer &
@@ -194,7 +218,7 @@ build_libraries() {
   wait "$freetype"
   build_lib sdl2_ttf
   local job
-  for job in "$mixer" "$image" "$sqlite" "$zlib"; do wait "$job"; done
+  for job in "$mixer" "$image" "$sqlite"; do wait "$job"; done
 }
 
 build_game() {

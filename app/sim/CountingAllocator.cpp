@@ -2,7 +2,9 @@
 // of the engine benchmark and flarewisp-sim --bench.
 #include "CountingAllocator.h"
 
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -23,9 +25,11 @@ void Trace(std::size_t size) {
   char line[64];
   int n = std::snprintf(line, sizeof line, "-- allocation of %zu bytes:\n", size);
   if (n > 0) (void)!write(2, line, static_cast<std::size_t>(n));
+#ifndef __EMSCRIPTEN__  // WebAssembly has no stack to walk
   void* frames[24];
   int depth = backtrace(frames, 24);
   backtrace_symbols_fd(frames, depth, 2);
+#endif
   t_inTrace = false;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace {
 bool ParseWhole(const std::string& s, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
@@ -15,9 +17,13 @@ bool ParseWhole(const std::string& s, std::int64_t lo, std::int64_t hi, std::int
 }
 
 bool ParseNumber(const std::string& s, double lo, double hi, double& out) {
+  // A stream in the classic locale: the web toolchain's library cannot read doubles with
+  // from_chars yet, and strtod would follow the process's locale.
   double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < lo || v > hi)
+  std::istringstream in(s);
+  in.imbue(std::locale::classic());
+  in >> std::noskipws >> v;
+  if (s.empty() || in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(v) || v < lo || v > hi)
     return false;
   out = v;
   return true;
@@ -51,6 +57,7 @@ std::string SimUsage(const char* program) {
          "  --bot                 let the bot play\n"
          "  --record-run FILE     write the record of the run that set the best score\n"
          "  --play-run FILE       play a run record (its screen, seeds, frame times and touches)\n"
+         "  --any-version         play a record made by another version or content too\n"
          "  --prefs DIR           folder of the preferences store (default: a fresh temporary one)\n"
          "  --ads fill|nofill|fail  how the ad service behaves (default fill)\n"
          "  --trace FILE          JSON Lines trace, '-' for standard output\n"
@@ -82,6 +89,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       o.help = true;
     } else if (a == "--bot") {
       o.bot = true;
+    } else if (a == "--any-version") {
+      o.anyVersion = true;
     } else if (a == "--bench") {
       o.bench = true;
     } else if (a == "--realtime") {

@@ -22,6 +22,9 @@ struct SimOptions {
   std::string recordRunFile;
   /// Plays a run record instead of a script or the bot; it sets the screen, seeds and frames.
   std::string playRunFile;
+  /// Plays a record made by another version of the game (for checking that every build plays
+  /// it alike; what it reaches says nothing about the original run).
+  bool anyVersion = false;
   /// Folder of the preferences store; empty means a fresh temporary folder, removed at exit.
   std::string prefsFolder;
   AdBehaviour ads = AdBehaviour::Fill;

@@ -92,7 +92,7 @@ int RunSimulation(const SimOptions& o) {
   if (!o.playRunFile.empty()) {
     RunRecord record;
     if (!ReadRunRecordFile(o.playRunFile, record, error)) return fail(error);
-    if (std::string why = RunRecordMismatch(record, SceneOptions().contentFolder); !why.empty())
+    if (std::string why = RunRecordMismatch(record, SceneOptions().contentFolder); !why.empty() && !o.anyVersion)
       return fail(o.playRunFile + ": " + why);
     player.emplace(record);
   }

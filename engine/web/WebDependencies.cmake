@@ -46,7 +46,7 @@ add_library(PkgConfig::SDL2 INTERFACE IMPORTED GLOBAL)
 target_include_directories(PkgConfig::SDL2 SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include/SDL2"
   "${FLAREWISP_WEB_DEPS}/include")
 target_link_libraries(PkgConfig::SDL2 INTERFACE flarewisp_web_sdl2_mixer flarewisp_web_sdl2_ttf
-  flarewisp_web_sdl2_image flarewisp_web_freetype flarewisp_web_sdl2_core)
+  flarewisp_web_sdl2_image flarewisp_web_freetype ZLIB::ZLIB flarewisp_web_sdl2_core)
 
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 

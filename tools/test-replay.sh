@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Every run record in tests/runs/ must play to the same trace, byte for byte, on every build of
+# the simulator: gcc, clang, gcc -march=native (fused multiply-adds where the CPU has them) and
+# WebAssembly under node. Builds each into build/replay/<target>; the traces go to
+# build/replay/traces/<target>/. FLAREWISP_REPLAY_TARGETS picks the targets (default: all four).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+OUT=$ROOT/build/replay
+JOBS=${FLAREWISP_REPLAY_JOBS:-$(nproc)}
+TARGETS=${FLAREWISP_REPLAY_TARGETS:-gcc clang native wasm}
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+log() { echo "test-replay: $*"; }
+
+build_native() {
+  local name=$1; shift
+  log "building flarewisp-sim ($name)"
+  cmake -S "$ROOT" -B "$OUT/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_BUILD_TESTS=OFF \
+    -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$OUT/$name" -j "$JOBS" --target flarewisp-sim >/dev/null
+}
+
+build_wasm() {
+  log "building the web libraries and flarewisp-sim for node"
+  bash tools/web-build.sh --libraries-only
+  export EM_FROZEN_CACHE=1 NODE_PATH=$ROOT/build/web-deps/node/node_modules
+  emcmake cmake -S "$ROOT" -B "$OUT/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DFLAREWISP_WEB_DEPS="$ROOT/build/web-deps/prefix" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF \
+    -DFLAREWISP_NODE_SIM=ON "${launcher[@]}" >/dev/null
+  cmake --build "$OUT/wasm" -j "$JOBS" --target flarewisp-sim >/dev/null
+}
+
+# play TARGET RECORD TRACE
+play() {
+  local target=$1 record=$2 trace=$3
+  if [ "$target" = wasm ]; then
+    FLAREWISP_CONTENT_DIR=$ROOT/content node "$OUT/wasm/app/flarewisp-sim.js" --play-run "$record" --any-version \
+      --trace "$trace" >/dev/null
+  else
+    "$OUT/$target/app/flarewisp-sim" --play-run "$record" --any-version --trace "$trace" >/dev/null
+  fi
+}
+
+for target in $TARGETS; do
+  case $target in
+    gcc) build_native gcc -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ ;;
+    clang) build_native clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
+    native) build_native native -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS=-march=native \
+      -DCMAKE_CXX_FLAGS=-march=native ;;
+    wasm) build_wasm ;;
+    *) echo "test-replay: unknown target $target (gcc, clang, native, wasm)" >&2; exit 2 ;;
+  esac
+done
+
+records=("$ROOT"/tests/runs/*.fwrr)
+[ -e "${records[0]}" ] || { echo "test-replay: no run records in tests/runs" >&2; exit 1; }
+failed=0
+reference=""
+for target in $TARGETS; do
+  mkdir -p "$OUT/traces/$target"
+  for record in "${records[@]}"; do
+    name=$(basename "$record" .fwrr)
+    play "$target" "$record" "$OUT/traces/$target/$name.jsonl"
+  done
+  if [ -z "$reference" ]; then
+    reference=$target
+    continue
+  fi
+  for record in "${records[@]}"; do
+    name=$(basename "$record" .fwrr)
+    if ! cmp -s "$OUT/traces/$reference/$name.jsonl" "$OUT/traces/$target/$name.jsonl"; then
+      echo "test-replay: $name plays differently on $target than on $reference:" >&2
+      diff "$OUT/traces/$reference/$name.jsonl" "$OUT/traces/$target/$name.jsonl" | head -n 6 >&2 || true
+      failed=1
+    fi
+  done
+done
+[ "$failed" -eq 0 ] || exit 1
+log "${#records[@]} records play alike on: $TARGETS"
