@@ -40,6 +40,17 @@ void BuildHalo(Player& player, const json& config) {
   halo._Glow = &glow;
   halo._Radius = Number(config, "ringRadius", halo._Radius);
 
+  GameObject& c = light.scene().CreateObject("Light Core", &light);
+  const float core = Number(config, "coreScale", 0.45f);
+  c.transform().SetLocalScale({core, core, 1});
+  auto& coreSprite = c.AddComponent<SpriteRenderer>();
+  coreSprite.sprite = ContentLibrary::Sprite("dot");
+  coreSprite.sortingLayer = SortingLayer::Player;
+  coreSprite.sortingOrder = 1;
+  halo._Core = &coreSprite;
+  halo._CoreDimmest = Number(config, "coreDimmest", halo._CoreDimmest);
+  halo._CoreBrightest = Number(config, "coreBrightest", halo._CoreBrightest);
+
   GameObject& t = light.scene().CreateObject("Short Trail", &light);
   auto& trail = t.AddComponent<TrailRenderer>();
   trail.time = Number(config, "shortTrailTime", 0.14f);
