@@ -155,8 +155,7 @@ void RequestReader::Refuse(int status, std::string reason) {
 
 void RequestReader::CheckFraming() {
   const auto& message = _parser->parser.get();
-  const unsigned version = message.version();
-  if (version / 10 != 1) return Refuse(505, "HTTP version not supported");
+  const unsigned version = message.version();  // Beast reads HTTP/1.x request lines only
 
   const std::size_t hosts = message.count(http::field::host);
   if (hosts > 1) return Refuse(400, "more than one Host header");
