@@ -29,6 +29,7 @@ echo "== sanitizer build (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
 
+echo "== fuzzing the service's parsers (libFuzzer, bounded time)"; bash tools/test-fuzz.sh
 # The desktop build opens a real window under Xvfb and takes a screenshot.
 if [ -x tools/window-smoke.sh ]; then
   echo "== window smoke test under Xvfb"
