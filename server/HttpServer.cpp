@@ -263,17 +263,11 @@ struct Connection {
     co_return ec;
   }
 
-  /// Waits until bytes (or the end) arrive, holding no buffer meanwhile.
+  /// Waits until bytes (or the end) arrive, holding no buffer meanwhile. (Asio re-arms the
+  /// socket's readiness for a wait, so bytes that arrived before it still wake it.)
   awaitable<ErrorCode> WaitReadable() {
     if (ssl && SSL_has_pending(ssl)) co_return ErrorCode{};
-    for (;;) {
-      // The loop may already have seen the bytes arrive; ask the socket before waiting.
-      char probe;
-      ErrorCode ec;
-      socket.receive(asio::buffer(&probe, 1), tcp::socket::message_peek, ec);
-      if (ec != asio::error::would_block) co_return ec;
-      if (const auto waited = co_await Wait(tcp::socket::wait_read)) co_return waited;
-    }
+    co_return co_await Wait(tcp::socket::wait_read);
   }
 
   /// Reads what is available into `in` (waiting for some); http::error::buffer_overflow when
