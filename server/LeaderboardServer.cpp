@@ -230,7 +230,9 @@ void LeaderboardServer::ServeStatic(const HttpRequest& req, HttpReply& res) {
 void LeaderboardServer::Healthz(HttpReply& res) {
   _store.TopPlayers(1);  // throws StoreError when the database cannot answer
   const Store::Health health = _store.LinkHealth();
-  if (health.hasListener && !health.listening) {
+  // A listener replaced within moments (after a restart of the database, say) is not worth
+  // taking the server out of a balancer for; one that stays away is.
+  if (health.hasListener && !health.listening && health.listenerDownFor >= std::chrono::seconds(3)) {
     // Still answering, from the database; but a balancer should prefer servers that can cache.
     SendJson(res, 503,
              {{"status", "degraded"},
@@ -241,7 +243,7 @@ void LeaderboardServer::Healthz(HttpReply& res) {
     return;
   }
   nlohmann::json body = {{"status", "ok"}, {"store", _store.Kind()}, {"version", FLAREWISP_VERSION}};
-  if (health.hasListener) body["listener"] = "listening";
+  if (health.hasListener) body["listener"] = health.listening ? "listening" : "reconnecting";
   SendJson(res, 200, body);
 }
 

@@ -97,7 +97,11 @@ struct PostgresListener::Connection {
     if (!conn || PQstatus(conn) == CONNECTION_BAD) return false;
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (running && Clock::now() < deadline) {
-      if (status == PGRES_POLLING_OK) return PQsetnonblocking(conn, 1) == 0;
+      if (status == PGRES_POLLING_OK) {
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);  // stderr holds JSON lines only
+        return PQsetnonblocking(conn, 1) == 0;
+      }
       if (status == PGRES_POLLING_FAILED) return false;
       pollfd fd{PQsocket(conn), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
       if (poll(&fd, 1, MillisecondsUntil(deadline)) > 0) status = PQconnectPoll(conn);
@@ -147,7 +151,8 @@ PostgresListener::PostgresListener(std::string connInfo, WriteHeard written, Lis
       _written(std::move(written)),
       _listeningChanged(std::move(listening)),
       _timing(timing),
-      _beatChannel(BeatChannel()) {
+      _beatChannel(BeatChannel()),
+      _downSince(Clock::now().time_since_epoch().count()) {
   _listeningChanged(false);
   _thread = std::thread([this] { Run(); });
 }
@@ -166,9 +171,18 @@ bool PostgresListener::WaitListening(std::chrono::milliseconds timeout) {
   return _changed.wait_for(lock, timeout, [&] { return _listening.load() || !_running; }) && _listening;
 }
 
+std::chrono::milliseconds PostgresListener::DownFor() const {
+  if (_listening) return std::chrono::milliseconds(0);
+  const Clock::time_point since{Clock::duration(_downSince.load())};
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+}
+
 void PostgresListener::SetListening(bool listening) {
   if (_listening == listening) return;
-  if (!listening) ++_reconnects;
+  if (!listening) {
+    ++_reconnects;
+    _downSince = Clock::now().time_since_epoch().count();
+  }
   {
     std::lock_guard lock(_mutex);
     _listening = listening;
@@ -184,7 +198,12 @@ bool PostgresListener::Pause(std::chrono::milliseconds duration) {
 }
 
 void PostgresListener::Run() {
+  bool first = true;
+  bool heard = false;
   while (_running) {
+    // A connection lost after it worked is replaced at once; attempts that fail wait a little.
+    if (!first && !heard && !Pause(_timing.retry)) break;
+    first = false;
     const auto deadline = Clock::now() + _timing.connect;
     Connection listen;
     Connection beat;
@@ -201,9 +220,9 @@ void PostgresListener::Run() {
         _backendPid = 0;
       }
     }
+    heard = _listening;
     // Lost, silent or never reached: announcements may be missing from now on.
     SetListening(false);
-    if (!Pause(_timing.retry)) break;
   }
 }
 

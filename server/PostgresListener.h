@@ -62,6 +62,11 @@ class PostgresListener {
   /// The server process behind the listening connection (0 while there is none).
   int BackendPid() const { return _backendPid.load(); }
 
+  /// How long announcements have not been heard (zero while listening).
+  std::chrono::milliseconds DownFor() const;
+
+  const Timing& Timings() const { return _timing; }
+
  private:
   struct Connection;
 
@@ -80,6 +85,7 @@ class PostgresListener {
   std::atomic<bool> _listening{false};
   std::atomic<std::uint64_t> _reconnects{0};
   std::atomic<int> _backendPid{0};
+  std::atomic<std::chrono::steady_clock::rep> _downSince;
   std::mutex _mutex;
   std::condition_variable _changed;
   std::thread _thread;

@@ -92,6 +92,9 @@ static_assert(LeaderboardCache::kMaxCount == 100, "kSubmit announces writes that
 struct PostgresStore::Connection {
   explicit Connection(const std::string& info) : db(info) {}
   pqxx::connection db;
+  // libpq would print the server's notices ("terminating connection ...") as bare text on
+  // stderr, where every line is a JSON object; what matters reaches the log as store_error.
+  pqxx::quiet_errorhandler quiet{db};
 };
 
 /// Borrows one pooled connection, waiting a bounded time for a free one. A connection that
@@ -203,6 +206,7 @@ Store::Health PostgresStore::LinkHealth() const {
     health.hasListener = true;
     health.listening = _listener->Listening();
     health.listenerReconnects = _listener->Reconnects();
+    health.listenerDownFor = _listener->DownFor();
   }
   return health;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,7 +74,8 @@ class Store {
     bool hasListener = false;  ///< The store listens for other processes' writes.
     bool listening = false;    ///< ... and hears them now.
     std::uint64_t listenerReconnects = 0;
-    std::uint64_t retries = 0;  ///< Statements repeated on a fresh connection after a broken one.
+    std::chrono::milliseconds listenerDownFor{0};  ///< How long it has not heard them.
+    std::uint64_t retries = 0;                     ///< Statements repeated on a fresh connection after a broken one.
   };
   virtual Health LinkHealth() const { return {}; }
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL 15 on loopback for the service's tests and benchmarks.
 #   eval "$(bash tools/postgres-test-server.sh start)"   # exports FLAREWISP_TEST_POSTGRES
+#   bash tools/postgres-test-server.sh restart           # pg_ctl restart -m fast (fault tests)
 #   bash tools/postgres-test-server.sh stop
+# FLAREWISP_PG_STATE names a state file of its own for a private cluster beside the shared one.
 # Only the export line goes to stdout; progress goes to stderr. The cluster lives in a
 # temporary folder (remembered in $STATE) and gets a random password on every start.
 set -euo pipefail
@@ -105,8 +107,16 @@ stop() {
   log "stopped"
 }
 
+restart() {
+  running || { log "not running"; exit 1; }
+  as_owner "$PGBIN/pg_ctl" -D "$DATA" -l "$ROOT/server.log" -m fast -w -t 60 restart >/dev/null \
+    || { cat "$ROOT/server.log" >&2; exit 1; }
+  log "restarted"
+}
+
 case "${1:-}" in
   start) start ;;
+  restart) restart ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+  *) echo "usage: $0 start|restart|stop" >&2; exit 2 ;;
 esac
