@@ -240,10 +240,11 @@ void LeaderboardServer::ServeStatic(const HttpRequest& req, HttpReply& res) {
 
 void LeaderboardServer::Healthz(HttpReply& res) {
   _store.TopPlayers(1);  // throws StoreError when the database cannot answer
+  // The database answers; a listener that lost its connection comes back within moments
+  // then (after a restart of the database, say). One that does not is worth reporting.
+  const bool listening = _store.WaitListening(std::chrono::seconds(1));
   const Store::Health health = _store.LinkHealth();
-  // A listener replaced within moments (after a restart of the database, say) is not worth
-  // taking the server out of a balancer for; one that stays away is.
-  if (health.hasListener && !health.listening && health.listenerDownFor >= std::chrono::seconds(3)) {
+  if (!listening) {
     // Still answering, from the database; but a balancer should prefer servers that can cache.
     SendJson(res, 503,
              {{"status", "degraded"},
@@ -254,7 +255,7 @@ void LeaderboardServer::Healthz(HttpReply& res) {
     return;
   }
   nlohmann::json body = {{"status", "ok"}, {"store", _store.Kind()}, {"version", FLAREWISP_VERSION}};
-  if (health.hasListener) body["listener"] = health.listening ? "listening" : "reconnecting";
+  if (health.hasListener) body["listener"] = "listening";
   SendJson(res, 200, body);
 }
 

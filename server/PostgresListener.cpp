@@ -151,8 +151,7 @@ PostgresListener::PostgresListener(std::string connInfo, WriteHeard written, Lis
       _written(std::move(written)),
       _listeningChanged(std::move(listening)),
       _timing(timing),
-      _beatChannel(BeatChannel()),
-      _downSince(Clock::now().time_since_epoch().count()) {
+      _beatChannel(BeatChannel()) {
   _listeningChanged(false);
   _thread = std::thread([this] { Run(); });
 }
@@ -168,21 +167,14 @@ PostgresListener::~PostgresListener() {
 
 bool PostgresListener::WaitListening(std::chrono::milliseconds timeout) {
   std::unique_lock lock(_mutex);
+  _nudged = true;
+  _changed.notify_all();
   return _changed.wait_for(lock, timeout, [&] { return _listening.load() || !_running; }) && _listening;
-}
-
-std::chrono::milliseconds PostgresListener::DownFor() const {
-  if (_listening) return std::chrono::milliseconds(0);
-  const Clock::time_point since{Clock::duration(_downSince.load())};
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
 }
 
 void PostgresListener::SetListening(bool listening) {
   if (_listening == listening) return;
-  if (!listening) {
-    ++_reconnects;
-    _downSince = Clock::now().time_since_epoch().count();
-  }
+  if (!listening) ++_reconnects;
   {
     std::lock_guard lock(_mutex);
     _listening = listening;
@@ -193,7 +185,8 @@ void PostgresListener::SetListening(bool listening) {
 
 bool PostgresListener::Pause(std::chrono::milliseconds duration) {
   std::unique_lock lock(_mutex);
-  _changed.wait_for(lock, duration, [&] { return !_running; });
+  _changed.wait_for(lock, duration, [&] { return !_running || _nudged; });
+  _nudged = false;
   return _running;
 }
 

@@ -51,7 +51,8 @@ class PostgresListener {
   PostgresListener(const PostgresListener&) = delete;
   PostgresListener& operator=(const PostgresListener&) = delete;
 
-  /// Waits (at most `timeout`) until a notification has come through; whether one has.
+  /// Waits (at most `timeout`) until a notification has come through; whether one has. A
+  /// listener waiting between attempts to connect tries again at once.
   bool WaitListening(std::chrono::milliseconds timeout);
 
   bool Listening() const { return _listening.load(); }
@@ -61,11 +62,6 @@ class PostgresListener {
 
   /// The server process behind the listening connection (0 while there is none).
   int BackendPid() const { return _backendPid.load(); }
-
-  /// How long announcements have not been heard (zero while listening).
-  std::chrono::milliseconds DownFor() const;
-
-  const Timing& Timings() const { return _timing; }
 
  private:
   struct Connection;
@@ -82,10 +78,10 @@ class PostgresListener {
   const std::string _beatChannel;
 
   std::atomic<bool> _running{true};
+  bool _nudged = false;  ///< Under _mutex: someone waits for the listener; skip the pause.
   std::atomic<bool> _listening{false};
   std::atomic<std::uint64_t> _reconnects{0};
   std::atomic<int> _backendPid{0};
-  std::atomic<std::chrono::steady_clock::rep> _downSince;
   std::mutex _mutex;
   std::condition_variable _changed;
   std::thread _thread;

@@ -191,11 +191,12 @@ void PostgresStore::WatchWrites(WriteWatcher watcher, ListeningWatcher listening
 }
 
 void PostgresStore::StopWatching() {
-  std::unique_ptr<PostgresListener> listener;
+  std::shared_ptr<PostgresListener> listener;
   {
     std::lock_guard lock(_listenerMutex);
     listener = std::move(_listener);
   }
+  // Stopped here, or by a health check still holding it a moment longer.
 }
 
 Store::Health PostgresStore::LinkHealth() const {
@@ -206,9 +207,17 @@ Store::Health PostgresStore::LinkHealth() const {
     health.hasListener = true;
     health.listening = _listener->Listening();
     health.listenerReconnects = _listener->Reconnects();
-    health.listenerDownFor = _listener->DownFor();
   }
   return health;
+}
+
+bool PostgresStore::WaitListening(std::chrono::milliseconds timeout) {
+  std::shared_ptr<PostgresListener> listener;
+  {
+    std::lock_guard lock(_listenerMutex);
+    listener = _listener;
+  }
+  return !listener || listener->WaitListening(timeout);
 }
 
 int PostgresStore::ListenerBackendPid() const {

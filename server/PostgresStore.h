@@ -33,6 +33,7 @@ class PostgresStore final : public Store {
   void WatchWrites(WriteWatcher watcher, ListeningWatcher listening) override;
   void StopWatching() override;
   Health LinkHealth() const override;
+  bool WaitListening(std::chrono::milliseconds timeout) override;
 
   /// The channel every write is announced on (followed by "_" and the schema, so boards in
   /// separate schemas stay apart), with "userID bestScore" as payload.
@@ -62,7 +63,7 @@ class PostgresStore final : public Store {
   std::atomic<std::uint64_t> _retries{0};
 
   mutable std::mutex _listenerMutex;
-  std::unique_ptr<PostgresListener> _listener;
+  std::shared_ptr<PostgresListener> _listener;
 };
 
 }  // namespace flarewisp::server

@@ -74,10 +74,16 @@ class Store {
     bool hasListener = false;  ///< The store listens for other processes' writes.
     bool listening = false;    ///< ... and hears them now.
     std::uint64_t listenerReconnects = 0;
-    std::chrono::milliseconds listenerDownFor{0};  ///< How long it has not heard them.
-    std::uint64_t retries = 0;                     ///< Statements repeated on a fresh connection after a broken one.
+    std::uint64_t retries = 0;  ///< Statements repeated on a fresh connection after a broken one.
   };
   virtual Health LinkHealth() const { return {}; }
+
+  /// Waits at most `timeout` for the store to hear other processes' writes; whether it does
+  /// (always, for a store without a listener).
+  virtual bool WaitListening(std::chrono::milliseconds timeout) {
+    (void)timeout;
+    return true;
+  }
 };
 
 /// Score given to synthetic player n, the same in every store.

@@ -64,20 +64,28 @@ start() {
     -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
   rm -f "$root/pwfile"
 
-  port=${FLAREWISP_PG_PORT:-55432}
-  while ! port_free "$port"; do port=$((port + 1)); done
-
   cat >>"$data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
-port = $port
 unix_socket_directories = '$root/socket'
 max_connections = 400
 shared_buffers = 256MB
 CONF
 
-  log "starting on 127.0.0.1:$port"
-  as_owner "$PGBIN/pg_ctl" -D "$data" -l "$root/server.log" -w -t 60 start >/dev/null \
-    || { cat "$root/server.log" >&2; exit 1; }
+  # A port that looks free can still be taken by another program's outgoing connection (it
+  # may lie in the ephemeral range) or by a cluster starting beside this one: try the next.
+  port=${FLAREWISP_PG_PORT:-55432}
+  local started=""
+  for _ in 1 2 3 4 5 6 7 8; do
+    while ! port_free "$port"; do port=$((port + 1)); done
+    log "starting on 127.0.0.1:$port"
+    if as_owner "$PGBIN/pg_ctl" -D "$data" -l "$root/server.log" -o "-p $port" -w -t 60 start >/dev/null; then
+      started=1
+      break
+    fi
+    grep -q "could not bind\|could not create any TCP/IP sockets" "$root/server.log" || break
+    port=$((port + 1 + RANDOM % 16))
+  done
+  [ -n "$started" ] || { cat "$root/server.log" >&2; exit 1; }
 
   PGPASSWORD=$password "$PGBIN/psql" -X -q -h 127.0.0.1 -p "$port" -U "$DBUSER" -d postgres \
     -c "CREATE DATABASE $DB" >&2

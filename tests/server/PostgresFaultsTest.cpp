@@ -49,7 +49,7 @@ std::string Metrics(const ServiceHarness& service) {
 class PostgresFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (_cluster.Url().empty()) GTEST_SKIP() << "no private PostgreSQL 15 cluster could be started here";
+    if (_cluster.Url().empty()) GTEST_SKIP() << "no private PostgreSQL cluster could be started: " << _cluster.Why();
     ServiceHarness::Def def;
     def.storeUrl = _cluster.Url();
     _writer.emplace(def);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 
 namespace flarewisp::server::test {
 
@@ -15,10 +16,10 @@ constexpr std::string_view kExport = "export FLAREWISP_TEST_POSTGRES=";
 }  // namespace
 
 std::string PrivatePostgres::Run(const std::string& command) const {
-  // A port range apart from the shared server's, spread by process so parallel tests rarely meet
+  // Below the ephemeral ports, spread by process so parallel tests rarely meet
   // (the script moves on to the next free port when they do).
   const std::string line = "FLAREWISP_PG_STATE='" + _folder.File("state") +
-                           "' FLAREWISP_PG_PORT=" + std::to_string(41000 + getpid() % 8000) +
+                           "' FLAREWISP_PG_PORT=" + std::to_string(21000 + getpid() % 8000) +
                            " bash '" FLAREWISP_SOURCE_DIR "/tools/postgres-test-server.sh' " + command + " 2>'" +
                            _folder.File(command + ".log") + "'";
   std::string output;
@@ -33,7 +34,13 @@ std::string PrivatePostgres::Run(const std::string& command) const {
 PrivatePostgres::PrivatePostgres() {
   const std::string output = Run("start");
   const std::size_t at = output.find(kExport);
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) {
+    // The script's last words say why, for the skip line.
+    std::ifstream log(_folder.File("start.log"));
+    for (std::string line; std::getline(log, line);)
+      if (!line.empty()) _why = line;
+    return;
+  }
   _url = output.substr(at + kExport.size());
   while (!_url.empty() && (_url.back() == '\n' || _url.back() == '\r')) _url.pop_back();
 }

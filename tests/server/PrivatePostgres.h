@@ -20,6 +20,9 @@ class PrivatePostgres {
   /// The database's "postgres://" address; empty when the cluster did not start.
   const std::string& Url() const { return _url; }
 
+  /// Why the cluster did not start (the script's last line of output).
+  const std::string& Why() const { return _why; }
+
   /// `pg_ctl restart -m fast`, waiting until it accepts connections again; whether it did.
   bool Restart();
 
@@ -31,6 +34,7 @@ class PrivatePostgres {
 
   TempFolder _folder;
   std::string _url;
+  std::string _why;
 };
 
 }  // namespace flarewisp::server::test
