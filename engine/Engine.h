@@ -20,6 +20,7 @@
 class AudioOutput;
 struct AudioClip;
 class InputQueue;
+class PostProcessVolume;
 class KeyCommands;
 class PhysicsWorld;
 struct SocialSession;
@@ -98,6 +99,9 @@ class Engine {
   int screenWidth() const { return _screenWidth; }
   int screenHeight() const { return _screenHeight; }
   void SetScreenSize(int width, int height);
+
+  /// The post-processing volumes of the scene, the first attached first.
+  std::vector<PostProcessVolume*>& postProcessVolumes() { return _postProcessVolumes; }
 
   /// Something that can make a component ready for its first frame happened (creation,
   /// enabling, activation), so the frame looks at the waiting ones again.
@@ -180,6 +184,7 @@ class Engine {
   std::uint64_t _readinessSeen = ~std::uint64_t{0};
   AudioOutput* _audioOutput = nullptr;
   std::unordered_map<const AudioClip*, Streak> _streaks;
+  std::vector<PostProcessVolume*> _postProcessVolumes;
   int _screenWidth = 1080;
   int _screenHeight = 1920;
   bool _sceneAlive = false;
