@@ -4,6 +4,8 @@
 #include <string>
 
 enum class AdBehaviour { Fill, NoFill, Fail };
+/// What the bot plans with: everything the game holds, or only what the screen shows.
+enum class BotVision { Full, Screen };
 
 struct SimOptions {
   /// Seed of the level generator and of the platform's global random source; 1 or more.
@@ -25,6 +27,11 @@ struct SimOptions {
   /// Plays a record made by another version of the game (for checking that every build plays
   /// it alike; what it reaches says nothing about the original run).
   bool anyVersion = false;
+  BotVision botVision = BotVision::Full;
+  /// The bot acts on the world as it was this long ago, milliseconds; 0 is at once.
+  double botReactionMs = 0;
+  /// Each throw's force is scaled by a seeded factor in [1 - F, 1 + F]; 0 is exact.
+  double botAimNoise = 0;
   /// Folder of the preferences store; empty means a fresh temporary folder, removed at exit.
   std::string prefsFolder;
   AdBehaviour ads = AdBehaviour::Fill;
