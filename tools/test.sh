@@ -89,6 +89,8 @@ SECONDS=0
 phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase asan -- sanitizer_suite
 phase web-build -- bash tools/web-build.sh
+# The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
+phase fuzz -- bash tools/test-fuzz.sh
 
 # What the optimised build makes possible.
 phase release-tests release-build -- run_ctest build/release
