@@ -23,6 +23,9 @@ struct LeaderboardProtocol {
   static constexpr const char* BestScore = "bestScore";
   static constexpr const char* GamesPlayed = "gamesPlayed";
   static constexpr const char* AccessToken = "accessToken";
+  /// The record of the run that set the best score (base64url); a service that verifies scores
+  /// re-simulates it, one that does not ignores it.
+  static constexpr const char* Run = "run";
   static constexpr const char* Count = "count";
 
   // The members of every reply.

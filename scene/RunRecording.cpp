@@ -44,9 +44,7 @@ RunRecorder::RunRecorder(Engine& engine) : _engine(engine) {
   _engine.SetRunTape(&_tape);
 }
 
-RunRecorder::~RunRecorder() {
-  if (_engine.runTape() == &_tape) _engine.SetRunTape(nullptr);
-}
+RunRecorder::~RunRecorder() = default;
 
 void RunRecorder::AfterScene(const SceneOptions& options) {
   _header.gameVersion = FLAREWISP_VERSION;
@@ -153,12 +151,16 @@ RunReplayResult ReplayRunRecord(const RunRecord& record, const RunReplayLimits& 
       best = std::max(best, GameManager::Score());
       ++result.frames;
       if (!running) break;
+      if (limits.keepGoing && result.frames % 256 == 0 && !limits.keepGoing()) {
+        result.error = "the run takes longer to simulate than allowed";
+        break;
+      }
     }
     result.diverged = player.tape().diverged();
     runtime.engine().SetRunTape(nullptr);
   }
   Preferences::Close();
   result.score = StoredRunScore(best);
-  result.ok = true;
+  result.ok = result.error.empty();
   return result;
 }

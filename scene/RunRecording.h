@@ -1,6 +1,7 @@
 #pragma once
 // Recording the game's runs, and playing a record again on a fresh engine and scene.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,8 @@ struct HeadlessSettings;
 std::uint64_t GameContentVersion(const std::string& contentFolder);
 
 /// Records an engine from before its scene is built: attach the recorder to the engine, build
-/// the scene, then call AfterScene. Take() makes the record of everything so far.
+/// the scene, then call AfterScene. Take() makes the record of everything so far. The recorder
+/// must outlive the engine's frames (or the engine's tape be set to nullptr first).
 class RunRecorder {
  public:
   /// Notes the global random source now and attaches the tape (the engine's clock is from now
@@ -80,6 +82,8 @@ struct RunReplayResult {
 struct RunReplayLimits {
   /// Simulated seconds the record may cover.
   double maxSimulatedSeconds = 3600;
+  /// Asked every few hundred frames; false stops the replay (its result is then not ok).
+  std::function<bool()> keepGoing;
 };
 
 /// Plays a record on a fresh headless engine and scene with nothing heard or drawn, as fast as

@@ -92,7 +92,8 @@ const std::vector<std::string>& OptionNames() {
                                                  "store-threads",
                                                  "insert-address-rate",
                                                  "insert-address-burst",
-                                                 "keep-alive-timeout"};
+                                                 "keep-alive-timeout",
+                                                 "scores"};
   return names;
 }
 

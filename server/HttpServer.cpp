@@ -198,6 +198,10 @@ class InputBuffer {
 
   void Commit(std::size_t n) { _end += n; }
 
+  /// How far the block may grow from now on (a route that takes a larger body raises it for its
+  /// request); a smaller limit never shrinks what is already held.
+  void SetLimit(std::size_t limit) { _limit = std::max(limit, kFirstBlock); }
+
  private:
   char* _data = nullptr;
   std::size_t _capacity = 0;
@@ -479,6 +483,7 @@ struct HttpServer::Impl {
     connection.ExpireAfter(def.readTimeout);
     RequestReader reader(def.maxHeaderBytes);
     HttpReply reply;
+    connection.in.SetLimit(BufferLimit());
 
     ErrorCode ec = co_await Read(connection, reader);
     if (!ec && reader.Current() == RequestReader::Step::HeadReady) {
@@ -488,6 +493,7 @@ struct HttpServer::Impl {
       } else {
         const std::size_t limit = service.BodyLimit(request);
         reader.ReadBody(limit > 0 ? limit : def.maxBodyBytes);
+        if (limit > def.maxBodyBytes) connection.in.SetLimit(def.maxHeaderBytes + limit + kBufferSlack);
         if (reader.WantsContinue()) {
           static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
           ec = co_await connection.WriteAll(kContinue);

@@ -1,9 +1,11 @@
 #include "server/LeaderboardApi.h"
 
 #include "protocol/LeaderboardProtocol.h"
+#include "server/Crypto.h"
 #include "server/FormRequest.h"
 #include "server/InputRules.h"
 #include "server/JsonReply.h"
+#include "server/RunVerifier.h"
 
 namespace flarewisp::server {
 
@@ -97,8 +99,44 @@ void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpR
     refuse(Metrics::Refusal::PlayerRate);
     return;
   }
+  std::int64_t score = *bestScore;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> session;
+  if (_runs) {
+    // Only a score that would raise the stored best needs its proof; most deaths do not.
+    const std::optional<PlayerRecord> known = _store.FindPlayer(*userID);
+    if (!known || score > known->bestScore) {
+      const auto unprovable = [&](int status, const std::string& error) {
+        _metrics.RecordRefusal(Metrics::Refusal::Invalid);
+        SendError(res, status, error);
+      };
+      const auto runText = form->Get(LeaderboardProtocol::Run);
+      std::string record;
+      if (!runText || runText->empty())
+        return unprovable(422, "run is missing: a verified score comes with the record of its run");
+      if (!Base64UrlDecode(*runText, record)) return unprovable(400, "run must be base64url without padding");
+      const RunVerdict verdict = _runs->Verify(record);
+      switch (verdict.kind) {
+        case RunVerdict::Kind::Busy:
+          _metrics.RecordRefusal(Metrics::Refusal::Busy);
+          res.SetHeader("Retry-After", "5");
+          SendError(res, 503, "too many runs to verify; try again");
+          return;
+        case RunVerdict::Kind::Malformed: return unprovable(422, "run is not a run record: " + verdict.detail);
+        case RunVerdict::Kind::OtherVersion: return unprovable(422, "run from another game version");
+        case RunVerdict::Kind::TooLong: return unprovable(422, "run cannot be verified: " + verdict.detail);
+        case RunVerdict::Kind::Reached: break;
+      }
+      if (!_runs->MayUse(verdict.session, std::string(*userID)))
+        return unprovable(422, "run already used by another player");
+      if (verdict.score < score) return unprovable(422, "run does not reach the score");
+      // What the run reaches is the score, whatever was claimed.
+      score = verdict.score;
+      session = verdict.session;
+    }
+  }
   const PlayerRecord stored =
-      _store.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), *bestScore, *gamesPlayed});
+      _store.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), score, *gamesPlayed});
+  if (session) _runs->Claim(*session, stored.userID);
   _cache.OnWrite(stored.userID, stored.bestScore);
   SendData(res, ToJson(stored), "saved");
 }

@@ -10,6 +10,8 @@
 
 namespace flarewisp::server {
 
+class RunVerifier;
+
 /// The insert limits: one bucket per verified player, and a much larger one per client
 /// address, so players behind one carrier NAT do not share a player's allowance while one
 /// address still cannot flood the store.
@@ -24,14 +26,16 @@ struct InsertLimiters {
 class LeaderboardApi {
  public:
   LeaderboardApi(Store& store, const TokenVerifier& verifier, InsertLimiters limiters, LeaderboardCache& cache,
-                 Metrics& metrics)
-      : _store(store), _verifier(verifier), _limiters(limiters), _cache(cache), _metrics(metrics) {}
+                 Metrics& metrics, RunVerifier* runs = nullptr)
+      : _store(store), _verifier(verifier), _limiters(limiters), _cache(cache), _metrics(metrics), _runs(runs) {}
 
   /// Fields "userID", "accessToken". Unknown players get 200 with an empty userName.
   void GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res);
 
-  /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken". The reply goes
-  /// out after the write has committed and the cached boards it changes are dropped.
+  /// Fields "userID", "userName", "bestScore", "gamesPlayed", "accessToken", and with verified
+  /// scores "run" (the run record, base64url): a score above the stored best is accepted only as
+  /// far as its run, re-simulated, reaches it (422 otherwise). The reply goes out after the write
+  /// has committed and the cached boards it changes are dropped.
   void Insert(const HttpRequest& req, std::string_view body, HttpReply& res);
 
   /// Field "count" (1 to 100): answers from the cache (or with a 400) without the store and
@@ -53,6 +57,8 @@ class LeaderboardApi {
   InsertLimiters _limiters;
   LeaderboardCache& _cache;
   Metrics& _metrics;
+  /// Null: any score is taken as sent.
+  RunVerifier* _runs;
 };
 
 }  // namespace flarewisp::server

@@ -9,6 +9,7 @@
 #include "server/FormRequest.h"
 #include "server/JsonReply.h"
 #include "server/ListenAddress.h"
+#include "server/RunVerifier.h"
 #include "server/StorePageHtml.h"
 
 namespace flarewisp::server {
@@ -87,7 +88,8 @@ LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVer
       _sandboxTokens(sandbox),
       _playerLimiter(_def.insertLimit),
       _addressLimiter(_def.insertAddressLimit),
-      _api(store, verifier, InsertLimiters{_playerLimiter, _addressLimiter}, _cache, _metrics),
+      _runs(_def.verifiedScores ? std::make_unique<RunVerifier>() : nullptr),
+      _api(store, verifier, InsertLimiters{_playerLimiter, _addressLimiter}, _cache, _metrics, _runs.get()),
       _log(_def.log),
       _http(TransportOf(_def), *this) {
   if (_def.socialSandbox) {
@@ -150,6 +152,11 @@ int LeaderboardServer::RefuseHead(const HttpRequest& head, HttpReply& reply) {
     return 415;
   }
   return 0;
+}
+
+std::size_t LeaderboardServer::BodyLimit(const HttpRequest& head) {
+  const std::string_view endpoint = EndpointName(head.path, _sandbox.has_value(), _webRoot.has_value());
+  return endpoint == "insert" ? _def.maxInsertBodyBytes : _def.maxBodyBytes;
 }
 
 bool LeaderboardServer::HandleOnLoop(const HttpRequest& request, HttpReply& reply) {
@@ -267,6 +274,7 @@ void LeaderboardServer::ServeMetrics(HttpReply& res) {
     _log.Event("store_error", e.what());
   }
   std::string text = _metrics.Render(players);
+  if (_runs) text += _runs->RenderMetrics();
   text +=
       "# HELP flarewisp_leaderboard_cache_total Leaderboard replies served from memory (hit) or built from the store "
       "(miss).\n";

@@ -23,6 +23,8 @@
 
 namespace flarewisp::server {
 
+class RunVerifier;
+
 /// How the service runs. Plain HTTP (no certificate) is only allowed on a loopback host.
 struct ServerDef {
   std::string host = "127.0.0.1";
@@ -41,6 +43,8 @@ struct ServerDef {
   std::size_t maxBodyBytes = 16 * 1024;          ///< Larger bodies get 413.
   std::ostream* log = nullptr;                   ///< Access and event log (JSON lines); null for none.
   std::string webRoot;                           ///< Folder served at "/" beside the API; empty for none.
+  bool verifiedScores = true;                    ///< Inserts above the stored best prove their score with their run.
+  std::size_t maxInsertBodyBytes = 384 * 1024;   ///< insert.php's body limit (a run record rides in it).
 };
 
 /// The service behind the HTTP core: routing, limits, the cached boards, metrics and the
@@ -81,6 +85,7 @@ class LeaderboardServer : private HttpService {
 
  private:
   int RefuseHead(const HttpRequest& head, HttpReply& reply) override;
+  std::size_t BodyLimit(const HttpRequest& head) override;
   bool HandleOnLoop(const HttpRequest& request, HttpReply& reply) override;
   void HandleOffLoop(const HttpRequest& request, HttpReply& reply) override;
   void Finished(const HttpRequest& request, int status, std::size_t bytes, double seconds) override;
@@ -99,6 +104,7 @@ class LeaderboardServer : private HttpService {
   RateLimiter _addressLimiter;
   Metrics _metrics;
   LeaderboardCache _cache;
+  std::unique_ptr<RunVerifier> _runs;  ///< With verified scores.
   LeaderboardApi _api;
   std::optional<SocialSandbox> _sandbox;
   std::optional<StaticFiles> _webRoot;

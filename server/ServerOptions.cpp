@@ -63,6 +63,9 @@ std::string ServerUsage() {
   --store-threads N          threads for database work (default: twice the cores, at least 8)
   --keep-alive-requests N    requests one connection may carry (default 1000)
   --keep-alive-timeout S     seconds an idle kept-alive connection stays open (default 5)
+  --scores verified|any      verified (the default): a score above a player's best is stored only
+                             as far as its run record, re-simulated here, reaches it; any: as sent
+  --verify-run FILE          print the score the run record FILE reaches and exit
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --config PATH              read "name = value" settings (option names without dashes)
                              from PATH first (or $FLAREWISP_SERVER_CONFIG)
@@ -140,6 +143,18 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         options.databasePasswordFile = *text;
       else
         options.tokenSecretFile = *text;
+    } else if (option == "--scores") {
+      if (i + 1 >= args.size() || (args[i + 1] != "verified" && args[i + 1] != "any")) {
+        error = "--scores needs verified or any";
+        return std::nullopt;
+      }
+      options.server.verifiedScores = args[++i] == "verified";
+    } else if (option == "--verify-run") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "--verify-run needs a run record file";
+        return std::nullopt;
+      }
+      options.verifyRunFile = args[++i];
     } else if (option == "--social-sandbox") {
       options.server.socialSandbox = true;
     } else if (option == "--token-ttl") {

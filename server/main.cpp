@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "server/AccessLog.h"
 #include "server/ConfigFile.h"
 #include "server/LeaderboardServer.h"
+#include "server/RunVerifier.h"
 #include "server/SandboxTokens.h"
 #include "server/ServerOptions.h"
 #include "server/Store.h"
@@ -58,6 +60,21 @@ int main(int argc, char** argv) {
       }
       // libpq reads it from here; it never appears in an argument list or a log line.
       setenv("PGPASSWORD", password->c_str(), 1);
+    }
+    if (!options->verifyRunFile.empty()) {
+      std::ifstream in(options->verifyRunFile, std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "flarewisp-server: cannot read %s\n", options->verifyRunFile.c_str());
+        return 1;
+      }
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const RunVerdict verdict = RunVerifier::VerifyHere(bytes, RunVerifierDef{});
+      if (verdict.kind != RunVerdict::Kind::Reached) {
+        std::fprintf(stderr, "flarewisp-server: %s: %s\n", options->verifyRunFile.c_str(), verdict.detail.c_str());
+        return 1;
+      }
+      std::printf("%lld\n", static_cast<long long>(verdict.score));
+      return 0;
     }
     std::string storeUrl = options->storeUrl;
     std::string secretFile = options->tokenSecretFile;

@@ -44,7 +44,7 @@ TOP=$BASE/flare_wisp/api/leaderboards.php
 
 start_server() {
   "$SERVER" --listen "127.0.0.1:$PORT" --db "sqlite:$WORK/fw.sqlite3" --token-secret-file "$WORK/secret" \
-    --social-sandbox "$@" 2>"$WORK/server.log" &
+    --social-sandbox --scores any "$@" 2>"$WORK/server.log" &
   SERVER_PID=$!
   for _ in $(seq 100); do curl -skf "${HEALTH:-$BASE/healthz}" >/dev/null 2>&1 && return; sleep 0.1; done
   echo "server did not start" >&2; cat "$WORK/server.log" >&2; exit 1

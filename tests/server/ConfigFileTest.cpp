@@ -128,7 +128,7 @@ TEST(ConfigFile, ReadsAPasswordFileOnlyWhenOthersCannot) {
 
 TEST(ConfigFile, EveryServiceOptionCanBeSetFromAFile) {
   // The options the help text lists, less those that are not settings of a running service.
-  const std::set<std::string> notSettings = {"help", "version", "config", "seed-players"};
+  const std::set<std::string> notSettings = {"help", "version", "config", "seed-players", "verify-run"};
   std::istringstream usage(ServerUsage());
   std::string line;
   std::set<std::string> listed;

@@ -118,7 +118,9 @@ TEST(Executable, ServesTheGameOverHttpsAndKeepsDataAcrossARestart) {
                                          "--db",
                                          "sqlite:" + folder.File("lb.sqlite3"),
                                          "--token-secret-file",
-                                         secretFile};
+                                         secretFile,
+                                         "--scores",
+                                         "any"};
   std::string userID;
   std::string token;
   {

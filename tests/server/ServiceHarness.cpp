@@ -46,6 +46,7 @@ void ServiceHarness::Start() {
     def.tlsKeyPath = TestCertificates() + "/server.key";
   }
   def.socialSandbox = _def.sandbox;
+  def.verifiedScores = _def.verifiedScores;
   def.insertLimit = _def.insertLimit;
   def.readTimeout = _def.readTimeout;
   def.writeTimeout = _def.readTimeout;

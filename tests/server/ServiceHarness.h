@@ -43,6 +43,7 @@ class ServiceHarness {
     std::string webRoot;      ///< Folder served at "/"; empty for none.
     int loops = 2;            ///< Event loops.
     std::size_t keepAliveMaxRequests = 1000;
+    bool verifiedScores = false;  ///< Most tests insert scores without a run.
   };
 
   explicit ServiceHarness(Def def);

@@ -49,6 +49,7 @@ TEST(StoreOffLoop, AStuckStoreDoesNotHoldUpTheLoop) {
   store.SeedSyntheticPlayers(1, 20);
   const SandboxTokens tokens("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
   ServerDef def;
+  def.verifiedScores = false;  // scores without runs
   def.port = 0;
   def.threads = 1;  // one loop for every connection
   def.storeThreads = 2;

@@ -220,6 +220,7 @@ TEST(RateLimit, OneAddressHasACeilingForAllItsPlayers) {
   auto store = OpenStore("sqlite:" + folder.File("x.sqlite3"));
   const SandboxTokens tokens("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
   ServerDef def;
+  def.verifiedScores = false;  // scores without runs
   def.port = 0;
   def.threads = 1;
   def.socialSandbox = true;
@@ -288,6 +289,7 @@ TEST(Transport, PlainHttpIsRefusedOffLoopback) {
   auto store = OpenStore("sqlite:" + folder.File("x.sqlite3"));
   const SandboxTokens tokens("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
   ServerDef def;
+  def.verifiedScores = false;  // scores without runs
   def.host = "0.0.0.0";
   def.port = 0;
   LeaderboardServer server(def, *store, tokens, &tokens);
@@ -320,6 +322,7 @@ TEST(Transport, BadCertificatePathsFailAtStartup) {
   auto store = OpenStore("sqlite:" + folder.File("x.sqlite3"));
   const SandboxTokens tokens("test-secret-0123456789abcdef0123456789", std::chrono::hours(1));
   ServerDef def;
+  def.verifiedScores = false;  // scores without runs
   def.port = 0;
   def.tlsCertPath = folder.File("missing.crt");
   def.tlsKeyPath = folder.File("missing.key");

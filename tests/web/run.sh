@@ -38,7 +38,7 @@ PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 DB=sqlite:$WORK/leaderboard.sqlite3
 export XDG_DATA_HOME=$WORK/data
 "$SERVER" --db "$DB" --seed-players 12 >"$WORK/seed.log" 2>&1
-"$SERVER" --listen "127.0.0.1:$PORT" --social-sandbox --web-root "$ROOT/build/web" --db "$DB" \
+"$SERVER" --listen "127.0.0.1:$PORT" --social-sandbox --web-root "$ROOT/build/web" --db "$DB" --scores any \
   --token-secret-file "$WORK/token-secret" 2>"$WORK/server.log" &
 server_pid=$!
 for _ in $(seq 1 100); do

@@ -1,0 +1,75 @@
+#pragma once
+// Re-simulates the run records that come with inserts: the score a record reaches on this build
+// of the game is the score the board stores.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace flarewisp::server {
+
+struct RunVerifierDef {
+  /// The largest record taken, bytes (compressed).
+  std::size_t maxRecordBytes = 256 * 1024;
+  /// Longest run re-simulated, simulated seconds.
+  double maxSimulatedSeconds = 3600;
+  /// CPU time one re-simulation may take, seconds.
+  double maxCpuSeconds = 5;
+  /// Records waiting for the simulator; more are turned away (503).
+  std::size_t maxQueued = 16;
+};
+
+struct RunVerdict {
+  enum class Kind { Reached, Malformed, OtherVersion, TooLong, Busy };
+  Kind kind = Kind::Malformed;
+  /// The best score the run reaches, truncated as the game stores it (Reached).
+  std::int64_t score = 0;
+  /// What the record's seeds name: one session of the game (Reached).
+  std::pair<std::uint64_t, std::uint64_t> session{};
+  std::string detail;
+};
+
+/// One simulator thread with a bounded queue: a re-simulation uses process-wide state of the game
+/// (settings, preferences, the global random source), so they run one after another, never on
+/// an event loop. Verify blocks its caller (a store thread) until the verdict.
+class RunVerifier {
+ public:
+  explicit RunVerifier(RunVerifierDef def = {});
+  ~RunVerifier();
+  RunVerifier(const RunVerifier&) = delete;
+  RunVerifier& operator=(const RunVerifier&) = delete;
+
+  RunVerdict Verify(const std::string& recordBytes);
+
+  /// Whether `userID` may use the run of `session`: a session's runs belong to the first player
+  /// who had one accepted. Claim records the owner.
+  bool MayUse(const std::pair<std::uint64_t, std::uint64_t>& session, const std::string& userID);
+  void Claim(const std::pair<std::uint64_t, std::uint64_t>& session, const std::string& userID);
+
+  /// Prometheus text of the verifier's counters.
+  std::string RenderMetrics() const;
+
+  /// The verdict for a record, on the calling thread (the --verify-run command).
+  static RunVerdict VerifyHere(const std::string& recordBytes, const RunVerifierDef& def);
+
+ private:
+  void Work();
+
+  RunVerifierDef _def;
+  mutable std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<std::function<void()>> _queue;
+  bool _stopping = false;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> _owners;
+  std::uint64_t _counts[5] = {};
+  double _cpuSeconds = 0;
+  std::uint64_t _simulated = 0;
+  std::thread _thread;
+};
+
+}  // namespace flarewisp::server
