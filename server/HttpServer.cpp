@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -648,7 +649,10 @@ struct HttpServer::Impl {
   /// metrics; at most two seconds), then stops every loop.
   awaitable<void> DrainThenStop() {
     ErrorCode ec;
-    if (acceptor) acceptor->close(ec);
+    asio::post(acceptContext, [this] {
+      ErrorCode closed;
+      if (acceptor) acceptor->close(closed);
+    });
     asio::steady_timer pause(loops.front()->context);
     for (int i = 0; i < 1000 && busy.load() > 0; ++i) {
       pause.expires_after(std::chrono::milliseconds(2));
@@ -658,6 +662,9 @@ struct HttpServer::Impl {
     for (auto& loop : loops) loop->context.stop();
   }
 
+  /// Takes connections on a thread of its own, which sleeps but for that: under a loaded machine
+  /// it still wakes at once for a new connection, where a loop busy with requests would make
+  /// every new client wait. Connections are dealt to the loops in turn.
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
       Loop& loop = *loops[next % loops.size()];
@@ -671,7 +678,7 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
-      Open(loop, std::move(socket));
+      asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable { Open(loop, std::move(socket)); });
     }
   }
 
@@ -688,6 +695,7 @@ struct HttpServer::Impl {
   std::vector<std::unique_ptr<Loop>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   StorePool pool;
+  asio::io_context acceptContext{1};
   std::optional<tcp::acceptor> acceptor;
   std::mutex tlsMutex;
   std::shared_ptr<SSL_CTX> tls;
@@ -715,7 +723,7 @@ void HttpServer::Bind() {
       throw std::runtime_error("plain HTTP is only allowed on a loopback address; give --tls-cert and --tls-key");
     }
   }
-  auto& loop = _impl->loops.front()->context;
+  auto& loop = _impl->acceptContext;
   try {
     tcp::resolver resolver(loop);
     const auto endpoints =
@@ -735,7 +743,8 @@ void HttpServer::Bind() {
 
 void HttpServer::Run() {
   if (!_impl->acceptor) throw std::logic_error("Run() before Bind()");
-  asio::co_spawn(_impl->loops.front()->context, _impl->Accept(), Impl::Survive);
+  asio::co_spawn(_impl->acceptContext, _impl->Accept(), Impl::Survive);
+  _impl->threads.emplace_back([impl = _impl.get()] { impl->acceptContext.run(); });
   for (auto& loop : _impl->loops) asio::co_spawn(loop->context, _impl->Sweep(*loop), Impl::Survive);
   for (std::size_t i = 1; i < _impl->loops.size(); ++i) {
     _impl->threads.emplace_back([loop = _impl->loops[i].get()] { loop->context.run(); });
