@@ -150,7 +150,10 @@ thread_local SpareBlocks tSpareBlocks;
 class InputBuffer {
  public:
   explicit InputBuffer(std::size_t limit) : _limit(std::max(limit, kFirstBlock)) {}
-  ~InputBuffer() { Release(); }
+  ~InputBuffer() {
+    _begin = _end = 0;  // whatever is left unread goes with the connection
+    Release();
+  }
   InputBuffer(const InputBuffer&) = delete;
   InputBuffer& operator=(const InputBuffer&) = delete;
 
