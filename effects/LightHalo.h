@@ -11,14 +11,19 @@ class TrailRenderer;
 /// the light, with the always-on short trail on another child.
 class LightHalo : public ComponentOf<LightHalo> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<LightHalo>(FieldOf("ring", &LightHalo::_Ring), FieldOf("glow", &LightHalo::_Glow),
+                                 FieldOf("shortTrail", &LightHalo::_ShortTrail));
+  }
   LightHalo() = default;
   LightHalo(const LightHalo&) = default;
 
   static constexpr float LowIntensity = 0.25f;
 
-  RefSlot<RingRenderer> _Ring;
-  RefSlot<SpriteRenderer> _Glow;
-  RefSlot<TrailRenderer> _ShortTrail;
+  Ref<RingRenderer> _Ring;
+  Ref<SpriteRenderer> _Glow;
+  Ref<TrailRenderer> _ShortTrail;
   float _Radius = 0.42f;
 
   void OnFrame() override;

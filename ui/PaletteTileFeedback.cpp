@@ -48,7 +48,7 @@ Routine PaletteTileFeedback::Shake() {
 }
 
 Routine PaletteTileFeedback::ShowMessage() {
-  Text* message = _Message;
+  Text* message = _Message.get();
   Color c = message->color();
   c.a = 1;
   message->SetColor(c);

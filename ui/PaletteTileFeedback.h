@@ -6,7 +6,7 @@
 
 #include "platform/Component.h"
 #include "platform/FrameScheduler.h"
-#include "platform/RefSlot.h"
+#include "platform/Ref.h"
 
 class PlayerPaletteUI;
 class RectTransform;
@@ -14,6 +14,10 @@ class Text;
 
 class PaletteTileFeedback : public ComponentOf<PaletteTileFeedback> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<PaletteTileFeedback>(FieldOf("message", &PaletteTileFeedback::_Message));
+  }
   /// How long the shake lasts, seconds, and how far it swings, reference units.
   static constexpr float ShakeSeconds = 0.4f;
   static constexpr float ShakeDistance = 18;
@@ -22,7 +26,7 @@ class PaletteTileFeedback : public ComponentOf<PaletteTileFeedback> {
   static constexpr float MessageFadeSeconds = 0.4f;
 
   /// The page's message line, shared by every tile.
-  RefSlot<Text> _Message;
+  Ref<Text> _Message;
   /// {0} is the number of coins missing.
   std::string _MissingFormat = "You need {0} more coins";
   std::string _MissingOneText = "You need 1 more coin";
