@@ -22,6 +22,7 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "protocol/LeaderboardProtocol.h"
+#include "protocol/StorePage.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -83,7 +84,12 @@ std::string GameManager::InsertLink() { return HostLink() + LeaderboardProtocol:
 std::string GameManager::GetTopPlayersLink() { return HostLink() + LeaderboardProtocol::TopPlayersPath; }
 std::string GameManager::GameID() { return Settings::Get(Settings::AdGameId); }
 std::string GameManager::RatingURL() {
-  return "http://" + Settings::Get(Settings::StoreHost) + "/store/apps/details?id=com.quillforge.FlareWisp";
+  // The host may name its scheme (the local service speaks only HTTPS); a bare host is the
+  // store's plain-http address.
+  std::string host = Settings::Get(Settings::StoreHost);
+  if (host.find("://") == std::string::npos) host = "http://" + host;
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return host + StorePage::Path + "?" + StorePage::IdKey + "=" + StorePage::AppId;
 }
 
 // --- references -------------------------------------------------------------------------------

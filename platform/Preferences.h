@@ -19,6 +19,10 @@ class Preferences {
   /// the writes) from then on, and Open logs why and returns false. Returns false too, logging
   /// why, when no store file can be made in the folder.
   static bool Open(const std::string& directory);
+  /// Copies the values of FileName in directory into the in-memory store, which serves (and
+  /// takes the writes) from then on; the file is only read, and nothing is made when it is
+  /// missing. False when there was no store to read.
+  static bool OpenReadOnly(const std::string& directory);
   /// Closes the file store; an empty in-memory store serves from then on.
   static void Close();
   /// True while a file store is open.

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "core/Version.h"
+#include "protocol/StorePage.h"
 #include "server/FormRequest.h"
 #include "server/JsonReply.h"
 #include "server/ListenAddress.h"
+#include "server/StorePageHtml.h"
 
 namespace flarewisp::server {
 
@@ -42,6 +44,7 @@ std::string_view EndpointName(std::string_view path, bool sandbox, bool webRoot)
   }
   if (path == "/healthz") return "healthz";
   if (path == "/metrics") return "metrics";
+  if (path == StorePage::Path) return "store_page";
   if (sandbox) {
     if (path == "/graph/sandbox/login") return "graph_login";
     if (path == "/graph/me") return "graph_me";
@@ -185,6 +188,14 @@ bool LeaderboardServer::Dispatch(const HttpRequest& req, HttpReply& res, bool of
       if (!only("GET")) return true;
       if (!offLoop) return false;  // drawing the picture takes a while
       _sandbox->Picture(req, res, *PictureUserID(path));
+    } else if (endpoint == "store_page") {
+      if (!only("GET")) return true;
+      if (req.Param(StorePage::IdKey) != StorePage::AppId) {
+        SendError(res, 404, "not found");
+      } else {
+        res.status = 200;
+        res.SetContent(StorePageHtml(_webRoot.has_value()), "text/html; charset=utf-8");
+      }
     } else if (endpoint == "static") {
       if (!only("GET")) return true;
       if (!offLoop) return false;  // reads files

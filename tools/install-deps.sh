@@ -11,6 +11,7 @@ PACKAGES=(
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev xvfb xauth wrk locales curl python3
   dpkg-dev desktop-file-utils xdotool evilwm x11-utils sqlite3
+  clang libclang-rt-14-dev
 )
 
 missing=()

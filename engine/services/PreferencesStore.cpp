@@ -299,6 +299,20 @@ bool Preferences::Open(const std::string& directory) {
   return true;
 }
 
+bool Preferences::OpenReadOnly(const std::string& directory) {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  store.db.reset();
+  store.path.clear();
+  store.cache.clear();
+  const std::string path = (fs::path(directory) / FileName).string();
+  std::error_code ec;
+  DbHandle memory = OpenMemory();
+  const bool read = memory && fs::is_regular_file(path, ec) && CopyReadable(path, memory.get()) >= 0;
+  store.db = std::move(memory);
+  return read;
+}
+
 void Preferences::Close() {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);

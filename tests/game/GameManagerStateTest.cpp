@@ -8,6 +8,7 @@
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
 #include "platform/Preferences.h"
+#include "platform/Settings.h"
 #include "player/Player.h"
 #include "player/TouchInput.h"
 #include "support/GameManagerTestAccess.h"
@@ -205,3 +206,21 @@ TEST(PlayerPaletteRecord, FreshRecordHasTheDefaults) {
 }
 
 }  // namespace
+
+TEST(GameManagerRatingURL, OpensTheGamesStorePageOnTheConfiguredHost) {
+  struct Case {
+    const char* host;  // nullptr: the default
+    const char* url;
+  } cases[] = {
+      {nullptr, "https://127.0.0.1:8443/store/apps/details?id=com.quillforge.FlareWisp"},
+      {"https://games.example:9443/", "https://games.example:9443/store/apps/details?id=com.quillforge.FlareWisp"},
+      {"store.example", "http://store.example/store/apps/details?id=com.quillforge.FlareWisp"},
+      {"127.0.0.1:8080", "http://127.0.0.1:8080/store/apps/details?id=com.quillforge.FlareWisp"},
+  };
+  for (const Case& c : cases) {
+    Settings::ResetToDefaults();
+    if (c.host) Settings::Set(Settings::StoreHost, c.host);
+    EXPECT_EQ(GameManager::RatingURL(), c.url) << (c.host ? c.host : "default");
+  }
+  Settings::ResetToDefaults();
+}

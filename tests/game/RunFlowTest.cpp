@@ -112,7 +112,7 @@ TEST_F(RunFlow, RateOpensTheStorePage) {
   });
   GameManager::Rate();
   AppServices::SetOpenURLHandler({});
-  EXPECT_EQ(opened.rfind("http://", 0), 0u);
+  EXPECT_EQ(opened, GameManager::RatingURL());
   EXPECT_NE(opened.find("/store/apps/details?id=com.quillforge.FlareWisp"), std::string::npos);
 }
 
