@@ -28,7 +28,6 @@
 #include "ui/CanvasGroupHelper.h"
 #include "ui/CustomizationUI.h"
 #include "ui/InterfaceManager.h"
-#include "ui/PaletteTileFeedback.h"
 #include "ui/PhoneSpecificUI.h"
 #include "ui/PlayerPaletteUI.h"
 #include "ui/Screenshot.h"
@@ -211,10 +210,6 @@ void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view
       preview->SetColor(c);
     }
     CentrePriceTag(tree, path + "/Price Tag", palette.Price());
-    auto& feedback = o.AddComponent<PaletteTileFeedback>();
-    feedback._Message = tree.Get<Text>(std::string(CustomizationPath) + "/Card/Shop Message");
-    feedback._MissingFormat = ContentJson::Text(layout, "missingCoins", feedback._MissingFormat);
-    feedback._MissingOneText = ContentJson::Text(layout, "missingCoin", feedback._MissingOneText);
   }
   const int rows = (static_cast<int>(palettes.size()) + columns - 1) / columns;
   if (auto* rect = view.GetComponent<RectTransform>())
