@@ -28,6 +28,7 @@
 #include "ui/CanvasGroupHelper.h"
 #include "ui/CustomizationUI.h"
 #include "ui/InterfaceManager.h"
+#include "ui/NewcomerCoach.h"
 #include "ui/PhoneSpecificUI.h"
 #include "ui/PlayerPaletteUI.h"
 #include "ui/Screenshot.h"
@@ -360,6 +361,9 @@ InterfaceScene BuildInterfaceScene(const std::string& contentFolder, const std::
   for (const char* path : {"HUD/Score Label", "HUD/Score", "HUD/Coin Icon", "HUD/Coins"})
     if (GameObject* o = tree.Find(path)) o->AddComponent<PhoneSpecificUI>();
   canvas.AddComponent<Screenshot>();
+  auto& coach = canvas.AddComponent<NewcomerCoach>();
+  coach._FlickLine = tree.Get<Text>("HUD/Coach Line");
+  coach._RunLine = tree.Get<Text>("Spawn Menu/Card/Run Coach");
 
   made.indicatorContainer = tree.Find(IndicatorsPath);
   if (!made.indicatorContainer) made.indicatorContainer = &CreatePowerUpIndicatorContainer(canvas);
