@@ -103,9 +103,9 @@ Random* GameManager::Random() { return S().random ? &*S().random : nullptr; }
 PostProcessVolume* GameManager::EffectsVolume() { return S().effectsVolume; }
 Vector3 GameManager::PlayerStartingPosition() { return S().playerStartingPosition; }
 Vector3 GameManager::CameraStartingPosition() { return S().cameraStartingPosition; }
-Player* GameManager::Player() { return S().instance ? S().instance->_Player : nullptr; }
-VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds : nullptr; }
-VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds : nullptr; }
+Player* GameManager::Player() { return S().instance ? S().instance->_Player.get() : nullptr; }
+VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds.get() : nullptr; }
+VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds.get() : nullptr; }
 float GameManager::BaseMovementSpeed() { return S().instance ? S().instance->_BaseMoveSpeed : 2.0f; }
 
 // --- settings switches ------------------------------------------------------------------------
@@ -166,14 +166,14 @@ void GameManager::SetGameState(::GameState state) {
   if (state == S().gameState) return;
   S().gameState = state;
   if (state == ::GameState::Dead && S().instance) PlaySound(S().instance->_DeathAudio);
-  OnGameStateChanged.Raise(state);
+  OnGameStateChanged->Raise(state);
 }
 
 void GameManager::SetScoreStage(int stage) {
   if (stage == S().scoreStage) return;
   S().scoreStage = stage;
   if (stage < 2) return;
-  OnScoreStageChanged.Raise(stage);
+  OnScoreStageChanged->Raise(stage);
   if (S().instance) PlaySound(S().instance->_StageUpAudio);
 }
 
@@ -191,7 +191,7 @@ void GameManager::SetScore(float value) {
     S().highScore = v;
     if (!S().isNewHighScore && S().highScore >= MinimumHighScore) {
       S().isNewHighScore = true;
-      OnNewHighScoreRecorded.Raise();
+      OnNewHighScoreRecorded->Raise();
     }
   } else {
     ::VideoAds* rewarded = RewardedVideoAds();
@@ -218,13 +218,13 @@ void GameManager::SetGamesPlayed(int gamesPlayed) {
 void GameManager::SetEnvironmentPalette(const ::EnvironmentPalette* palette) {
   if (palette == S().environmentPalette) return;
   S().environmentPalette = palette;
-  OnEnvironmentPaletteChanged.Raise(palette);
+  OnEnvironmentPaletteChanged->Raise(palette);
 }
 
 void GameManager::SetPlayerPalette(const ::PlayerPalette* palette) {
   if (palette == S().playerPalette) return;
   S().playerPalette = palette;
-  OnPlayerPaletteChanged.Raise(palette);
+  OnPlayerPaletteChanged->Raise(palette);
 }
 
 // --- hooks ------------------------------------------------------------------------------------
