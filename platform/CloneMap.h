@@ -44,7 +44,7 @@ class CloneMap {
   }
 
  private:
-  static inline CloneMap* s_active = nullptr;
+  static inline thread_local CloneMap* s_active = nullptr;  // each thread clones for its own engine
   CloneMap* _previous;
   std::unordered_map<const void*, void*> _map;
   std::vector<std::pair<void*, SlotRemap>> _slots;
