@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"--sample-every", "-3"}, "--sample-every"}, BadCall{{"--screenshot-every", "5"}, "--out"},
         BadCall{{"--script", "/nonexistent/touches.json"}, "/nonexistent/touches.json"},
         BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"},
-        BadCall{{"--audio-out"}, "--audio-out"},
+        BadCall{{"--audio-out"}, "--audio-out"}, BadCall{{"--bot-vision", "xray"}, "--bot-vision"},
+        BadCall{{"--bot-reaction", "-5"}, "--bot-reaction"}, BadCall{{"--bot-aim-noise", "1.5"}, "--bot-aim-noise"},
         BadCall{{"--audio-out", "/nonexistent/folder/mix.wav", "--frames", "1"}, "mix.wav"},
         BadCall{{"--seeds", "5-2", "--trace", "/tmp"}, "--seeds"},
         BadCall{{"--seeds", "3", "--trace", "/tmp"}, "--seeds"}, BadCall{{"--seeds", "1-2"}, "--trace DIR"},
@@ -93,7 +94,8 @@ TEST(SimHelpTest, ListsEveryOption) {
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
        {"--seed", "--seeds", "--jobs", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs",
-        "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help"})
+        "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help",
+        "--bot-vision", "--bot-reaction", "--bot-aim-noise"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
