@@ -112,9 +112,9 @@ Random* GameManager::Random() { return S().random ? &*S().random : nullptr; }
 PostProcessVolume* GameManager::EffectsVolume() { return S().effectsVolume; }
 Vector3 GameManager::PlayerStartingPosition() { return S().playerStartingPosition; }
 Vector3 GameManager::CameraStartingPosition() { return S().cameraStartingPosition; }
-Player* GameManager::Player() { return S().instance ? S().instance->_Player : nullptr; }
-VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds : nullptr; }
-VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds : nullptr; }
+Player* GameManager::Player() { return S().instance ? S().instance->_Player.get() : nullptr; }
+VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds.get() : nullptr; }
+VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds.get() : nullptr; }
 float GameManager::BaseMovementSpeed() { return S().instance ? S().instance->_BaseMoveSpeed : 2.0f; }
 
 // --- settings switches ------------------------------------------------------------------------
