@@ -78,6 +78,15 @@ const std::string kResurrectText = ResurrectMessage;
 
 // --- constants --------------------------------------------------------------------------------
 
+/// The one way the best score leaves the game for the board: as the whole points the store keeps.
+static BestScoreReport BestReport() { return {StoredScore(S().highScore), S().gamesPlayed, GameManager::InsertLink()}; }
+
+void GameManager::InsertScoreIntoLeadboards() {
+  // Sent when a session can prove the identity, else kept for the next login; never without a
+  // login at all.
+  ScoreUpload::Send(BestReport());
+}
+
 std::string GameManager::HostLink() { return Settings::Get(Settings::LeaderboardBase); }
 std::string GameManager::GetUserInfoLink() { return HostLink() + LeaderboardProtocol::UserInfoPath; }
 std::string GameManager::InsertLink() { return HostLink() + LeaderboardProtocol::InsertPath; }
@@ -213,6 +222,7 @@ void GameManager::SetGamesPlayed(int gamesPlayed) {
   if (gamesPlayed == S().gamesPlayed) return;
   S().gamesPlayed = gamesPlayed;
   Preferences::SetInt(PreferenceKeys::GamesPlayed, gamesPlayed);
+  ScoreUpload::Report(BestReport());
 }
 
 void GameManager::SetEnvironmentPalette(const ::EnvironmentPalette* palette) {
@@ -262,7 +272,7 @@ void GameManager::OnFirstFrame() {
   InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
   // A best score that did not reach the board in an earlier launch goes now, if it can.
-  ScoreUpload::SendPending();
+  ScoreUpload::SendPending(BestReport());
 }
 
 void GameManager::OnFrame() {
@@ -374,6 +384,7 @@ void GameManager::SetHighScore(int highScore) {
   InterfaceManager::SetHighScore(static_cast<float>(highScore));
   S().highScore = static_cast<float>(highScore);
   Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
+  ScoreUpload::Report(BestReport());
 }
 
 void GameManager::WatchRewardedAd() {
