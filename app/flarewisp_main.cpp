@@ -10,6 +10,7 @@
 
 #include "core/Version.h"
 #include "engine/sdl/DesktopRunner.h"
+#include "online/BestRun.h"
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "scene/GameScene.h"
@@ -68,8 +69,12 @@ int main(int argc, char** argv) {
     AppServices::SetDataFolder(preview->path);
     scene.openPreferences = false;
   }
-  const int code = RunDesktop(static_cast<int>(rest.size()), rest.data(),
-                              [&scene](Engine& engine) { BuildGameScene(engine, scene); });
+  const int code = RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) {
+    // A screen opened only for looking at it plays no run to keep.
+    if (scene.showPanel.empty()) BestRun::Begin(engine);
+    BuildGameScene(engine, scene);
+    BestRun::AfterScene(scene);
+  });
   for (char* a : rest)
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
       std::fputs(

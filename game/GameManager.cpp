@@ -7,6 +7,7 @@
 #include "game/PreferenceKeys.h"
 #include "game/Tuning.h"
 #include "level/ObstacleManager.h"
+#include "online/BestRun.h"
 #include "online/FacebookManager.h"
 #include "online/ScoreUpload.h"
 #include "online/VideoAds.h"
@@ -82,6 +83,8 @@ const std::string kResurrectText = ResurrectMessage;
 static BestScoreReport BestReport() { return {StoredScore(S().highScore), S().gamesPlayed, GameManager::InsertLink()}; }
 
 void GameManager::InsertScoreIntoLeadboards() {
+  // The run that raised the best is kept first: the upload of that best carries it.
+  BestRun::RunEnded(StoredScore(S().highScore));
   // Sent when a session can prove the identity, else kept for the next login; never without a
   // login at all.
   ScoreUpload::Send(BestReport());

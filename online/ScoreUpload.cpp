@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "online/BestRun.h"
 #include "online/FacebookManager.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
@@ -104,6 +105,8 @@ void ScoreUpload::SendLatest() {
   };
   // The service accepts a score only with proof that the user id is the caller's own.
   fields.emplace_back(LeaderboardProtocol::AccessToken, token);
+  // And, where it verifies scores, with the run that reached it.
+  if (std::string run = BestRun::EncodedFor(points); !run.empty()) fields.emplace_back(LeaderboardProtocol::Run, run);
   Upload(best.address, std::move(fields), points);
 }
 

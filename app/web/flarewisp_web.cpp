@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/web/WebRunner.h"
 #include "game/GameManager.h"
+#include "online/BestRun.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
@@ -119,5 +120,10 @@ EMSCRIPTEN_KEEPALIVE void flarewisp_network_returned() {
 }
 
 int main() {
-  return RunWeb([](Engine& engine) { BuildGameScene(engine, SceneOptions{}); });
+  return RunWeb([](Engine& engine) {
+    const SceneOptions scene;
+    BestRun::Begin(engine);
+    BuildGameScene(engine, scene);
+    BestRun::AfterScene(scene);
+  });
 }
