@@ -10,22 +10,38 @@
 #
 #   bash bench/server/pg-scale.sh [BUILD_DIR]      (default build/release)
 #   FLAREWISP_BENCH_SERVERS=3 FLAREWISP_BENCH_DURATION=20 FLAREWISP_BENCH_THREADS=4
+#   FLAREWISP_BENCH_FAULTS=0 (no fault run)  FLAREWISP_BENCH_KEEP=1 (keep the logs)
 #
 # The database is a private cluster in a temporary folder on loopback (tools/postgres-test-server.sh
 # with its own state file; as root it runs as the postgres user), removed at the end. Rate limits
 # are off (--insert-rate 0 --insert-address-rate 0) so they do not hide the store. Needs wrk,
 # python3 and PostgreSQL 15.
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${1:-$ROOT/build/release}
+REPO=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-$REPO/build/release}
 SERVER=$BUILD/server/flarewisp-server
-HERE=$ROOT/bench/server
+HERE=$REPO/bench/server
 SERVERS=${FLAREWISP_BENCH_SERVERS:-3}
 DURATION=${FLAREWISP_BENCH_DURATION:-20}
 THREADS=${FLAREWISP_BENCH_THREADS:-4}
 PLAYERS=300
 READERS=30
-BASE_PORT=${FLAREWISP_BENCH_PORT:-18481}
+# Ports nothing else listens on (another program's server on one would answer in its place).
+BASE_PORT=$(python3 - "${FLAREWISP_BENCH_PORT:-18481}" "${FLAREWISP_BENCH_SERVERS:-3}" <<'PY'
+import socket, sys
+base, count = int(sys.argv[1]), int(sys.argv[2])
+def free(port):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+while not all(free(base + i) for i in range(1, count + 1)):
+    base += count + 1
+print(base)
+PY
+)
 PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
 [ -x "$SERVER" ] || { echo "no $SERVER; build it first" >&2; exit 2; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 2; }
@@ -38,12 +54,12 @@ declare -A PIDS=()
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  bash "$ROOT/tools/postgres-test-server.sh" stop >/dev/null 2>&1 || true
-  rm -rf "$WORK"
+  bash "$REPO/tools/postgres-test-server.sh" stop >/dev/null 2>&1 || true
+  if [ -n "${FLAREWISP_BENCH_KEEP:-}" ]; then echo "logs kept in $WORK" >&2; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
 
-FLAREWISP_PG_PORT=${FLAREWISP_BENCH_PG_PORT:-25432} bash "$ROOT/tools/postgres-test-server.sh" start >"$WORK/pg.env"
+FLAREWISP_PG_PORT=${FLAREWISP_BENCH_PG_PORT:-25432} bash "$REPO/tools/postgres-test-server.sh" start >"$WORK/pg.env"
 # shellcheck disable=SC1090
 . "$FLAREWISP_PG_STATE"  # DATA, PORT, PASSWORD
 export PGPASSWORD=$PASSWORD  # the service refuses a password in --db; libpq reads it from here
@@ -63,7 +79,13 @@ start_server() {
     2> >(grep --line-buffered -v '"method"' >>"$WORK/server-$i.log" 2>&1) >/dev/null &
   PIDS[$i]=$!
   echo "${PIDS[$i]}" >"$WORK/pid-$i"  # for the parent, when a fault (a subshell) starts it
-  for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null 2>&1 && return; sleep 0.1; done
+  for _ in $(seq 100); do
+    if grep -q "127.0.0.1:$port store=" "$WORK/server-$i.log" 2>/dev/null &&
+      curl -sf "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then
+      return
+    fi
+    sleep 0.1
+  done
   echo "server $i did not start" >&2
   tail -5 "$WORK/server-$i.log" >&2
   exit 1
@@ -103,7 +125,7 @@ faults() {
   start_server "$victim"
   sleep 4
   echo "fault: pg_ctl restart -m fast" >>"$WORK/faults.log"
-  bash "$ROOT/tools/postgres-test-server.sh" restart 2>>"$WORK/faults.log"
+  bash "$REPO/tools/postgres-test-server.sh" restart 2>>"$WORK/faults.log"
   # The first request to every server once the database is back.
   local statuses=""
   for i in $(seq "$SERVERS"); do
@@ -145,7 +167,7 @@ run() {
   local probe=$!
   local fault_pid=""
   if [ -n "$with" ]; then
-    faults &
+    (faults || echo "a fault step failed" >>"$WORK/faults.log") &
     fault_pid=$!
   fi
   wait "${wrk_pids[@]}" "$probe"
@@ -172,5 +194,6 @@ run() {
 run one 1
 for i in $(seq 2 "$SERVERS"); do start_server "$i"; done
 run many "$SERVERS"
-run faults "$SERVERS" with-faults
+# FLAREWISP_BENCH_FAULTS=0 leaves the faults out (for a build that predates what they look at).
+[ "${FLAREWISP_BENCH_FAULTS:-1}" = 0 ] || run faults "$SERVERS" with-faults
 echo "host: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); server --threads $THREADS; PostgreSQL $("$PGBIN/postgres" --version | awk '{print $3}'), fsync on"
