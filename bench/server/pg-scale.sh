@@ -100,7 +100,7 @@ stop_server() {
 
 # The server process behind server i's listening connection.
 listener_backend() {
-  psql_db -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'flarewisp-server listener ${PIDS[$1]}'"
+  psql_db -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'flarewisp-server listener ${PIDS[$1]}' AND query LIKE 'LISTEN%'"
 }
 
 start_server 1
