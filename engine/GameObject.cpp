@@ -6,12 +6,30 @@
 #include "platform/Drawing2D.h"
 #include "platform/Scene.h"
 
-GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {}
+GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {
+  _refId = scene.refs().Add(this, RefTable::Kind::Object);
+  _transformRefId = scene.refs().Add(&_transform, RefTable::Kind::Transform);
+}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  _scene->refs().Release(_refId);
+  _scene->refs().Release(_transformRefId);
+}
+
+RefTable::Id RefIdOf(const GameObject& object, RefTable*& table) {
+  table = &object._scene->refs();
+  return object._refId;
+}
+
+RefTable::Id RefIdOf(const Transform& transform, RefTable*& table) {
+  const GameObject& object = transform.gameObject();
+  table = &object._scene->refs();
+  return object._transformRefId;
+}
 
 GameObject& GameObject::Create(std::string name, GameObject* parent) {
-  return Scene::Current().CreateObject(std::move(name), parent);
+  // Under a parent: in the parent's scene, whichever engine this thread runs.
+  return (parent ? parent->scene() : Scene::Current()).CreateObject(std::move(name), parent);
 }
 
 void GameObject::SetLayer(int layer) {
@@ -22,6 +40,7 @@ void GameObject::SetLayer(int layer) {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref._object = this;
+  _scene->Enter(ref);
   _components.push_back(std::move(c));
   ref.OnAttached();
   _scene->Register(ref);
@@ -32,7 +51,7 @@ void GameObject::RemoveComponent(Component& component) {
   auto it = std::find_if(_components.begin(), _components.end(),
                          [&](const std::unique_ptr<Component>& p) { return p.get() == &component; });
   if (it == _components.end() || component._removed) return;
-  Engine::Current().routines().StopAllOf(component);
+  _scene->engine().routines().StopAllOf(component);
   component.OnDetaching();
   component._removed = true;
   _scene->Unregister(component);
@@ -68,22 +87,10 @@ void GameObject::SetActive(bool active) {
   RefreshActiveInHierarchy(_parent ? _parent->_activeInHierarchy : true);
 }
 
-namespace {
-// Objects whose active-in-hierarchy flag changed, for every (possibly nested) activation under
-// way: each call works on its own range at the end, so steady-state play allocates nothing.
-std::vector<GameObject*>& ChangedScratch() {
-  static std::vector<GameObject*> scratch = [] {
-    std::vector<GameObject*> v;
-    v.reserve(1024);
-    return v;
-  }();
-  return scratch;
-}
-}  // namespace
-
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
-  ++Component::s_readinessChanges;
-  std::vector<GameObject*>& changed = ChangedScratch();
+  Engine& engine = _scene->engine();
+  engine.NoteReadinessChange();
+  std::vector<GameObject*>& changed = _scene->_activationScratch;
   const std::size_t begin = changed.size();
   // Flags first for the whole subtree, so every notification sees the final state.
   struct Walk {
@@ -100,14 +107,13 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
   const std::size_t end = changed.size();
   if (end == begin) return;
   // Hooks may activate other objects (appending past `end`), so this range is read by index.
-  Engine* engine = Engine::HasCurrent() ? &Engine::Current() : nullptr;
   for (std::size_t k = begin; k < end; ++k) {
     GameObject* o = changed[k];
     bool now = o->_activeInHierarchy;
     for (std::size_t i = 0; i < o->_components.size(); ++i) {
       Component& c = *o->_components[i];
       if (c._removed) continue;
-      if (!now && engine) engine->routines().StopAllOf(c);
+      if (!now) engine.routines().StopAllOf(c);
       c.OnActiveInHierarchyChanged(now);
     }
   }
@@ -144,11 +150,11 @@ GameObject* GameObject::FindChild(const std::string& name) const {
   return nullptr;
 }
 
-GameObject& GameObject::CloneInto(GameObject* parent, CloneMap& map,
+GameObject& GameObject::CloneInto(GameObject* parent, RefRemap& map,
                                   std::vector<std::pair<Component*, const Component*>>& made) const {
   GameObject& copy = _scene->CreateObject(_name, nullptr);
-  map.Add(this, &copy);
-  map.Add(&_transform, &copy._transform);
+  map.Add(_refId, copy._refId);
+  map.Add(_transformRefId, copy._transformRefId);
   copy._layer = _layer;
   copy._activeSelf = _activeSelf;
   copy._transform._localPosition = _transform._localPosition;
@@ -164,7 +170,8 @@ GameObject& GameObject::CloneInto(GameObject* parent, CloneMap& map,
     std::unique_ptr<Component> cc = c->CloneComponent();
     Component& ref = *cc;
     ref._object = &copy;
-    map.Add(c.get(), &ref);
+    _scene->Enter(ref);
+    map.Add(c->_refId, ref._refId);
     copy._components.push_back(std::move(cc));
     made.emplace_back(&ref, c.get());
   }
@@ -173,14 +180,15 @@ GameObject& GameObject::CloneInto(GameObject* parent, CloneMap& map,
 }
 
 GameObject& GameObject::Clone(GameObject* parent) const {
-  CloneMap map;
+  RefRemap map(_scene->refs());
   std::vector<std::pair<Component*, const Component*>> made;
   Vector3 worldPos = _transform.position();
   float worldRot = _transform.rotation();
   GameObject& copy = CloneInto(parent, map, made);
   copy._transform.SetPositionAndRotation(worldPos, worldRot);
-  // Every reference slot copied above now points into the copy where its target was copied.
-  map.RemapSlots();
+  // Every reference that the copied components' field tables list now points into the copy
+  // where its target was copied too, and keeps its target outside otherwise.
+  for (auto& [c, original] : made) c->RemapReferences(*original, map);
   for (auto& [c, original] : made) {
     c->OnAttached();
     _scene->Register(*c);

@@ -10,16 +10,17 @@ class ObstaclePart;
 /// coin in the middle of the gap, never a power-up.
 class HoleObstacle : public ComponentOf<HoleObstacle, BaseObstacle> {
  public:
-  HoleObstacle() = default;
-  HoleObstacle(const HoleObstacle& o)
-      : ComponentOf(o), MinSize(o.MinSize), MaxSize(o.MaxSize), Left(o.Left), Right(o.Right) {}
-
+  static constexpr auto Fields() {
+    using H = HoleObstacle;
+    return FieldTable<H>(FieldOf("minSize", &H::MinSize), FieldOf("maxSize", &H::MaxSize), FieldOf("left", &H::Left),
+                         FieldOf("right", &H::Right));
+  }
   /// x: smallest gap width, y: smallest wall thickness, fractions of the screen width and height.
   Vector2 MinSize{0.25f, 0.25f};
   /// x: largest gap width, y: largest wall thickness, fractions of the screen width and height.
   Vector2 MaxSize{0.5f, 0.5f};
-  RefSlot<ObstaclePart> Left;
-  RefSlot<ObstaclePart> Right;
+  Ref<ObstaclePart> Left;
+  Ref<ObstaclePart> Right;
 
   /// World x of the middle of the gap, from the last Regenerate.
   float CollectablePositionX() const { return _CollectablePositionX; }

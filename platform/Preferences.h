@@ -3,7 +3,8 @@
 //
 // Backed by SQLite in WAL mode; every write is its own committed transaction, so a crash of the
 // process loses nothing already written. Until Open succeeds (and after Close) an in-memory store
-// with the same rules serves, so code and tests can run without a folder. Main thread only.
+// with the same rules serves, so code and tests can run without a folder. The store is the
+// calling thread's: each thread that runs an engine opens its own.
 #include <functional>
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/ObstacleHints.h"
 #include "game/GameManager.h"
 #include "game/Tuning.h"
 #include "level/Collectable.h"
@@ -16,6 +17,9 @@
 #include "powerups/BasePowerUp.h"
 
 namespace {
+/// Height between the rows read from two hints, world units.
+constexpr float kHintRowSpacing = 1.2f;
+
 Vector2 Rotate(Vector2 v, float c, float s) { return {c * v.x - s * v.y, s * v.x + c * v.y}; }
 
 /// The collider's shape in world space, posed by its object's transform (a static collider's
@@ -58,10 +62,12 @@ bool Shape(const Collider2D& collider, ShapeView& out) {
 
 void ShaftViewReader::Collect() {
   _colliders.clear();
+  _hints = nullptr;
   Player* player = GameManager::Player();
   auto& comps = Scene::Current().components();
   _componentCount = comps.size();
   for (Component* comp : comps) {
+    if (auto* hints = dynamic_cast<ObstacleHints*>(comp)) _hints = hints;
     auto* c = dynamic_cast<Collider2D*>(comp);
     if (!c) continue;
     GameObject& o = c->gameObject();
@@ -78,7 +84,30 @@ void ShaftViewReader::Collect() {
   }
 }
 
-bool ShaftViewReader::Read(ShaftView& v) {
+void ShaftViewReader::AddHints(ShaftView& v) const {
+  if (!_hints) return;
+  // Just beyond the top death line: the lanes see the row, the look ahead never meets it. A
+  // hint shows which obstacle comes first (the nearer, the brighter), not how far up it is: the
+  // rows are stacked in that order, far enough apart for the lanes to tell them apart.
+  float y = v.cameraY + v.halfHeight + ScreenColliders::TriggerOffset + 0.2f - kHintRowSpacing;
+  for (const ObstacleHint& h : _hints->Hints()) {
+    y += kHintRowSpacing;
+    for (int i = 0; i < h.spanCount; ++i) {
+      const Vector2 span = h.spans[static_cast<std::size_t>(i)];
+      ShapeView s;
+      s.kind = ShapeView::Kind::Solid;
+      s.fromHint = true;
+      s.count = 4;
+      s.vertices = {Vector2{span.x, y}, Vector2{span.y, y}, Vector2{span.y, y + 0.2f}, Vector2{span.x, y + 0.2f}};
+      s.normals = {Vector2{0, -1}, Vector2{1, 0}, Vector2{0, 1}, Vector2{-1, 0}};
+      s.lo = {span.x, y};
+      s.hi = {span.y, y + 0.2f};
+      v.shapes.push_back(s);
+    }
+  }
+}
+
+bool ShaftViewReader::Read(ShaftView& v, bool screenOnly) {
   GameManager* gm = GameManager::Instance();
   Player* player = GameManager::Player();
   if (!gm || !player || !player->Body()) return false;
@@ -125,7 +154,11 @@ bool ShaftViewReader::Read(ShaftView& v) {
       auto* p = w.collider->gameObject().GetComponent<BasePowerUp>();
       if (!p || !p->IsSpawned() || p->IsUsed()) continue;
     }
-    if (Shape(*w.collider, s)) v.shapes.push_back(s);
+    if (!Shape(*w.collider, s)) continue;
+    // What the screen shows: nothing wholly above its top edge or below its bottom edge.
+    if (screenOnly && (s.lo.y > v.cameraY + v.halfHeight || s.hi.y < v.cameraY - v.halfHeight)) continue;
+    v.shapes.push_back(s);
   }
+  if (screenOnly) AddHints(v);
   return true;
 }

@@ -4,10 +4,17 @@
 #include <string>
 
 enum class AdBehaviour { Fill, NoFill, Fail };
+/// What the bot plans with: everything the game holds, or only what the screen shows.
+enum class BotVision { Full, Screen };
 
 struct SimOptions {
   /// Seed of the level generator and of the platform's global random source; 1 or more.
   int seed = 1;
+  /// --seeds A-B: runs every seed from A to B (none when 0), each into traceFile/<seed>.jsonl.
+  int seedsFirst = 0;
+  int seedsLast = 0;
+  /// Threads running those seeds side by side in this process.
+  int jobs = 1;
   /// Simulated frames per second; each frame advances the clock by 1/fps.
   double fps = 60;
   /// Length of the run: frames wins when given, else seconds × fps (rounded).
@@ -18,6 +25,11 @@ struct SimOptions {
   int screenHeight = 1920;
   std::string scriptFile;
   bool bot = false;
+  BotVision botVision = BotVision::Full;
+  /// The bot acts on the world as it was this long ago, milliseconds; 0 is at once.
+  double botReactionMs = 0;
+  /// Each throw's force is scaled by a seeded factor in [1 - F, 1 + F]; 0 is exact.
+  double botAimNoise = 0;
   /// Folder of the preferences store; empty means a fresh temporary folder, removed at exit.
   std::string prefsFolder;
   AdBehaviour ads = AdBehaviour::Fill;
@@ -35,6 +47,7 @@ struct SimOptions {
   bool realtime = false;
   bool help = false;
 
+  bool manySeeds() const { return seedsFirst > 0; }
   /// The number of frames the run lasts.
   std::int64_t FrameCount() const;
 };

@@ -35,6 +35,10 @@ std::string FontLibrary::FindFile(bool bold) {
 
 FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {
   if (_bold.empty()) _bold = _regular;
+  FindFallbacks();
+}
+
+void FontLibrary::FindFallbacks() {
   std::error_code ec;
   for (auto [path, face] : {std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &_fallbackRegular},
                             std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", &_fallbackBold}})
@@ -46,11 +50,13 @@ FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {
 
 TTF_Font* FontLibrary::GetFallback(int pixelSize, bool bold) {
   pixelSize = std::clamp(pixelSize, 4, 512);
+  // The stand-in may arrive after start (the browser fetches it once the first frame is up):
+  // until it is there, every asking looks again, and nothing missing is remembered.
+  if (_fallbackRegular.empty() && _fallbackBold.empty()) FindFallbacks();
+  const std::string& path = bold ? _fallbackBold : _fallbackRegular;
+  if (path.empty()) return nullptr;
   auto [it, added] = _fallbacks.try_emplace({pixelSize, bold}, nullptr);
-  if (added) {
-    const std::string& path = bold ? _fallbackBold : _fallbackRegular;
-    if (!path.empty()) it->second = TTF_OpenFont(path.c_str(), pixelSize);
-  }
+  if (added) it->second = TTF_OpenFont(path.c_str(), pixelSize);
   return it->second;
 }
 

@@ -27,6 +27,8 @@ class FontLibrary {
   static std::string FindFile(bool bold);
 
  private:
+  void FindFallbacks();
+
   std::string _regular, _bold, _fallbackRegular, _fallbackBold;
   std::map<std::pair<int, bool>, TTF_Font*> _fonts, _fallbacks;
 };

@@ -56,8 +56,10 @@ struct Store {
   std::unordered_map<std::string, Cached> cache;
 };
 
+// One per thread: an engine on a thread of its own opens its own (the simulator's parallel runs
+// each their folder), and the game's one thread has one.
 Store& TheStore() {
-  static Store store;
+  thread_local Store store;
   return store;
 }
 
