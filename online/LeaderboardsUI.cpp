@@ -115,6 +115,7 @@ void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
 }
 
 void LeaderboardsUI::AskForLogin() {
+  SetOfflineShown(false);
   SetLoadingIndicatorShown(false);
   SetLoginButtonShown(true);
 }
@@ -144,6 +145,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
       co_return;
     }
     if (Failed(*check)) {
+      SetOfflineShown(check->isNetworkError());
       check->Release();
       co_await WaitRealSeconds{RetryDelay};
       StartRoutine(ReloadData(false));
@@ -178,6 +180,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   top->Send();
   co_await WaitUntilDone{*top};
   if (Failed(*top)) {
+    SetOfflineShown(top->isNetworkError());
     top->Release();
     co_await WaitRealSeconds{RetryDelay};
     StartRoutine(ReloadData(true));  // the self check went through already
@@ -192,6 +195,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     co_return;
   }
   const LeaderboardInfo& board = reading->result().record;
+  SetOfflineShown(false);
 
   const std::size_t n = board.data.size();
   for (std::size_t k = 0; k < _OtherPlayerScores.size(); ++k) {
@@ -213,6 +217,10 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
 
 void LeaderboardsUI::SetLoadingIndicatorShown(bool shown) {
   if (_LoadingIndicator) _LoadingIndicator->SetActive(shown);
+}
+
+void LeaderboardsUI::SetOfflineShown(bool shown) {
+  if (_OfflineNotice) _OfflineNotice->SetActive(shown);
 }
 
 void LeaderboardsUI::SetLoginButtonShown(bool shown) {

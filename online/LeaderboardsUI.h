@@ -44,7 +44,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
         _FacebookLoginButton(o._FacebookLoginButton),
         _LocalPlayerScoreUI(o._LocalPlayerScoreUI),
         _PlayerScoreUITemplate(o._PlayerScoreUITemplate),
-        _ViewportContent(o._ViewportContent) {}
+        _ViewportContent(o._ViewportContent),
+        _OfflineNotice(o._OfflineNotice) {}
   ~LeaderboardsUI() override;
 
   /// The page's own fading component, found at creation.
@@ -68,6 +69,9 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   /// The scrolling content that holds the rows; hidden while loading. Its height is set from
   /// the number of records (RowHeight each), so it should be anchored to the top of its view.
   RefSlot<RectTransform> _ViewportContent;
+  /// Shown while the service cannot be reached at all (no network), until a reload succeeds;
+  /// optional. The page keeps trying meanwhile.
+  RefSlot<GameObject> _OfflineNotice;
 
  private:
   void CanvasGroupHelper_OnFadeOut();
@@ -79,6 +83,7 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   void AskForLogin();
 
   void SetLoadingIndicatorShown(bool shown);
+  void SetOfflineShown(bool shown);
   void SetLoginButtonShown(bool shown);
   void SetContentShown(bool shown);
 
