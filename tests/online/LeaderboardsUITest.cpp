@@ -1,5 +1,3 @@
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +27,7 @@
 #include "platform/Settings.h"
 #include "platform/SocialClient.h"
 #include "platform/WebRequests.h"
+#include "support/EncodedPicture.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 #include "support/LocalService.h"
@@ -568,16 +567,7 @@ class PictureService {
     });
     http.Start();
   }
-  static std::string Png(int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(w) * h * 4 + 4096);
-    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-    IMG_SavePNG_RW(s, rw, 0);
-    const auto size = SDL_RWtell(rw);
-    SDL_RWclose(rw);
-    SDL_FreeSurface(s);
-    return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
-  }
+  static std::string Png(int w, int h) { return EncodePicture(w, h, BlankPixels(w, h)); }
   std::string Endpoint() const { return http.Url("/graph"); }
   std::atomic<int> answered{0};
   LoopbackHttpServer http;

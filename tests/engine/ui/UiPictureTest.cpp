@@ -1,5 +1,3 @@
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,23 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "support/EncodedPicture.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
 namespace {
 
-/// Encodes a w×h RGBA picture (row 0 at the top) with SDL_image; png false means JPEG.
+/// Encodes a w×h RGBA picture (row 0 at the top); png false means JPEG.
 std::string Encode(int w, int h, const std::vector<unsigned char>& rgba, bool png) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(static_cast<unsigned char*>(s->pixels) + y * s->pitch, rgba.data() + y * w * 4, w * 4);
-  std::vector<unsigned char> buffer(std::max<std::size_t>(1 << 16, static_cast<std::size_t>(w) * h * 4 + 4096));
-  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-  int rc = png ? IMG_SavePNG_RW(s, rw, 0) : IMG_SaveJPG_RW(s, rw, 0, 95);
-  auto size = SDL_RWtell(rw);
-  SDL_RWclose(rw);
-  SDL_FreeSurface(s);
-  EXPECT_EQ(rc, 0) << IMG_GetError();
-  return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+  std::string bytes = EncodePicture(w, h, rgba, png ? PictureFormat::Png : PictureFormat::Jpeg);
+  EXPECT_FALSE(bytes.empty()) << "the picture could not be encoded";
+  return bytes;
 }
 
 std::vector<unsigned char> Checker(int w, int h) {
