@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/Version.h"
+#include "engine/picture/PngJpegPictures.h"
 #include "engine/sdl/DesktopRunner.h"
+#include "engine/sdl/SdlHostSystem.h"
+#include "engine/services/NetworkBackend.h"
 #include "scene/GameScene.h"
 #include "scene/InterfaceScene.h"
 
@@ -32,6 +35,11 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
+  // The desktop's backends: SDL for the system, libpng and libjpeg for pictures, curl for the
+  // network (a module loaded on the first request).
+  SdlHostSystem::Use();
+  UsePngJpegPictures();
+  NetworkBackend::SetFactory([] { return NetworkBackend::FromModule("network"); });
   const int code = RunDesktop(static_cast<int>(rest.size()), rest.data(),
                               [&scene](Engine& engine) { BuildGameScene(engine, scene); });
   for (char* a : rest)

@@ -1,14 +1,13 @@
 // What a large reply costs: the work that runs on a worker thread (reading 1 MiB of records,
 // decoding the largest accepted picture) and what stays on the main thread (refusing a picture
 // from its header, handing a body to a worker). A frame is 16.7 ms; none may exceed 20 ms.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
 
+#include "engine/picture/PngJpegPictures.h"
 #include "online/LeaderboardRecords.h"
 #include "platform/BackgroundJob.h"
 #include "platform/ui/RawImage.h"
@@ -30,16 +29,10 @@ std::string BigReply(std::size_t bytes) {
 }
 
 std::string Png(int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  auto* px = static_cast<unsigned char*>(s->pixels);
-  for (int i = 0; i < s->pitch * h; ++i) px[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);  // incompressible
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(w) * h * 4 + 65536);
-  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-  IMG_SavePNG_RW(s, rw, 0);
-  const auto size = SDL_RWtell(rw);
-  SDL_RWclose(rw);
-  SDL_FreeSurface(s);
-  return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < px.size(); ++i)
+    px[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);  // incompressible
+  return EncodePng(px.data(), w, h, w * 4);
 }
 
 void BM_ParseOneMebibyteTopList_Worker(benchmark::State& state) {

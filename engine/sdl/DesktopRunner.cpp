@@ -1,7 +1,6 @@
 #include "engine/sdl/DesktopRunner.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <chrono>
@@ -14,7 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/content/AppIcon.h"
 #include "engine/sdl/FrameStats.h"
-#include "engine/sdl/MixerAudioOutput.h"
+#include "engine/sdl/SdlAudioOutput.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
@@ -43,7 +42,6 @@ struct SdlSession {
     if (surface) SDL_FreeSurface(surface);
     if (window) SDL_DestroyWindow(window);
     if (ttf) TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
   }
 };
@@ -159,7 +157,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   // a driver can take a tenth of a second to give up); no device means silence, never a failure.
   // Started after the last hint is set, and destroyed before SDL shuts down.
   DeferredAudioOutput audio([] {
-    std::unique_ptr<AudioOutput> device = MixerAudioOutput::Open();
+    std::unique_ptr<AudioOutput> device = SdlAudioOutput::Open();
     // SDL keeps per-thread data (its error text) for a thread it did not start: freed here.
     SDL_TLSCleanup();
     return device;
@@ -198,7 +196,6 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   SDL_GetRendererInfo(sdl.renderer, &info);
   const bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   sdl.ttf = TTF_Init() == 0;
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   Audio::SetOutput(&audio);
 

@@ -1,5 +1,3 @@
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "core/NumberText.h"
+#include "engine/picture/PngJpegPictures.h"
 #include "game/GameManager.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderboardsUI.h"
@@ -552,14 +551,8 @@ class PictureService {
     http.Start();
   }
   static std::string Png(int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(w) * h * 4 + 4096);
-    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-    IMG_SavePNG_RW(s, rw, 0);
-    const auto size = SDL_RWtell(rw);
-    SDL_RWclose(rw);
-    SDL_FreeSurface(s);
-    return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+    const std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    return EncodePng(px.data(), w, h, w * 4);
   }
   std::string Endpoint() const { return http.Url("/graph"); }
   std::atomic<int> answered{0};

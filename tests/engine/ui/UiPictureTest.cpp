@@ -1,29 +1,46 @@
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/picture/PngJpegPictures.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
 namespace {
 
-/// Encodes a w×h RGBA picture (row 0 at the top) with SDL_image; png false means JPEG.
+/// Encodes a w×h RGBA picture (row 0 at the top) with libpng, or libjpeg (quality 95, the alpha
+/// left out) when png is false.
 std::string Encode(int w, int h, const std::vector<unsigned char>& rgba, bool png) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(static_cast<unsigned char*>(s->pixels) + y * s->pitch, rgba.data() + y * w * 4, w * 4);
-  std::vector<unsigned char> buffer(std::max<std::size_t>(1 << 16, static_cast<std::size_t>(w) * h * 4 + 4096));
-  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-  int rc = png ? IMG_SavePNG_RW(s, rw, 0) : IMG_SaveJPG_RW(s, rw, 0, 95);
-  auto size = SDL_RWtell(rw);
-  SDL_RWclose(rw);
-  SDL_FreeSurface(s);
-  EXPECT_EQ(rc, 0) << IMG_GetError();
-  return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+  if (png) return EncodePng(rgba.data(), w, h, w * 4);
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(rgba.data()) + static_cast<std::size_t>(info.next_scanline) * w * 4;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return bytes;
 }
 
 std::vector<unsigned char> Checker(int w, int h) {
