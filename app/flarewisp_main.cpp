@@ -1,6 +1,10 @@
 // flarewisp: the desktop game.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +13,25 @@
 #include "engine/sdl/DesktopRunner.h"
 #include "engine/sdl/SdlHostSystem.h"
 #include "engine/services/NetworkBackend.h"
+#include "platform/AppServices.h"
+#include "platform/Preferences.h"
 #include "scene/GameScene.h"
 #include "scene/InterfaceScene.h"
+
+namespace {
+/// An empty folder of its own for one run, removed at its end.
+struct PreviewFolder {
+  std::string path;
+  PreviewFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "flarewisp-preview-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~PreviewFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   // --show-panel NAME opens one screen of the interface at start (for looking at each screen);
@@ -40,6 +61,21 @@ int main(int argc, char** argv) {
   SdlHostSystem::Use();
   UsePngJpegPictures();
   NetworkBackend::SetFactory([] { return NetworkBackend::FromModule("network"); });
+  // A screen opened for looking at it shows the player's own state and changes none of it: the
+  // stored preferences are read into memory, and the data folder is a throw-away one, so no
+  // saved session is found (nothing is uploaded) and nothing is written where the game keeps
+  // its data.
+  std::optional<PreviewFolder> preview;
+  if (!scene.showPanel.empty()) {
+    Preferences::OpenReadOnly(AppServices::DataFolder());
+    preview.emplace();
+    if (preview->path.empty()) {
+      std::fprintf(stderr, "%s: --show-panel: cannot make a temporary folder\n", argv[0]);
+      return 1;
+    }
+    AppServices::SetDataFolder(preview->path);
+    scene.openPreferences = false;
+  }
   const int code = RunDesktop(static_cast<int>(rest.size()), rest.data(),
                               [&scene](Engine& engine) { BuildGameScene(engine, scene); });
   for (char* a : rest)

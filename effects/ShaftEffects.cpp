@@ -36,23 +36,23 @@ Color LightColor() {
 
 ShaftEffects::~ShaftEffects() {
   if (!_subscribed) return;
-  TouchInput::OnLaunched.Unsubscribe(_launchSub);
-  GameManager::OnGameStateChanged.Unsubscribe(_stateSub);
-  GameManager::OnScoreStageChanged.Unsubscribe(_stageSub);
-  Collectable::OnCollected.Unsubscribe(_coinSub);
+  TouchInput::OnLaunched->Unsubscribe(_launchSub);
+  GameManager::OnGameStateChanged->Unsubscribe(_stateSub);
+  GameManager::OnScoreStageChanged->Unsubscribe(_stageSub);
+  Collectable::OnCollected->Unsubscribe(_coinSub);
 }
 
 void ShaftEffects::OnCreated() {
   if (_subscribed) return;
   _subscribed = true;
-  _launchSub = TouchInput::OnLaunched.Subscribe([this](Vector2 force, float) {
+  _launchSub = TouchInput::OnLaunched->Subscribe([this](Vector2 force, float) {
     if (Player* p = GameManager::Player()) Throw(p->transform().position().XY(), force);
   });
-  _stateSub = GameManager::OnGameStateChanged.Subscribe([this](GameState s) { OnStateChanged(s); });
-  _stageSub = GameManager::OnScoreStageChanged.Subscribe([this](int stage) {
+  _stateSub = GameManager::OnGameStateChanged->Subscribe([this](GameState s) { OnStateChanged(s); });
+  _stageSub = GameManager::OnScoreStageChanged->Subscribe([this](int stage) {
     if (stage > 1 && GameManager::GameState() == GameState::Playing) StageBanner(stage);
   });
-  _coinSub = Collectable::OnCollected.Subscribe([this](Vector3 at) { CoinPop(at.XY()); });
+  _coinSub = Collectable::OnCollected->Subscribe([this](Vector3 at) { CoinPop(at.XY()); });
 }
 
 void ShaftEffects::OnFirstFrame() {

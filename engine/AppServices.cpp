@@ -23,15 +23,22 @@ constexpr const char* kApplication = "FlareWisp";
 
 struct Services {
   std::mutex mutex;
-  std::string dataFolder;  ///< override, or the cached default
+  std::string dataFolder;  ///< the cached default
   std::function<void(std::string_view)> logSink;
-  std::function<bool(const std::string&)> urlHandler;
 };
 
 Services& State() {
   static Services services;
   return services;
 }
+
+/// What a host program sets for the engine it runs on a thread (the simulator's parallel runs
+/// each their own folder and address recorder).
+struct ThreadServices {
+  std::string dataFolder;  ///< override; empty for the default
+  std::function<bool(const std::string&)> urlHandler;
+};
+thread_local ThreadServices t_services;
 
 std::string StripTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
@@ -89,6 +96,7 @@ HostSystem& HostSystem::Get() { return *g_host.load(); }
 namespace AppServices {
 
 std::string DataFolder() {
+  if (!t_services.dataFolder.empty()) return t_services.dataFolder;
   Services& s = State();
   {
     std::lock_guard lock(s.mutex);
@@ -100,11 +108,7 @@ std::string DataFolder() {
   return s.dataFolder;
 }
 
-void SetDataFolder(std::string folder) {
-  Services& s = State();
-  std::lock_guard lock(s.mutex);
-  s.dataFolder = StripTrailingSeparators(std::move(folder));
-}
+void SetDataFolder(std::string folder) { t_services.dataFolder = StripTrailingSeparators(std::move(folder)); }
 
 bool CreateDirectories(const std::string& path) {
   if (path.empty()) return false;
@@ -149,12 +153,7 @@ void SetLogSink(std::function<void(std::string_view)> sink) {
 }
 
 bool OpenURL(const std::string& url) {
-  std::function<bool(const std::string&)> handler;
-  {
-    Services& s = State();
-    std::lock_guard lock(s.mutex);
-    handler = s.urlHandler;
-  }
+  const std::function<bool(const std::string&)> handler = t_services.urlHandler;
   if (!HasWebScheme(url)) {
     Log(fmt::format("OpenURL: refused an address that is not http or https: {}", url));
     return false;
@@ -169,9 +168,7 @@ bool OpenURL(const std::string& url) {
 }
 
 void SetOpenURLHandler(std::function<bool(const std::string& url)> handler) {
-  Services& s = State();
-  std::lock_guard lock(s.mutex);
-  s.urlHandler = std::move(handler);
+  t_services.urlHandler = std::move(handler);
 }
 
 }  // namespace AppServices

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/Engine.h"
 #include "platform/FrameScheduler.h"
 #include "platform/GameObject.h"
 
 namespace {
-AudioOutput* g_output = nullptr;
-std::function<void(const AudioClip&, float)> g_observer;
+// A hook of the host program (traces, tests), set on the thread that runs its engine.
+thread_local std::function<void(const AudioClip&, float)> g_observer;
 }  // namespace
 
 const AudioClip* MadeClip(const AudioClip& clip, bool wait) {
@@ -17,8 +18,15 @@ const AudioClip* MadeClip(const AudioClip& clip, bool wait) {
   return clip.made.get().get();
 }
 
-void Audio::SetOutput(AudioOutput* output) { g_output = output; }
-AudioOutput* Audio::output() { return g_output; }
+void Audio::SetOutput(AudioOutput* output) {
+  if (Engine::HasCurrent())
+    Engine::Current().SetAudioOutput(output);
+  else
+    Engine::ThreadAudioOutput() = output;
+}
+AudioOutput* Audio::output() {
+  return Engine::HasCurrent() ? Engine::Current().audioOutput() : Engine::ThreadAudioOutput();
+}
 void Audio::SetPlayObserver(std::function<void(const AudioClip&, float)> observer) { g_observer = std::move(observer); }
 void Audio::NotifyPlayed(const AudioClip& clip, float volume) {
   if (g_observer) g_observer(clip, volume);
@@ -27,11 +35,13 @@ void Audio::NotifyPlayed(const AudioClip& clip, float volume) {
 const AudioClip& Audio::StreakStep(const AudioClipRef& ref, double time) {
   const AudioClip& clip = *ref;
   if (clip.streakWindow <= 0 || clip.streak.empty()) return clip;
-  // A clock that went back (a new scene) starts a new streak too.
-  const double gap = time - clip.streakLast;
-  std::size_t& length = clip.streakLength;
+  // Clips are shared by every engine; where a streak stands belongs to the one playing it. A
+  // clock that went back (a new scene) starts a new streak too.
+  Engine::Streak& streak = Engine::Current().StreakOf(clip);
+  const double gap = time - streak.last;
+  std::size_t& length = streak.length;
   length = length > 0 && gap >= 0 && gap < clip.streakWindow ? length + 1 : 1;
-  clip.streakLast = time;
+  streak.last = time;
   if (length == 1) return clip;
   const AudioClip* step = clip.streak[std::min(length - 2, clip.streak.size() - 1)].get();
   return step ? *step : clip;
@@ -39,30 +49,33 @@ const AudioClip& Audio::StreakStep(const AudioClipRef& ref, double time) {
 
 AudioSource::~AudioSource() = default;
 
+AudioOutput* AudioSource::Output() const { return isAttached() ? engine().audioOutput() : nullptr; }
+
 void AudioSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
   if (!c || !enabled() || !gameObject().activeInHierarchy()) return;
   float v = std::clamp(volume * volumeScale, 0.0f, 1.0f);
   Audio::NotifyPlayed(*c, v);
-  if (g_output) g_output->PlayOneShot(c->streak.empty() ? *c : Audio::StreakStep(c, Time::time()), v);
+  if (AudioOutput* out = Output()) out->PlayOneShot(c->streak.empty() ? *c : Audio::StreakStep(c, Time::time()), v);
 }
 
-void AudioSource::StartLoop() {
-  g_output->StartLoop(this, *clip, std::clamp(volume, 0.0f, 1.0f));
-  for (const auto& [layer, gain] : _layerGains) g_output->SetLoopLayerGain(this, layer, gain);
+void AudioSource::StartLoop(AudioOutput& out) {
+  out.StartLoop(this, *clip, std::clamp(volume, 0.0f, 1.0f));
+  for (const auto& [layer, gain] : _layerGains) out.SetLoopLayerGain(this, layer, gain);
 }
 
 void AudioSource::Play() {
   _playing = true;
-  if (!clip || !enabled() || !g_output) return;
+  AudioOutput* out = Output();
+  if (!clip || !enabled() || !out) return;
   if (loop)
-    StartLoop();
+    StartLoop(*out);
   else
-    g_output->PlayOneShot(*clip, std::clamp(volume, 0.0f, 1.0f));
+    out->PlayOneShot(*clip, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void AudioSource::Stop() {
   _playing = false;
-  if (g_output) g_output->StopLoop(this);
+  if (AudioOutput* out = Output()) out->StopLoop(this);
 }
 
 void AudioSource::SetLayerGain(const std::string& layer, float gain) {
@@ -74,7 +87,8 @@ void AudioSource::SetLayerGain(const std::string& layer, float gain) {
     return;
   else
     it->second = gain;
-  if (g_output && _playing && loop && clip && enabled()) g_output->SetLoopLayerGain(this, layer, gain);
+  AudioOutput* out = Output();
+  if (out && _playing && loop && clip && enabled()) out->SetLoopLayerGain(this, layer, gain);
 }
 
 void AudioSource::OnFirstFrame() {
@@ -82,13 +96,14 @@ void AudioSource::OnFirstFrame() {
 }
 
 void AudioSource::OnEnabledChanged(bool enabled) {
-  if (!g_output || !_playing || !loop || !clip) return;
+  AudioOutput* out = Output();
+  if (!out || !_playing || !loop || !clip) return;
   if (enabled)
-    StartLoop();
+    StartLoop(*out);
   else
-    g_output->StopLoop(this);
+    out->StopLoop(this);
 }
 
 void AudioSource::OnDetaching() {
-  if (g_output) g_output->StopLoop(this);
+  if (AudioOutput* out = Output()) out->StopLoop(this);
 }

@@ -7,12 +7,14 @@ Component::~Component() = default;
 
 Transform& Component::transform() const { return _object->transform(); }
 
+Engine& Component::engine() const { return _object->scene().engine(); }
+
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  ++s_readinessChanges;
   OnEnabledChanged(enabled);
-  if (!_object) return;
+  if (!_object) return;  // not attached yet: it becomes ready when it is
+  engine().NoteReadinessChange();
   if (enabled && _created && _object->activeInHierarchy()) OnEnabled();
 }
 
@@ -21,11 +23,18 @@ bool Component::isActiveAndEnabled() const { return _enabled && _object && _obje
 RoutineHandle Component::StartRoutine(Routine routine) {
   // A hidden object runs no routine (its routines end when it is deactivated).
   if (!_object || !_object->activeInHierarchy() || _removed) return {};
-  return Engine::Current().routines().Start(*this, std::move(routine));
+  return engine().routines().Start(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { Engine::Current().routines().Stop(handle); }
+// A component on no object has no routines.
+void Component::StopRoutine(RoutineHandle handle) {
+  if (_object) engine().routines().Stop(handle);
+}
 
-void Component::StopAllRoutines() { Engine::Current().routines().StopAllOf(*this); }
+void Component::StopAllRoutines() {
+  if (_object) engine().routines().StopAllOf(*this);
+}
 
-bool Component::IsRoutineRunning(RoutineHandle handle) const { return Engine::Current().routines().IsRunning(handle); }
+bool Component::IsRoutineRunning(RoutineHandle handle) const {
+  return _object && engine().routines().IsRunning(handle);
+}

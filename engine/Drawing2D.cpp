@@ -20,8 +20,8 @@ Camera::~Camera() = default;
 
 Camera* Camera::main() { return Engine::HasCurrent() ? Engine::Current().visibility().mainCamera() : nullptr; }
 
-void Camera::OnAttached() { Engine::Current().visibility().AddCamera(*this); }
-void Camera::OnDetaching() { Engine::Current().visibility().RemoveCamera(*this); }
+void Camera::OnAttached() { engine().visibility().AddCamera(*this); }
+void Camera::OnDetaching() { engine().visibility().RemoveCamera(*this); }
 
 Rect Camera::ViewRect() const {
   Vector3 c = transform().position();
@@ -45,8 +45,8 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 
 // Renderers ------------------------------------------------------------------------------------
 Renderer::~Renderer() = default;
-void Renderer::OnAttached() { Engine::Current().visibility().Add(*this); }
-void Renderer::OnDetaching() { Engine::Current().visibility().Remove(*this); }
+void Renderer::OnAttached() { engine().visibility().Add(*this); }
+void Renderer::OnDetaching() { engine().visibility().Remove(*this); }
 
 Vector3 Renderer::DrawnPosition() const {
   const Transform& own = transform();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <utility>
 
 #include "engine/InputQueue.h"
 #include "engine/VisibilitySystem.h"
@@ -15,7 +16,30 @@
 #include "platform/Screen.h"
 
 namespace {
-Engine* g_current = nullptr;
+// Each thread runs its own engines; nothing here is shared between threads.
+thread_local Engine* g_current = nullptr;
+
+/// Makes an engine current on this thread for one frame (another one on the thread may be the
+/// latest made).
+class CurrentForFrame {
+ public:
+  explicit CurrentForFrame(Engine* engine) : _engine(engine), _previous(std::exchange(g_current, engine)) {}
+  ~CurrentForFrame() {
+    // An engine made during the frame stays the latest.
+    if (g_current == _engine) g_current = _previous;
+  }
+  CurrentForFrame(const CurrentForFrame&) = delete;
+  CurrentForFrame& operator=(const CurrentForFrame&) = delete;
+
+ private:
+  Engine* _engine;
+  Engine* _previous;
+};
+}  // namespace
+
+AudioOutput*& Engine::ThreadAudioOutput() {
+  thread_local AudioOutput* output = nullptr;
+  return output;
 }
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_ptr<Backend> backend)
@@ -28,7 +52,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _previous = g_current;
   g_current = this;
   _times.fixedDeltaTime = config.fixedStep;
-  Screen::SetSize(config.screenWidth, config.screenHeight);
+  _audioOutput = ThreadAudioOutput();
+  SetScreenSize(config.screenWidth, config.screenHeight);
   _input = std::make_unique<InputQueue>();
   _physics = std::make_unique<PhysicsWorld>();
   _visibility = std::make_unique<VisibilitySystem>();
@@ -37,7 +62,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _web = std::make_unique<WebTransfers>();
   _ads = std::make_unique<VideoAdStandIn>();
   _social = std::make_unique<SocialSession>();
-  _scene = std::make_unique<Scene>();
+  _scene = std::make_unique<Scene>(*this);
+  _sceneAlive = true;
   _lastClock = _clock->Now();
   _times.realTime = 0;
 }
@@ -45,7 +71,10 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
 Engine::~Engine() {
   _routines.DestroyAll();
   _timers.DestroyAll();
-  // The scene goes first: its components leave the services they joined.
+  // The scene goes first: its components leave the services they joined (and still reach the
+  // class-wide state of the scene while they do).
+  _scene->Clear();
+  _sceneAlive = false;
   _scene.reset();
   _social.reset();
   _ads.reset();
@@ -76,6 +105,13 @@ Engine& Engine::Current() {
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
+void Engine::SetScreenSize(int width, int height) {
+  if (width > 0 && height > 0) {
+    _screenWidth = width;
+    _screenHeight = height;
+  }
+}
+
 void Engine::SetPhysicsTiming(bool on) {
   _timePhysics = on;
   _physicsSeconds = 0;
@@ -87,6 +123,7 @@ bool Engine::Step(double dt) {
 }
 
 bool Engine::RunFrame() {
+  CurrentForFrame current(this);
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) RequestQuit();
@@ -153,8 +190,8 @@ void Engine::TakeNewComponents() {
 
 void Engine::RunFirstFrames() {
   // Nothing new, nothing created, enabled or activated since the last pass: none is ready.
-  if (_componentsSeen == _scene->components().size() && Component::s_readinessChanges == _readinessSeen) return;
-  _readinessSeen = Component::s_readinessChanges;  // changes made during the pass call for another
+  if (_componentsSeen == _scene->components().size() && _readinessChanges == _readinessSeen) return;
+  _readinessSeen = _readinessChanges;  // changes made during the pass call for another
   TakeNewComponents();
   std::size_t kept = 0;
   // Components made by a first-frame hook join the end of the list and are seen in this pass.

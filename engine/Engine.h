@@ -3,9 +3,13 @@
 //   1. platform events, touches   2. clocks   3. OnFirstFrame   4. fixed steps (OnPhysicsStep,
 //   physics, triggers)   5. interface touches, keys, ad stand-in, OnFrame   6. web transfers, due
 //   timed waits   7. frame routines   8. visibility (OnLeftView)   9. draw
-// The Engine owns every engine service; the static facades of platform/ reach the current one.
+// The Engine owns every engine service and everything a run changes; engines side by side (one
+// per thread) share nothing mutable. The static facades of platform/ reach the calling thread's
+// engine (Engine::Current), components their own (Component::engine).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/FrameClock.h"
@@ -13,7 +17,10 @@
 #include "engine/RoutineScheduler.h"
 #include "platform/Scene.h"
 
+class AudioOutput;
+struct AudioClip;
 class InputQueue;
+class PostProcessVolume;
 class KeyCommands;
 class PhysicsWorld;
 struct SocialSession;
@@ -51,10 +58,14 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine();
 
+  /// The engine of the calling thread: the one made last on it and still alive, or the one
+  /// running a frame on it.
   static Engine& Current();
   static bool HasCurrent();
 
   Scene& scene() { return *_scene; }
+  /// Null while the scene is not made yet or is being torn down.
+  Scene* sceneIfMade() { return _sceneAlive ? _scene.get() : nullptr; }
   Clock& clock() { return *_clock; }
   /// The manual clock when the engine was made without a clock, else nullptr.
   ManualClock* manualClock() { return _manualClock; }
@@ -70,6 +81,31 @@ class Engine {
   SocialSession& social() { return *_social; }
   Backend* backend() { return _backend.get(); }
   const EngineConfig& config() const { return _config; }
+
+  /// Where this engine's sounds go; null is silence. Starts as the thread's default output
+  /// (Audio::SetOutput with no engine on the thread), since a backend may open it first.
+  AudioOutput* audioOutput() const { return _audioOutput; }
+  void SetAudioOutput(AudioOutput* output) { _audioOutput = output; }
+  /// The output engines made on this thread start with.
+  static AudioOutput*& ThreadAudioOutput();
+  /// Where a clip's streak stands in this engine (see AudioClip::streakWindow).
+  struct Streak {
+    double last = 0;
+    std::size_t length = 0;
+  };
+  Streak& StreakOf(const AudioClip& clip) { return _streaks[&clip]; }
+
+  /// The screen in pixels (the backend sets it whenever the drawable size changes).
+  int screenWidth() const { return _screenWidth; }
+  int screenHeight() const { return _screenHeight; }
+  void SetScreenSize(int width, int height);
+
+  /// The post-processing volumes of the scene, the first attached first.
+  std::vector<PostProcessVolume*>& postProcessVolumes() { return _postProcessVolumes; }
+
+  /// Something that can make a component ready for its first frame happened (creation,
+  /// enabling, activation), so the frame looks at the waiting ones again.
+  void NoteReadinessChange() { ++_readinessChanges; }
 
   /// One frame (see the top of this file). Returns false when the backend asks to quit.
   bool RunFrame();
@@ -144,6 +180,13 @@ class Engine {
   std::vector<Component*> _waitingFirstFrame;
   HookList _frameHooks, _physicsHooks;
   std::size_t _componentsSeen = 0;
+  std::uint64_t _readinessChanges = 0;
   std::uint64_t _readinessSeen = ~std::uint64_t{0};
+  AudioOutput* _audioOutput = nullptr;
+  std::unordered_map<const AudioClip*, Streak> _streaks;
+  std::vector<PostProcessVolume*> _postProcessVolumes;
+  int _screenWidth = 1080;
+  int _screenHeight = 1920;
+  bool _sceneAlive = false;
   Engine* _previous = nullptr;
 };

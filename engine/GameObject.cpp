@@ -11,7 +11,8 @@ GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(s
 GameObject::~GameObject() = default;
 
 GameObject& GameObject::Create(std::string name, GameObject* parent) {
-  return Scene::Current().CreateObject(std::move(name), parent);
+  // Under a parent: in the parent's scene, whichever engine this thread runs.
+  return (parent ? parent->scene() : Scene::Current()).CreateObject(std::move(name), parent);
 }
 
 void GameObject::SetLayer(int layer) {
@@ -32,7 +33,7 @@ void GameObject::RemoveComponent(Component& component) {
   auto it = std::find_if(_components.begin(), _components.end(),
                          [&](const std::unique_ptr<Component>& p) { return p.get() == &component; });
   if (it == _components.end() || component._removed) return;
-  Engine::Current().routines().StopAllOf(component);
+  _scene->engine().routines().StopAllOf(component);
   component.OnDetaching();
   component._removed = true;
   _scene->Unregister(component);
@@ -68,22 +69,10 @@ void GameObject::SetActive(bool active) {
   RefreshActiveInHierarchy(_parent ? _parent->_activeInHierarchy : true);
 }
 
-namespace {
-// Objects whose active-in-hierarchy flag changed, for every (possibly nested) activation under
-// way: each call works on its own range at the end, so steady-state play allocates nothing.
-std::vector<GameObject*>& ChangedScratch() {
-  static std::vector<GameObject*> scratch = [] {
-    std::vector<GameObject*> v;
-    v.reserve(1024);
-    return v;
-  }();
-  return scratch;
-}
-}  // namespace
-
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
-  ++Component::s_readinessChanges;
-  std::vector<GameObject*>& changed = ChangedScratch();
+  Engine& engine = _scene->engine();
+  engine.NoteReadinessChange();
+  std::vector<GameObject*>& changed = _scene->_activationScratch;
   const std::size_t begin = changed.size();
   // Flags first for the whole subtree, so every notification sees the final state.
   struct Walk {
@@ -100,14 +89,13 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
   const std::size_t end = changed.size();
   if (end == begin) return;
   // Hooks may activate other objects (appending past `end`), so this range is read by index.
-  Engine* engine = Engine::HasCurrent() ? &Engine::Current() : nullptr;
   for (std::size_t k = begin; k < end; ++k) {
     GameObject* o = changed[k];
     bool now = o->_activeInHierarchy;
     for (std::size_t i = 0; i < o->_components.size(); ++i) {
       Component& c = *o->_components[i];
       if (c._removed) continue;
-      if (!now && engine) engine->routines().StopAllOf(c);
+      if (!now) engine.routines().StopAllOf(c);
       c.OnActiveInHierarchyChanged(now);
     }
   }

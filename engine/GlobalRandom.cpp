@@ -7,8 +7,10 @@
 
 namespace {
 
+// One per thread: each engine runs on a thread of its own, and draws of one never move another's
+// sequence.
 Random& Generator() {
-  static Random generator = Random::FromClock();
+  thread_local Random generator = Random::FromClock();
   return generator;
 }
 

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-std::vector<PostProcessVolume*>& Volumes() {
-  static std::vector<PostProcessVolume*> v;
-  return v;
-}
-}  // namespace
+#include "engine/Engine.h"
 
-PostProcessVolume* PostProcessVolume::active() { return Volumes().empty() ? nullptr : Volumes().front(); }
-void PostProcessVolume::OnAttached() { Volumes().push_back(this); }
-void PostProcessVolume::OnDetaching() { std::erase(Volumes(), this); }
+PostProcessVolume* PostProcessVolume::active() {
+  if (!Engine::HasCurrent()) return nullptr;
+  const auto& volumes = Engine::Current().postProcessVolumes();
+  return volumes.empty() ? nullptr : volumes.front();
+}
+void PostProcessVolume::OnAttached() { engine().postProcessVolumes().push_back(this); }
+void PostProcessVolume::OnDetaching() { std::erase(engine().postProcessVolumes(), this); }

@@ -30,6 +30,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   Slot& s = _slots[index];
   s.handle = h;
   s.owner = &owner;
+  h.promise().engine = &owner.engine();
   s.active = true;
   s.stopped = false;
   ++_running;
@@ -123,29 +124,30 @@ void RoutineScheduler::DestroyAll() {
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::NextFrame;
-  p.waitFrame = Engine::Current().times().frameCount;
+  p.waitFrame = p.engine->times().frameCount;
 }
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::ScaledSeconds;
-  p.waitFrame = Engine::Current().times().frameCount;
-  p.wakeTime = Engine::Current().times().time + seconds;
+  p.waitFrame = p.engine->times().frameCount;
+  p.wakeTime = p.engine->times().time + seconds;
 }
 void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::RealSeconds;
-  p.waitFrame = Engine::Current().times().frameCount;
-  p.wakeTime = Engine::Current().clock().Now() + seconds;
+  p.waitFrame = p.engine->times().frameCount;
+  p.wakeTime = p.engine->clock().Now() + seconds;
 }
 void WaitUntilDone::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::Request;
-  p.waitFrame = Engine::Current().times().frameCount;
+  p.waitFrame = p.engine->times().frameCount;
   p.operation = &operation;
 }
 
 // Timed waits.
 void Delay::await_suspend(std::coroutine_handle<> h) const noexcept {
+  // A timed task belongs to no component: it runs on the engine of the thread that started it.
   Engine& e = Engine::Current();
   e.timers().Add(e.clock().Now() + static_cast<double>(milliseconds) / 1000.0, h);
 }

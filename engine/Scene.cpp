@@ -5,14 +5,18 @@
 #include "engine/Engine.h"
 #include "platform/SceneStatic.h"
 
-Scene::Scene() {
+Scene::Scene(Engine& engine) : _engine(engine) {
   _objects.reserve(1024);
   _components.reserve(4096);
-  // A new scene starts from the class-wide state of a fresh process.
-  SceneStatics::ResetAll();
+  _activationScratch.reserve(1024);
+  // A new scene starts from the class-wide state of a fresh process, also for code on this
+  // thread that runs outside any scene.
+  SceneStatics::ThreadTable().Clear();
 }
 
-Scene::~Scene() {
+Scene::~Scene() { Clear(); }
+
+void Scene::Clear() {
   // Components go first, while every object they may refer to still exists.
   for (auto& o : _objects) {
     for (auto& c : o->_components) {
@@ -25,7 +29,7 @@ Scene::~Scene() {
   for (auto& o : _objects) o->_components.clear();
   _objects.clear();
   // Nothing class-wide outlives the scene (no instance pointer, no subscriber of a dead one).
-  SceneStatics::ResetAll();
+  _statics.Clear();
 }
 
 Scene& Scene::Current() { return Engine::Current().scene(); }
@@ -61,7 +65,7 @@ void Scene::Register(Component& c) {
 void Scene::Created(Component& c) {
   if (c._created || c._removed) return;
   c._created = true;
-  ++Component::s_readinessChanges;
+  _engine.NoteReadinessChange();
   c.OnCreated();
   if (!c._removed && c._enabled && c._object->activeInHierarchy()) c.OnEnabled();
 }

@@ -22,6 +22,7 @@
 #include "player/ProjectileGuide.h"
 #include "player/TouchInput.h"
 #include "protocol/LeaderboardProtocol.h"
+#include "protocol/StorePage.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 
@@ -83,7 +84,12 @@ std::string GameManager::InsertLink() { return HostLink() + LeaderboardProtocol:
 std::string GameManager::GetTopPlayersLink() { return HostLink() + LeaderboardProtocol::TopPlayersPath; }
 std::string GameManager::GameID() { return Settings::Get(Settings::AdGameId); }
 std::string GameManager::RatingURL() {
-  return "http://" + Settings::Get(Settings::StoreHost) + "/store/apps/details?id=com.quillforge.FlareWisp";
+  // The host may name its scheme (the local service speaks only HTTPS); a bare host is the
+  // store's plain-http address.
+  std::string host = Settings::Get(Settings::StoreHost);
+  if (host.find("://") == std::string::npos) host = "http://" + host;
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return host + StorePage::Path + "?" + StorePage::IdKey + "=" + StorePage::AppId;
 }
 
 // --- references -------------------------------------------------------------------------------
@@ -160,14 +166,14 @@ void GameManager::SetGameState(::GameState state) {
   if (state == S().gameState) return;
   S().gameState = state;
   if (state == ::GameState::Dead && S().instance) PlaySound(S().instance->_DeathAudio);
-  OnGameStateChanged.Raise(state);
+  OnGameStateChanged->Raise(state);
 }
 
 void GameManager::SetScoreStage(int stage) {
   if (stage == S().scoreStage) return;
   S().scoreStage = stage;
   if (stage < 2) return;
-  OnScoreStageChanged.Raise(stage);
+  OnScoreStageChanged->Raise(stage);
   if (S().instance) PlaySound(S().instance->_StageUpAudio);
 }
 
@@ -185,7 +191,7 @@ void GameManager::SetScore(float value) {
     S().highScore = v;
     if (!S().isNewHighScore && S().highScore >= MinimumHighScore) {
       S().isNewHighScore = true;
-      OnNewHighScoreRecorded.Raise();
+      OnNewHighScoreRecorded->Raise();
     }
   } else {
     ::VideoAds* rewarded = RewardedVideoAds();
@@ -212,13 +218,13 @@ void GameManager::SetGamesPlayed(int gamesPlayed) {
 void GameManager::SetEnvironmentPalette(const ::EnvironmentPalette* palette) {
   if (palette == S().environmentPalette) return;
   S().environmentPalette = palette;
-  OnEnvironmentPaletteChanged.Raise(palette);
+  OnEnvironmentPaletteChanged->Raise(palette);
 }
 
 void GameManager::SetPlayerPalette(const ::PlayerPalette* palette) {
   if (palette == S().playerPalette) return;
   S().playerPalette = palette;
-  OnPlayerPaletteChanged.Raise(palette);
+  OnPlayerPaletteChanged->Raise(palette);
 }
 
 // --- hooks ------------------------------------------------------------------------------------

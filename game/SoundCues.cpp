@@ -3,7 +3,7 @@
 #include "game/GameManager.h"
 
 void SoundCues::OnFirstFrame() {
-  GameManager::OnNewHighScoreRecorded.Subscribe([this] {
+  GameManager::OnNewHighScoreRecorded->Subscribe([this] {
     if (auto* sound = GameManager::SoundSource()) sound->PlayOneShot(_HighScoreAudio, 1);
   });
 }

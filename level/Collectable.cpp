@@ -15,7 +15,7 @@ void Collectable::OnTriggerEntered(Collider2D& /*other*/) {
   if (GameManager::GameState() != GameState::Playing) return;
   GameManager::SetCoins(GameManager::Coins() + 1);
   if (auto* sound = GameManager::SoundSource()) sound->PlayOneShot(_FoundClip, 0.1f);
-  OnCollected.Raise(transform().position());
+  OnCollected->Raise(transform().position());
   // Hiding a visible coin raises OnLeftView, which returns it to the pool at once.
   gameObject().SetActive(false);
 }

@@ -75,7 +75,7 @@ void ObstacleManager::Initialize() {
       _UnusedCollectables.push_back(copy.GetComponent<::Collectable>());
     }
   }
-  GameManager::OnScoreStageChanged.Subscribe([this](int stage) { GameManager_OnScoreStageChanged(stage); });
+  GameManager::OnScoreStageChanged->Subscribe([this](int stage) { GameManager_OnScoreStageChanged(stage); });
   RegenerateAll(s_InitialNextY);
 }
 

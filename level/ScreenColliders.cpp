@@ -44,11 +44,11 @@ void ScreenColliders::OnCreated() {
 
   top.transform().SetPosition({pos.x, pos.y + halfH + 0.5f * top.transform().lossyScale().y + TriggerOffset, 0});
   bottom.transform().SetPosition({pos.x, pos.y - halfH - 0.5f * bottom.transform().lossyScale().y - TriggerOffset, 0});
-  right.transform().SetPosition({s_HorizontalEdge.y + 0.5f * right.transform().lossyScale().x, pos.y, 0});
-  left.transform().SetPosition({s_HorizontalEdge.x - 0.5f * left.transform().lossyScale().x, pos.y, 0});
+  right.transform().SetPosition({s_HorizontalEdge->y + 0.5f * right.transform().lossyScale().x, pos.y, 0});
+  left.transform().SetPosition({s_HorizontalEdge->x - 0.5f * left.transform().lossyScale().x, pos.y, 0});
 
   ObstacleManager::SetInitialNextY(top.transform().position().y - TriggerOffset);
-  s_Size = s_Size * 2;
+  s_Size = s_Size.get() * 2;
 
   top.AddComponent<InstantDeath>();
   bottom.AddComponent<InstantDeath>();

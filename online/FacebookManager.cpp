@@ -67,7 +67,7 @@ void FacebookManager::AuthCallback(const SocialLoginResult& result) {
     S().loggingInId = SocialClient::AccessTokenUserId();
     SocialClient::GraphRequest("/me?fields=name", "GET", &FacebookManager::ResultsRecieved);
   }
-  OnLoginResult.Raise(result);
+  OnLoginResult->Raise(result);
 }
 
 void FacebookManager::ResultsRecieved(const SocialGraphResult& result) {
@@ -77,9 +77,9 @@ void FacebookManager::ResultsRecieved(const SocialGraphResult& result) {
     SetUserName(it == result.result.end() ? std::string() : it->second);
     // A best score kept while the session was gone can go now.
     ScoreUpload::OnLoggedIn();
-    OnNameRecieved.Raise(UserName());
+    OnNameRecieved->Raise(UserName());
   } else {
-    OnNameRecieved.Raise(std::string());
+    OnNameRecieved->Raise(std::string());
   }
 }
 

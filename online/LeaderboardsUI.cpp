@@ -38,18 +38,18 @@ std::shared_ptr<BackgroundJob<ParsedReply<Record>>> ParseLater(WebRequest& reque
 }  // namespace
 
 LeaderboardsUI::~LeaderboardsUI() {
-  FacebookManager::OnLoginResult.Unsubscribe(_loginSubscription);
-  FacebookManager::OnNameRecieved.Unsubscribe(_nameSubscription);
+  FacebookManager::OnLoginResult->Unsubscribe(_loginSubscription);
+  FacebookManager::OnNameRecieved->Unsubscribe(_nameSubscription);
 }
 
 void LeaderboardsUI::OnCreated() {
   _CanvasGroupHelper = GetComponent<::CanvasGroupHelper>();
   if (_CanvasGroupHelper) _CanvasGroupHelper->OnFadeOut.Subscribe([this] { CanvasGroupHelper_OnFadeOut(); });
 
-  _loginSubscription = FacebookManager::OnLoginResult.Subscribe(
+  _loginSubscription = FacebookManager::OnLoginResult->Subscribe(
       [this](const SocialLoginResult& r) { FacebookManager_OnLoginResult(r); });
   _nameSubscription =
-      FacebookManager::OnNameRecieved.Subscribe([this](const std::string& n) { FacebookManager_OnNameRecieved(n); });
+      FacebookManager::OnNameRecieved->Subscribe([this](const std::string& n) { FacebookManager_OnNameRecieved(n); });
 
   if (_FacebookLoginButton) _FacebookLoginButton->onClick.Subscribe([this] { LoginWithFacebook(); });
 

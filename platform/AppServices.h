@@ -11,7 +11,8 @@ namespace AppServices {
 /// The system's per-user folder when the backend knows one (SDL's preference path), else $XDG_DATA_HOME or
 /// ~/.local/share, under "quillforge/FlareWisp". SetDataFolder replaces it.
 std::string DataFolder();
-/// Overrides the data folder (tests, the simulator's --prefs). An empty text restores the default.
+/// Overrides the data folder for the calling thread (tests, the simulator's --prefs). An empty
+/// text restores the default.
 void SetDataFolder(std::string folder);
 
 /// Creates path and its missing parents; true when the directory exists afterwards.
@@ -29,7 +30,8 @@ void SetLogSink(std::function<void(std::string_view)> sink);
 /// Opens an http or https address in the system's browser or store; other schemes are refused
 /// (false) and logged. When a handler is set it is called instead, and its result returned.
 bool OpenURL(const std::string& url);
-/// Replaces the system opener (headless runs and tests record the address). Empty restores it.
+/// Replaces the system opener on the calling thread (headless runs and tests record the
+/// address). Empty restores it.
 void SetOpenURLHandler(std::function<bool(const std::string& url)> handler);
 
 }  // namespace AppServices

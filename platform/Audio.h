@@ -30,10 +30,6 @@ struct AudioClip {
   /// plays `streak[k - 1]` (the last one past its end): a rising run of coins.
   float streakWindow = 0;
   std::vector<std::shared_ptr<const AudioClip>> streak;
-  /// Where this clip's streak stands (kept by Audio::StreakStep on the main thread): part of the
-  /// clip, so a streak in play needs no storage of its own.
-  mutable double streakLast = 0;
-  mutable std::size_t streakLength = 0;
   /// Loops only: a clip still being made on a worker thread (long music would hold up the first
   /// frame). Its own samples stay empty; outputs play the made clip once it is ready.
   std::shared_future<std::shared_ptr<const AudioClip>> made;
@@ -62,7 +58,8 @@ class AudioOutput {
 
 class Audio {
  public:
-  /// Null means silence.
+  /// The calling thread's engine's output (with no engine on the thread: the one the next
+  /// engine made on it starts with). Null means silence.
   static void SetOutput(AudioOutput* output);
   static AudioOutput* output();
   /// Called for every one-shot actually played (after the enabled check): traces and tests.
@@ -101,7 +98,9 @@ class AudioSource : public ComponentOf<AudioSource> {
   void OnDetaching() override;
 
  private:
-  void StartLoop();
+  /// This player's engine's output; null while silent or unattached.
+  AudioOutput* Output() const;
+  void StartLoop(AudioOutput& out);
   bool _playing = false;
   std::vector<std::pair<std::string, float>> _layerGains;
 };

@@ -10,6 +10,7 @@ class GameObject;
 class Transform;
 class Collider2D;
 class Component;
+class Engine;
 
 /// Base of everything attached to a GameObject. The engine calls the hooks:
 /// - OnCreated: once, when the object is created (after the whole scene is loaded, for the
@@ -31,6 +32,8 @@ class Component {
   virtual ~Component();
 
   GameObject& gameObject() const { return *_object; }
+  /// The engine running this component's scene (attached components only).
+  Engine& engine() const;
   Transform& transform() const;
   template <typename T>
   T* GetComponent() const;
@@ -63,6 +66,7 @@ class Component {
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
 
  protected:
+  bool isAttached() const { return _object != nullptr; }
   /// Engine-side notifications for built-in components (drawings, bodies, colliders).
   virtual void OnAttached() {}
   virtual void OnDetaching() {}
@@ -80,9 +84,6 @@ class Component {
   bool _removed = false;
   bool _noFrameHook = false;
   bool _noPhysicsHook = false;
-  /// Counts what can make a component ready for its first frame (creation, enabling, activation),
-  /// so the engine can tell that nothing waiting has become ready.
-  static inline std::uint64_t s_readinessChanges = 0;
 };
 
 /// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.

@@ -12,6 +12,7 @@
 #include <exception>
 
 class Component;
+class Engine;
 
 /// Something a routine can wait for, such as a web request.
 class PendingOperation {
@@ -43,6 +44,7 @@ class Routine {
     std::uint64_t waitFrame = 0;  ///< frame in which the wait began
     double wakeTime = 0;          ///< game or real time at which a timed wait ends
     const PendingOperation* operation = nullptr;
+    Engine* engine = nullptr;  ///< the engine running the routine (its owner's), set as it starts
     static void* operator new(std::size_t size) { return AllocateCoroutineFrame(size); }
     static void operator delete(void* frame, std::size_t size) noexcept { FreeCoroutineFrame(frame, size); }
     Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }

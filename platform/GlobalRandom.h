@@ -1,7 +1,7 @@
 #pragma once
 // The platform's global random source, for draws that need no reproducible sequence (sizes,
 // spaces, menu choices). Seeded from the clock at start-up; the simulator seeds it for
-// deterministic runs. Same generator as the seeded Random. Main thread only.
+// deterministic runs. Same generator as the seeded Random. One source per thread (the engine's).
 #include <cstdint>
 
 namespace GlobalRandom {

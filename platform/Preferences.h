@@ -3,7 +3,8 @@
 //
 // Backed by SQLite in WAL mode; every write is its own committed transaction, so a crash of the
 // process loses nothing already written. Until Open succeeds (and after Close) an in-memory store
-// with the same rules serves, so code and tests can run without a folder. Main thread only.
+// with the same rules serves, so code and tests can run without a folder. The store is the
+// calling thread's: each thread that runs an engine opens its own.
 #include <functional>
 #include <string>
 
@@ -19,6 +20,10 @@ class Preferences {
   /// the writes) from then on, and Open logs why and returns false. Returns false too, logging
   /// why, when no store file can be made in the folder.
   static bool Open(const std::string& directory);
+  /// Copies the values of FileName in directory into the in-memory store, which serves (and
+  /// takes the writes) from then on; the file is only read, and nothing is made when it is
+  /// missing. False when there was no store to read.
+  static bool OpenReadOnly(const std::string& directory);
   /// Closes the file store; an empty in-memory store serves from then on.
   static void Close();
   /// True while a file store is open.

@@ -4,19 +4,29 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/SceneStatic.h"
+
+class Engine;
 
 /// Owns every object of the running game and the flat list of components whose hooks the engine
 /// calls. While the authored scene is being built (BeginLoading/FinishLoading) no hook runs;
 /// FinishLoading then calls every OnCreated, and OnEnabled for active objects, in creation order.
 class Scene {
  public:
-  Scene();
+  explicit Scene(Engine& engine);
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
   ~Scene();
 
-  /// The scene of the running engine.
+  /// The scene of the calling thread's engine.
   static Scene& Current();
+
+  Engine& engine() const { return _engine; }
+  /// The class-wide game state of this scene (see SceneStatic).
+  SceneStatics::Table& statics() { return _statics; }
+  /// Detaches and frees every component and object; the class-wide state goes last. The engine
+  /// calls it before it lets the scene go, so that components leaving reach a whole engine.
+  void Clear();
 
   GameObject& CreateObject(std::string name = "", GameObject* parent = nullptr);
   /// The first root-or-nested object with this name, or nullptr.
@@ -40,10 +50,16 @@ class Scene {
   void Created(Component& c);
   void Unregister(Component& c);
 
+  Engine& _engine;
+  // First: a value of the class-wide state outlives every component that may reach it.
+  SceneStatics::Table _statics;
   std::vector<std::unique_ptr<GameObject>> _objects;
   std::vector<Component*> _components;
   std::vector<std::unique_ptr<Component>> _removed;
   std::vector<Component*> _pendingCreation;
+  /// Objects whose active-in-hierarchy flag changed, for every (possibly nested) activation under
+  /// way: each works on its own range at the end, so steady-state play allocates nothing.
+  std::vector<GameObject*> _activationScratch;
   bool _loading = false;
   bool _hasHoles = false;
 };

@@ -12,7 +12,8 @@ class Settings {
   static constexpr const char* LeaderboardBase = "leaderboard.base";
   /// The social network's public graph endpoint.
   static constexpr const char* GraphEndpoint = "graph.endpoint";
-  /// Host (and optional port) of the application store.
+  /// Host (and optional port) of the application store, optionally with its scheme
+  /// ("https://host:port"); a bare host is reached over plain http.
   static constexpr const char* StoreHost = "store.host";
   /// The video-ad service's game identifier.
   static constexpr const char* AdGameId = "ads.gameId";

@@ -12,7 +12,7 @@ void Player::OnCreated() {
   _ProjectileGuide = GetComponent<::ProjectileGuide>();
   _Trail = GetComponent<TrailRenderer>();
   SetIntensity(1);
-  GameManager::OnPlayerPaletteChanged.Subscribe(
+  GameManager::OnPlayerPaletteChanged->Subscribe(
       [this](const PlayerPalette* palette) { GameManager_OnPlayerPaletteChanged(palette); });
 }
 

@@ -125,6 +125,6 @@ void TouchInput::Launch() {
     }
     player->SetIntensity(player->Intensity() - Tuning::ThrowCost * strength);
   }
-  OnLaunched.Raise(force, intensity);
+  OnLaunched->Raise(force, intensity);
   GameManager::StartPlaying();
 }

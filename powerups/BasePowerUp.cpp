@@ -13,7 +13,7 @@ void BasePowerUp::OnCreated() {
   if (!GetComponent<SpriteRenderer>()) gameObject().AddComponent<SpriteRenderer>();
   if (!GetComponent<CircleCollider2D>()) gameObject().AddComponent<CircleCollider2D>().SetTrigger(true);
   _BaseSize = transform().localScale().x;
-  GameManager::OnGameStateChanged.Subscribe([this](GameState s) { GameManager_OnGameStateChanged(s); });
+  GameManager::OnGameStateChanged->Subscribe([this](GameState s) { GameManager_OnGameStateChanged(s); });
 }
 
 const std::string& BasePowerUp::Info() const {

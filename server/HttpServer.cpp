@@ -1,32 +1,31 @@
 #include "server/HttpServer.h"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/string.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/http/status.hpp>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "server/ListenAddress.h"
+#include "server/RequestReader.h"
 #include "server/StorePool.h"
 
 namespace flarewisp::server {
@@ -34,24 +33,38 @@ namespace flarewisp::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
 using SteadyClock = std::chrono::steady_clock;
+using ErrorCode = boost::system::error_code;
 
 namespace {
 
 int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-std::shared_ptr<ssl::context> LoadTls(const std::string& cert, const std::string& key) {
-  auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
-  SSL_CTX* native = context->native_handle();
+/// The first read of a request goes into a block this big; a larger head grows it.
+constexpr std::size_t kFirstBlock = 2048;
+/// Room for chunk lines and pipelined bytes beside the head and body limits.
+constexpr std::size_t kBufferSlack = 1024;
+/// How often each loop checks its connections' deadlines.
+constexpr std::chrono::milliseconds kSweepPeriod{100};
+
+std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key) {
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+  SSL_CTX* native = context.get();
+  if (!native) throw std::runtime_error("cannot create a TLS context");
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
   SSL_CTX_set_options(native, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+  // An idle connection keeps no record buffers; writes may be partial and resumed.
+  SSL_CTX_set_mode(native,
+                   SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Resumption through tickets needs no server-side store; keep none (it is one lock for all loops).
+  SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL);
   if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(native, key.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(native) != 1) {
+    ERR_clear_error();
     throw std::runtime_error("cannot load the TLS certificate or key");
   }
   return context;
@@ -65,8 +78,9 @@ void CoreError(HttpReply& reply, int status, const std::string& text) {
   reply.close = true;
 }
 
-/// Status line, headers and body of `reply` as sent.
-std::string Serialize(const HttpReply& reply, bool head, bool keepAlive) {
+/// Status line, headers and body of `reply` as sent. An HTTP/1.0 client is told when the
+/// connection stays open, since for it closing is the default.
+std::string Serialize(const HttpReply& reply, bool head, bool keepAlive, bool http10) {
   const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(reply.status)));
   std::string out;
   out.reserve(160 + reply.body.size() + reply.contentType.size());
@@ -89,80 +103,308 @@ std::string Serialize(const HttpReply& reply, bool head, bool keepAlive) {
     out += value;
     out += "\r\n";
   }
-  if (!keepAlive) out += "Connection: close\r\n";
+  if (!keepAlive)
+    out += "Connection: close\r\n";
+  else if (http10)
+    out += "Connection: keep-alive\r\n";
   out += "\r\n";
   if (!head) out += reply.body;
   return out;
-}
-
-void FillHead(const http::request<http::string_body>& message, HttpRequest& request) {
-  request.method = std::string(message.method_string());
-  const std::string_view target(message.target().data(), message.target().size());
-  const std::size_t question = target.find('?');
-  request.path = std::string(target.substr(0, question));
-  request.query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));
-  // Only the headers the service reads are copied: this runs for every request.
-  static constexpr std::pair<http::field, std::string_view> kKept[] = {
-      {http::field::content_type, "content-type"},
-      {http::field::authorization, "authorization"},
-      {http::field::accept_encoding, "accept-encoding"},
-  };
-  for (const auto& [field, name] : kKept) {
-    const auto found = message.find(field);
-    if (found != message.end()) {
-      request.headers.emplace_back(std::string(name), std::string(found->value().data(), found->value().size()));
-    }
-  }
-}
-
-/// Method and path from the start of a head that never completed, for the log line of its drop.
-void FillPartialHead(std::string_view raw, HttpRequest& request) {
-  const std::size_t methodEnd = raw.find(' ');
-  if (methodEnd == std::string_view::npos || methodEnd == 0 || methodEnd > 16) return;
-  const std::string_view method = raw.substr(0, methodEnd);
-  if (!std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return;
-  std::string_view target = raw.substr(methodEnd + 1);
-  target = target.substr(0, std::min({target.find(' '), target.find('\r'), target.find('?'), std::size_t{256}}));
-  if (target.empty() || target.front() != '/') return;
-  request.method = std::string(method);
-  request.path = std::string(target);
-}
-
-/// True when the head gives its body length twice or in two ways: a request that front ends
-/// and this server might split differently (request smuggling).
-bool AmbiguousLength(const http::request<http::string_body>& message) {
-  const std::size_t lengths = message.count(http::field::content_length);
-  if (lengths == 1) {
-    const auto value = message[http::field::content_length];
-    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return true;
-  }
-  return lengths > 1 || (lengths == 1 && message.count(http::field::transfer_encoding) != 0) ||
-         message.count(http::field::transfer_encoding) > 1;
 }
 
 double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
+/// First-read blocks a loop's connections gave back, for its next reads: a busy connection
+/// takes and returns one per request, an idle one holds none.
+class SpareBlocks {
+ public:
+  ~SpareBlocks() {
+    for (char* block : _blocks) delete[] block;
+  }
+  char* Take() {
+    if (_blocks.empty()) return new char[kFirstBlock];
+    char* block = _blocks.back();
+    _blocks.pop_back();
+    return block;
+  }
+  void Give(char* block) {
+    if (_blocks.size() < 256)
+      _blocks.push_back(block);
+    else
+      delete[] block;
+  }
+
+ private:
+  std::vector<char*> _blocks;
+};
+
+thread_local SpareBlocks tSpareBlocks;
+
+/// The bytes a connection has read and not yet parsed: one contiguous block, never more than
+/// `limit`, and no memory at all while nothing is buffered.
+class InputBuffer {
+ public:
+  explicit InputBuffer(std::size_t limit) : _limit(std::max(limit, kFirstBlock)) {}
+  ~InputBuffer() { Release(); }
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  std::string_view Data() const { return {_data + _begin, _end - _begin}; }
+  bool Empty() const { return _begin == _end; }
+
+  void Consume(std::size_t n) {
+    _begin += n;
+    if (_begin == _end) _begin = _end = 0;
+  }
+
+  /// Gives the block back; only while nothing is buffered.
+  void Release() {
+    if (!_data || !Empty()) return;
+    if (_capacity == kFirstBlock)
+      tSpareBlocks.Give(_data);
+    else
+      delete[] _data;
+    _data = nullptr;
+    _capacity = 0;
+  }
+
+  /// Room for the next read: after the unread bytes move to the front, or the block grows up
+  /// to the limit; empty once the limit is reached.
+  std::span<char> Space() {
+    if (!_data) {
+      _data = tSpareBlocks.Take();
+      _capacity = kFirstBlock;
+    }
+    if (_end == _capacity && _begin > 0) {
+      std::memmove(_data, _data + _begin, _end - _begin);
+      _end -= _begin;
+      _begin = 0;
+    }
+    if (_end == _capacity && _capacity < _limit) {
+      const std::size_t grown = std::min(_limit, _capacity * 2);
+      char* bigger = new char[grown];
+      std::memcpy(bigger, _data, _end);
+      if (_capacity == kFirstBlock)
+        tSpareBlocks.Give(_data);
+      else
+        delete[] _data;
+      _data = bigger;
+      _capacity = grown;
+    }
+    return {_data + _end, _capacity - _end};
+  }
+
+  void Commit(std::size_t n) { _end += n; }
+
+ private:
+  char* _data = nullptr;
+  std::size_t _capacity = 0;
+  std::size_t _begin = 0;
+  std::size_t _end = 0;
+  std::size_t _limit;
+};
+
+/// Scratch for bytes read only to be dropped (a closing connection's leftovers).
+thread_local std::array<char, 16384> tSink;
+
 }  // namespace
 
+struct Connection;
+
+/// One event loop: its context and the connections it serves, whose deadlines it checks.
+struct Loop {
+  Connection* first = nullptr;  // before `context`: frames destroyed with it unlink themselves
+  asio::io_context context{1};
+};
+
+/// A client connection: the socket, TLS when the port speaks it (OpenSSL on the socket itself,
+/// non-blocking, waiting through the loop), the bytes read and not yet parsed, and a deadline.
+/// Its own loop checks the deadline every few milliseconds and cancels what the connection
+/// waits for once it has passed, so a connection needs no timer of its own.
+struct Connection {
+  Connection(Loop& loop, tcp::socket socket, std::size_t bufferLimit)
+      : loop(loop), socket(std::move(socket)), in(bufferLimit) {
+    next = loop.first;
+    if (next) next->prev = this;
+    loop.first = this;
+  }
+  ~Connection() {
+    if (prev)
+      prev->next = next;
+    else
+      loop.first = next;
+    if (next) next->prev = prev;
+    if (ssl) SSL_free(ssl);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void ExpireAfter(SteadyClock::duration wait) {
+    deadline = SteadyClock::now() + wait;
+    expired = false;
+  }
+  void NeverExpire() { deadline = SteadyClock::time_point::max(); }
+
+  /// Called by the loop's sweep.
+  void Expire() {
+    expired = true;
+    ErrorCode ec;
+    socket.cancel(ec);
+  }
+
+  /// Waits until the socket is ready for `type`; a passed deadline is a time-out.
+  awaitable<ErrorCode> Wait(tcp::socket::wait_type type) {
+    if (expired) co_return beast::error::timeout;
+    ErrorCode ec;
+    co_await socket.async_wait(type, asio::redirect_error(use_awaitable, ec));
+    if (expired) co_return beast::error::timeout;
+    co_return ec;
+  }
+
+  /// Waits until bytes (or the end) arrive, holding no buffer meanwhile. (Asio re-arms the
+  /// socket's readiness for a wait, so bytes that arrived before it still wake it.)
+  awaitable<ErrorCode> WaitReadable() {
+    if (ssl && SSL_has_pending(ssl)) co_return ErrorCode{};
+    co_return co_await Wait(tcp::socket::wait_read);
+  }
+
+  /// Reads what is available into `in` (waiting for some); http::error::buffer_overflow when
+  /// `in` is full.
+  awaitable<ErrorCode> ReadSome() {
+    const std::span<char> space = in.Space();
+    if (space.empty()) co_return http::error::buffer_overflow;
+    for (;;) {
+      ErrorCode ec;
+      std::size_t got = 0;
+      if (ssl) {
+        ERR_clear_error();
+        if (SSL_read_ex(ssl, space.data(), space.size(), &got) == 1) {
+          in.Commit(got);
+          co_return ErrorCode{};
+        }
+        ec = TlsWait(SSL_get_error(ssl, 0));
+        if (ec) co_return ec;
+      } else {
+        got = socket.read_some(asio::buffer(space.data(), space.size()), ec);
+        if (!ec) {
+          in.Commit(got);
+          co_return ErrorCode{};
+        }
+        if (ec != asio::error::would_block) co_return ec;
+        if (const auto waited = co_await Wait(tcp::socket::wait_read)) co_return waited;
+        continue;
+      }
+      if (const auto waited = co_await Wait(_tlsWant)) co_return waited;
+    }
+  }
+
+  awaitable<ErrorCode> WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ErrorCode ec;
+      if (ssl) {
+        ERR_clear_error();
+        std::size_t sent = 0;
+        if (SSL_write_ex(ssl, bytes.data(), bytes.size(), &sent) == 1) {
+          bytes.remove_prefix(sent);
+          continue;
+        }
+        ec = TlsWait(SSL_get_error(ssl, 0));
+        if (ec) co_return ec;
+        if (const auto waited = co_await Wait(_tlsWant)) co_return waited;
+      } else {
+        const std::size_t sent = socket.write_some(asio::buffer(bytes.data(), bytes.size()), ec);
+        if (!ec) {
+          bytes.remove_prefix(sent);
+          continue;
+        }
+        if (ec != asio::error::would_block) co_return ec;
+        if (const auto waited = co_await Wait(tcp::socket::wait_write)) co_return waited;
+      }
+    }
+    co_return ErrorCode{};
+  }
+
+  awaitable<ErrorCode> Handshake(SSL_CTX* context) {
+    ssl = SSL_new(context);
+    if (!ssl || SSL_set_fd(ssl, socket.native_handle()) != 1) co_return asio::error::no_memory;
+    SSL_set_accept_state(ssl);
+    for (;;) {
+      ERR_clear_error();
+      const int result = SSL_do_handshake(ssl);
+      if (result == 1) co_return ErrorCode{};
+      if (const auto ec = TlsWait(SSL_get_error(ssl, result))) co_return ec;
+      if (const auto waited = co_await Wait(_tlsWant)) co_return waited;
+    }
+  }
+
+  /// Stops sending (after TLS's close_notify) and reads and drops what is still in flight for a
+  /// moment, so the kernel does not answer unread bytes with a reset that could destroy the
+  /// reply before the client reads it.
+  awaitable<void> LingeringClose() {
+    ErrorCode ec;
+    if (ssl && !expired) {
+      ERR_clear_error();
+      SSL_shutdown(ssl);
+    }
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    ExpireAfter(std::chrono::seconds(2));
+    std::size_t dropped = 0;
+    while (dropped < 1024 * 1024) {
+      const std::size_t n = socket.read_some(asio::buffer(tSink), ec);
+      if (!ec) {
+        dropped += n;
+        continue;
+      }
+      if (ec != asio::error::would_block || co_await Wait(tcp::socket::wait_read)) co_return;
+    }
+  }
+
+  Loop& loop;
+  tcp::socket socket;
+  SSL* ssl = nullptr;
+  InputBuffer in;
+  std::string remote;
+  SteadyClock::time_point deadline = SteadyClock::time_point::max();
+  bool expired = false;
+  Connection* prev = nullptr;
+  Connection* next = nullptr;
+
+ private:
+  /// After a TLS call that did not complete: what to wait for (in _tlsWant), or the error.
+  ErrorCode TlsWait(int error) {
+    switch (error) {
+      case SSL_ERROR_WANT_READ: _tlsWant = tcp::socket::wait_read; return {};
+      case SSL_ERROR_WANT_WRITE: _tlsWant = tcp::socket::wait_write; return {};
+      case SSL_ERROR_ZERO_RETURN: return asio::error::eof;
+      default: ERR_clear_error(); return asio::error::connection_reset;
+    }
+  }
+  tcp::socket::wait_type _tlsWant = tcp::socket::wait_read;
+};
+
 struct HttpServer::Impl {
+  /// What a connection does after an exchange.
+  enum class Next { KeepOpen, Linger, CloseNow };
+
   Impl(const HttpServerDef& def, HttpService& service)
       : def(def),
         service(service),
         pool(def.storeThreads > 0 ? def.storeThreads : std::max(8, 2 * Cores()), def.maxQueuedStoreJobs) {
     const int count = def.loops > 0 ? def.loops : Cores();
     for (int i = 0; i < count; ++i) {
-      loops.push_back(std::make_unique<asio::io_context>(1));
-      guards.emplace_back(loops.back()->get_executor());
+      loops.push_back(std::make_unique<Loop>());
+      guards.emplace_back(loops.back()->context.get_executor());
     }
   }
 
-  std::shared_ptr<ssl::context> CurrentTls() {
+  std::shared_ptr<SSL_CTX> CurrentTls() {
     std::lock_guard lock(tlsMutex);
     return tls;
   }
+
+  std::size_t BufferLimit() const { return def.maxHeaderBytes + def.maxBodyBytes + kBufferSlack; }
 
   /// Runs `job` on the store pool and resumes on the loop; false when the pool is full.
   awaitable<bool> OffLoop(std::function<void()> job) {
@@ -183,191 +425,209 @@ struct HttpServer::Impl {
         use_awaitable);
   }
 
-  /// Sends `reply` on a connection that is about to close.
-  template <class Stream>
-  awaitable<void> SendAndClose(Stream& stream, beast::tcp_stream& layer, HttpRequest& request, HttpReply& reply) {
-    beast::error_code ec;
-    const std::string out = Serialize(reply, request.method == "HEAD", false);
-    layer.expires_after(def.writeTimeout);
-    co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(use_awaitable, ec));
-    service.Finished(request, reply.status, reply.body.size(), SecondsSince(request.arrived));
-  }
-
-  /// Ends a connection the client may still be sending on: stop sending, then read and drop
-  /// what is in flight for a moment, so the kernel does not answer the unread bytes with a
-  /// reset that could destroy the reply before the client reads it.
-  template <class Stream>
-  awaitable<void> LingeringClose(Stream& stream, beast::tcp_stream& layer) {
-    beast::error_code ec;
-    layer.socket().shutdown(tcp::socket::shutdown_send, ec);
-    layer.expires_after(std::chrono::seconds(2));
-    std::array<char, 16384> sink{};
-    std::size_t dropped = 0;
-    while (!ec && dropped < 1024 * 1024) {
-      dropped += co_await layer.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
-    }
-    (void)stream;
-  }
-
-  template <class Stream>
-  awaitable<void> Serve(Stream& stream, beast::tcp_stream& layer, const std::string& remote) {
-    beast::flat_buffer buffer;
-    std::size_t served = 0;
+  /// Feeds `reader` from the connection until it needs nothing more (or the connection fails).
+  awaitable<ErrorCode> Read(Connection& connection, RequestReader& reader) {
     for (;;) {
-      beast::error_code ec;
-      if (buffer.size() == 0) {
-        // Waiting for the next request is the keep-alive idle time, not part of any request.
-        layer.expires_after(served == 0 ? def.readTimeout : def.keepAliveTimeout);
-        const std::size_t n =
-            co_await stream.async_read_some(buffer.prepare(2048), asio::redirect_error(use_awaitable, ec));
-        if (ec) co_return;
-        buffer.commit(n);
+      connection.in.Consume(reader.Feed(connection.in.Data()));
+      if (reader.Current() != RequestReader::Step::NeedMore) co_return ErrorCode{};
+      const ErrorCode ec = co_await connection.ReadSome();
+      if (ec == http::error::buffer_overflow) {
+        reader.Overflow();
+        co_return ErrorCode{};
       }
-      HttpRequest request;
-      request.remoteAddress = remote;
-      request.arrived = SteadyClock::now();
-      busy.fetch_add(1);
-      struct Done {
-        std::atomic<int>& busy;
-        bool held = true;
-        void Release() {
-          if (held) busy.fetch_sub(1);
-          held = false;
-        }
-        ~Done() { Release(); }
-      } done{busy};
-      // One deadline for the whole request, head and body, however the bytes trickle in.
-      layer.expires_after(def.readTimeout);
-      http::request_parser<http::string_body> parser;
-      parser.header_limit(static_cast<std::uint32_t>(def.maxHeaderBytes));
-      parser.body_limit(def.maxBodyBytes);
-      co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-      if (parser.is_header_done()) {
-        FillHead(parser.get(), request);
-      } else if (!parser.get().target().empty()) {
-        // The start line was parsed, the fields never finished.
-        const auto target = parser.get().target();
-        request.method = std::string(parser.get().method_string());
-        request.path = std::string(target.substr(0, std::min<std::size_t>(target.find('?'), 256)));
-      } else {
-        FillPartialHead(std::string_view(static_cast<const char*>(buffer.data().data()), buffer.size()), request);
-      }
-      HttpReply reply;
-      if (!ec && AmbiguousLength(parser.get())) {
-        CoreError(reply, 400, "ambiguous message length");
-        co_await SendAndClose(stream, layer, request, reply);
-        done.Release();
-        co_await LingeringClose(stream, layer);
-        co_return;
-      }
-      if (!ec) {
-        if (service.RefuseHead(request, reply) != 0) {
-          reply.close = true;
-          co_await SendAndClose(stream, layer, request, reply);
-          done.Release();
-          co_await LingeringClose(stream, layer);
-          co_return;
-        }
-        if (!parser.is_done()) {
-          const auto expect = parser.get()[http::field::expect];
-          if (beast::iequals(expect, "100-continue")) {
-            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            co_await asio::async_write(stream, asio::buffer(kContinue.data(), kContinue.size()),
-                                       asio::redirect_error(use_awaitable, ec));
-          }
-          if (!ec) co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-        }
-      }
-      if (ec) {
-        if (ec == beast::error::timeout) {
-          // Nothing is sent to a client too slow to finish its request; the drop is logged.
-          service.Finished(request, 408, 0, SecondsSince(request.arrived));
-          co_return;
-        }
-        if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
-            ec == asio::ssl::error::stream_truncated) {
-          co_return;  // the client went away mid-request
-        }
-        if (ec == http::error::body_limit)
-          CoreError(reply, 413, "request body too large");
-        else if (ec == http::error::header_limit)
-          CoreError(reply, 431, "request header too large");
-        else
-          CoreError(reply, 400, "malformed request");
-        co_await SendAndClose(stream, layer, request, reply);
-        done.Release();
-        co_await LingeringClose(stream, layer);
-        co_return;
-      }
-      request.body = std::move(parser.get().body());
-      layer.expires_never();
-
-      if (!service.HandleOnLoop(request, reply)) {
-        if (!co_await OffLoop([this, &request, &reply] { service.HandleOffLoop(request, reply); })) {
-          CoreError(reply, 503, "server busy; try again");
-          reply.close = false;
-          reply.SetHeader("Retry-After", "1");
-        }
-      }
-      ++served;
-      const bool keepAlive = parser.get().keep_alive() && !reply.close && served < def.keepAliveMaxRequests &&
-                             !stopping.load(std::memory_order_relaxed);
-      const std::string out = Serialize(reply, request.method == "HEAD", keepAlive);
-      layer.expires_after(def.writeTimeout);
-      co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(use_awaitable, ec));
-      service.Finished(request, ec == beast::error::timeout ? 408 : reply.status, reply.body.size(),
-                       SecondsSince(request.arrived));
-      if (ec) co_return;
-      if (!keepAlive) {
-        // Pipelined requests may already be on their way (the keep-alive cap, a refusal): drain
-        // them rather than answer them with a reset that could cost the client this reply.
-        done.Release();
-        co_await LingeringClose(stream, layer);
-        co_return;
-      }
+      if (ec) co_return ec;
     }
   }
 
-  awaitable<void> Session(tcp::socket socket) {
+  /// Answers a complete request, on the loop or on the store pool; an exception from a
+  /// handler becomes a 500 for this request alone.
+  awaitable<void> Handle(const HttpRequest& request, HttpReply& reply) {
+    bool answered = false;
+    try {
+      answered = service.HandleOnLoop(request, reply);
+    } catch (...) {
+      CoreError(reply, 500, "internal error");
+      answered = true;
+    }
+    if (answered) co_return;
+    const bool ran = co_await OffLoop([this, &request, &reply] {
+      try {
+        service.HandleOffLoop(request, reply);
+      } catch (...) {
+        CoreError(reply, 500, "internal error");
+      }
+    });
+    if (!ran) {
+      CoreError(reply, 503, "server busy; try again");
+      reply.close = false;
+      reply.SetHeader("Retry-After", "1");
+    }
+  }
+
+  /// One request: read, refuse or handle, write. Its state lives only this long, so a
+  /// connection waiting for its next request holds none of it.
+  awaitable<Next> Exchange(Connection& connection, bool mayKeepAlive) {
+    HttpRequest request;
+    request.remoteAddress = connection.remote;
+    request.arrived = SteadyClock::now();
+    busy.fetch_add(1);
+    struct Done {
+      std::atomic<int>& busy;
+      ~Done() { busy.fetch_sub(1); }
+    } done{busy};
+    // One deadline for the whole request, head and body, however the bytes trickle in.
+    connection.ExpireAfter(def.readTimeout);
+    RequestReader reader(def.maxHeaderBytes);
+    HttpReply reply;
+
+    ErrorCode ec = co_await Read(connection, reader);
+    if (!ec && reader.Current() == RequestReader::Step::HeadReady) {
+      reader.Head(request);
+      if (service.RefuseHead(request, reply) != 0) {
+        reply.close = true;
+      } else {
+        const std::size_t limit = service.BodyLimit(request);
+        reader.ReadBody(limit > 0 ? limit : def.maxBodyBytes);
+        if (reader.WantsContinue()) {
+          static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+          ec = co_await connection.WriteAll(kContinue);
+        }
+        if (!ec) ec = co_await Read(connection, reader);
+      }
+    }
+    if (ec) {
+      // Nothing is sent to a client too slow to finish its request; the drop is logged. A
+      // client that went away mid-request is not.
+      if (ec == beast::error::timeout) {
+        if (request.method.empty()) reader.PartialHead(connection.in.Data(), request);
+        service.Finished(request, 408, 0, SecondsSince(request.arrived));
+      }
+      co_return Next::CloseNow;
+    }
+    if (reader.Current() == RequestReader::Step::Refused) {
+      if (request.method.empty()) reader.PartialHead(connection.in.Data(), request);
+      CoreError(reply, reader.Status(), reader.Reason());
+    } else if (reader.Current() == RequestReader::Step::Done) {
+      request.body = reader.TakeBody();
+      connection.NeverExpire();
+      co_await Handle(request, reply);
+    }
+
+    const bool keepAlive = reader.Current() == RequestReader::Step::Done && reader.KeepAlive() && !reply.close &&
+                           mayKeepAlive && !stopping.load(std::memory_order_relaxed);
+    const std::string out = Serialize(reply, request.method == "HEAD", keepAlive, reader.Version() == 10);
+    connection.ExpireAfter(def.writeTimeout);
+    ec = co_await connection.WriteAll(out);
+    service.Finished(request, ec == beast::error::timeout ? 408 : reply.status, reply.body.size(),
+                     SecondsSince(request.arrived));
+    if (ec) co_return Next::CloseNow;
+    // After a refusal or the last reply, pipelined requests may already be on their way: drain
+    // them rather than answer them with a reset that could cost the client this reply.
+    co_return keepAlive ? Next::KeepOpen : Next::Linger;
+  }
+
+  /// The connection's life: wait for a request, exchange, and again while both sides keep it.
+  awaitable<Next> Serve(Connection& connection) {
+    for (std::size_t served = 0;; ++served) {
+      if (connection.in.Empty()) {
+        // Waiting for the next request is the keep-alive idle time, not part of any request.
+        connection.in.Release();
+        connection.ExpireAfter(served == 0 ? def.readTimeout : def.keepAliveTimeout);
+        if (co_await connection.WaitReadable()) co_return Next::CloseNow;
+      }
+      const Next next = co_await Exchange(connection, served + 1 < def.keepAliveMaxRequests);
+      if (next != Next::KeepOpen) co_return next;
+    }
+  }
+
+  /// A client speaking plain HTTP to the TLS port gets a readable refusal instead of silence.
+  awaitable<Next> RefusePlainHttp(Connection& connection) {
+    HttpRequest request;
+    request.remoteAddress = connection.remote;
+    request.arrived = SteadyClock::now();
+    if (co_await connection.ReadSome()) co_return Next::CloseNow;
+    RequestReader reader(def.maxHeaderBytes);
+    reader.Feed(connection.in.Data());
+    reader.PartialHead(connection.in.Data(), request);
+    connection.in.Consume(connection.in.Data().size());
+    HttpReply reply;
+    CoreError(reply, 400, "this port speaks HTTPS");
+    connection.ExpireAfter(def.writeTimeout);
+    const ErrorCode ec = co_await connection.WriteAll(Serialize(reply, false, false, false));
+    service.Finished(request, 400, reply.body.size(), SecondsSince(request.arrived));
+    co_return ec ? Next::CloseNow : Next::Linger;
+  }
+
+  /// On the TLS port: the handshake, or the plain HTTP refusal.
+  awaitable<Next> StartTls(Connection& connection, SSL_CTX* context) {
+    connection.ExpireAfter(def.readTimeout);
+    if (co_await connection.WaitReadable()) co_return Next::CloseNow;
+    unsigned char first = 0;
+    ErrorCode ec;
+    connection.socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec);
+    if (ec) co_return Next::CloseNow;
+    constexpr unsigned char kHandshakeRecord = 0x16;
+    if (first != kHandshakeRecord) {
+      if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))
+        co_return co_await RefusePlainHttp(connection);
+      co_return Next::CloseNow;
+    }
+    if (co_await connection.Handshake(context)) co_return Next::CloseNow;
+    co_return Next::KeepOpen;
+  }
+
+  awaitable<void> Session(Loop& loop, tcp::socket socket) {
     open.fetch_add(1, std::memory_order_relaxed);
     struct Closed {
       std::atomic<std::size_t>& open;
       ~Closed() { open.fetch_sub(1, std::memory_order_relaxed); }
     } closed{open};
-    beast::error_code ec;
-    const std::string remote = socket.remote_endpoint(ec).address().to_string();
+    ErrorCode ec;
     socket.set_option(tcp::no_delay(true), ec);
-    beast::tcp_stream plain(std::move(socket));
-    if (const auto context = CurrentTls()) {
-      beast::ssl_stream<beast::tcp_stream> stream(std::move(plain), *context);
-      stream.next_layer().expires_after(def.readTimeout);
-      co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, ec));
+    socket.non_blocking(true, ec);
+    Connection connection(loop, std::move(socket), BufferLimit());
+    connection.remote = connection.socket.remote_endpoint(ec).address().to_string();
+    Next next = Next::KeepOpen;
+    if (const auto context = CurrentTls()) next = co_await StartTls(connection, context.get());
+    if (next == Next::KeepOpen) next = co_await Serve(connection);
+    if (next == Next::Linger) co_await connection.LingeringClose();
+    // The connection's destructor closes the socket: every path ends here.
+  }
+
+  /// Every loop checks its connections' deadlines a few times a second.
+  awaitable<void> Sweep(Loop& loop) {
+    asio::steady_timer timer(loop.context);
+    for (;;) {
+      timer.expires_after(kSweepPeriod);
+      ErrorCode ec;
+      co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
       if (ec) co_return;
-      co_await Serve(stream, stream.next_layer(), remote);
-    } else {
-      co_await Serve(plain, plain, remote);
+      const auto now = SteadyClock::now();
+      for (Connection* connection = loop.first; connection; connection = connection->next) {
+        if (!connection->expired && connection->deadline <= now) connection->Expire();
+      }
     }
   }
 
   /// Stops taking connections, lets the requests under way finish (their replies, log lines and
   /// metrics; at most two seconds), then stops every loop.
   awaitable<void> DrainThenStop() {
-    beast::error_code ec;
+    ErrorCode ec;
     if (acceptor) acceptor->close(ec);
-    asio::steady_timer pause(*loops.front());
+    asio::steady_timer pause(loops.front()->context);
     for (int i = 0; i < 1000 && busy.load() > 0; ++i) {
       pause.expires_after(std::chrono::milliseconds(2));
       co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
     }
     for (auto& guard : guards) guard.reset();
-    for (auto& loop : loops) loop->stop();
+    for (auto& loop : loops) loop->context.stop();
   }
 
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
-      auto& loop = *loops[next % loops.size()];
-      tcp::socket socket(loop);
-      beast::error_code ec;
+      Loop& loop = *loops[next % loops.size()];
+      tcp::socket socket(loop.context);
+      ErrorCode ec;
       co_await acceptor->async_accept(socket, asio::redirect_error(use_awaitable, ec));
       if (stopping.load() || ec == asio::error::operation_aborted) co_return;
       if (ec) {
@@ -376,9 +636,12 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
-      asio::co_spawn(loop, Session(std::move(socket)), asio::detached);
+      asio::co_spawn(loop.context, Session(loop, std::move(socket)), Survive);
     }
   }
+
+  /// Completion of a connection's coroutine: whatever escaped it ends that connection only.
+  static void Survive(const std::exception_ptr&) {}
 
   const HttpServerDef& def;
   HttpService& service;
@@ -387,12 +650,12 @@ struct HttpServer::Impl {
   std::atomic<bool> stopping{false};
   std::atomic<int> busy{0};  ///< Requests between their first byte and their log line.
   // The loops outlive the pool: a job finishing on the pool posts back to its loop.
-  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<std::unique_ptr<Loop>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   StorePool pool;
   std::optional<tcp::acceptor> acceptor;
   std::mutex tlsMutex;
-  std::shared_ptr<ssl::context> tls;
+  std::shared_ptr<SSL_CTX> tls;
   std::vector<std::thread> threads;
   int port = 0;
 };
@@ -409,13 +672,15 @@ void HttpServer::Bind() {
   if (UsesTls()) {
     if (_def.tlsKeyPath.empty()) throw std::runtime_error("--tls-cert needs --tls-key");
     _impl->tls = LoadTls(_def.tlsCertPath, _def.tlsKeyPath);
+    // OpenSSL writes to the socket itself, where a peer that has gone raises SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
   } else {
     if (!_def.tlsKeyPath.empty()) throw std::runtime_error("--tls-key needs --tls-cert");
     if (!IsLoopbackHost(_def.host)) {
       throw std::runtime_error("plain HTTP is only allowed on a loopback address; give --tls-cert and --tls-key");
     }
   }
-  auto& loop = *_impl->loops.front();
+  auto& loop = _impl->loops.front()->context;
   try {
     tcp::resolver resolver(loop);
     const auto endpoints =
@@ -435,18 +700,19 @@ void HttpServer::Bind() {
 
 void HttpServer::Run() {
   if (!_impl->acceptor) throw std::logic_error("Run() before Bind()");
-  asio::co_spawn(*_impl->loops.front(), _impl->Accept(), asio::detached);
+  asio::co_spawn(_impl->loops.front()->context, _impl->Accept(), Impl::Survive);
+  for (auto& loop : _impl->loops) asio::co_spawn(loop->context, _impl->Sweep(*loop), Impl::Survive);
   for (std::size_t i = 1; i < _impl->loops.size(); ++i) {
-    _impl->threads.emplace_back([loop = _impl->loops[i].get()] { loop->run(); });
+    _impl->threads.emplace_back([loop = _impl->loops[i].get()] { loop->context.run(); });
   }
-  _impl->loops.front()->run();
+  _impl->loops.front()->context.run();
   for (auto& thread : _impl->threads) thread.join();
   _impl->threads.clear();
 }
 
 void HttpServer::Stop() {
   if (_impl->stopping.exchange(true)) return;
-  asio::co_spawn(*_impl->loops.front(), _impl->DrainThenStop(), asio::detached);
+  asio::co_spawn(_impl->loops.front()->context, _impl->DrainThenStop(), Impl::Survive);
 }
 
 void HttpServer::ReloadTls() {

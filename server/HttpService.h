@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "server/HttpReply.h"
 #include "server/HttpRequest.h"
 
@@ -15,6 +17,13 @@ class HttpService {
   /// Called once the head (no body yet) has arrived: a status to refuse the request with
   /// before its body is read (the connection then closes), or 0 to go on.
   virtual int RefuseHead(const HttpRequest& head, HttpReply& reply) = 0;
+
+  /// The largest body the route of `head` takes, in bytes (more gets 413 before it is read);
+  /// 0 for the core's own limit (HttpServerDef::maxBodyBytes).
+  virtual std::size_t BodyLimit(const HttpRequest& head) {
+    (void)head;
+    return 0;
+  }
 
   /// Answers from memory when it can and returns true; false sends the request to HandleOffLoop.
   virtual bool HandleOnLoop(const HttpRequest& request, HttpReply& reply) = 0;

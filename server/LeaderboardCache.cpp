@@ -27,6 +27,10 @@ std::uint64_t LeaderboardCache::Hits() const {
 
 const std::string* LeaderboardCache::Find(int count) {
   if (count < 1 || count > kMaxCount) return nullptr;
+  if (_suspended.load(std::memory_order_acquire)) {
+    _misses.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
   const std::uint64_t generation = _generation.load(std::memory_order_acquire);
   ThreadCopy& copy = tCopy;
   if (copy.instance != _instance || copy.generation != generation) {
@@ -60,7 +64,7 @@ void LeaderboardCache::Keep(int count, std::uint64_t mark, std::shared_ptr<const
   for (const PlayerRecord& player : players) entry->players.insert(player.userID);
   std::lock_guard lock(_mutex);
   // A write since the store was read may be missing from these players.
-  if (_writes.load(std::memory_order_acquire) != mark) return;
+  if (_writes.load(std::memory_order_acquire) != mark || _suspended.load(std::memory_order_relaxed)) return;
   _entries[count] = std::move(entry);
 }
 
@@ -69,6 +73,17 @@ void LeaderboardCache::OnWrite(std::string_view userID, std::int64_t bestScore) 
 }
 
 void LeaderboardCache::Clear() { DropAffected({}, 0, true); }
+
+void LeaderboardCache::Suspend() {
+  _suspended.store(true, std::memory_order_release);
+  Clear();
+}
+
+void LeaderboardCache::Resume() {
+  // Clearing counts as a write, so a reply read before this is not kept.
+  Clear();
+  _suspended.store(false, std::memory_order_release);
+}
 
 void LeaderboardCache::DropAffected(std::string_view userID, std::int64_t bestScore, bool all) {
   std::lock_guard lock(_mutex);

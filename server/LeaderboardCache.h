@@ -45,6 +45,16 @@ class LeaderboardCache {
   /// Drops every reply (for example when notifications from other servers were lost).
   void Clear();
 
+  /// While other servers' writes may go unheard: drops every reply, serves none and keeps
+  /// none, so every read goes to the store.
+  void Suspend();
+
+  /// Writes are heard again: replies are kept again, but none built from a read that began
+  /// before now.
+  void Resume();
+
+  bool Suspended() const { return _suspended.load(std::memory_order_acquire); }
+
   /// Replies served from memory and built from the store, for /metrics.
   std::uint64_t Hits() const;
   std::uint64_t Misses() const { return _misses.load(std::memory_order_relaxed); }
@@ -64,6 +74,7 @@ class LeaderboardCache {
   std::array<std::shared_ptr<const Entry>, kMaxCount + 1> _entries;
   std::atomic<std::uint64_t> _generation{1};  ///< Bumped whenever an entry is dropped.
   std::atomic<std::uint64_t> _writes{0};      ///< Bumped on every write.
+  std::atomic<bool> _suspended{false};
   /// Hits are counted per thread slot, so the loops do not share one counter's cache line.
   struct alignas(64) Counter {
     std::atomic<std::uint64_t> value{0};

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include "core/Version.h"
+#include "protocol/StorePage.h"
 #include "server/FormRequest.h"
 #include "server/JsonReply.h"
 #include "server/ListenAddress.h"
+#include "server/StorePageHtml.h"
 
 namespace flarewisp::server {
 
@@ -42,6 +44,7 @@ std::string_view EndpointName(std::string_view path, bool sandbox, bool webRoot)
   }
   if (path == "/healthz") return "healthz";
   if (path == "/metrics") return "metrics";
+  if (path == StorePage::Path) return "store_page";
   if (sandbox) {
     if (path == "/graph/sandbox/login") return "graph_login";
     if (path == "/graph/me") return "graph_me";
@@ -93,12 +96,20 @@ LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVer
   }
   if (!_def.webRoot.empty()) _webRoot.emplace(_def.webRoot);
   // Other servers on the same database announce their writes; drop what they change.
-  _store.WatchWrites([this](const std::string& userID, std::int64_t bestScore) {
-    if (userID.empty())
-      _cache.Clear();
-    else
-      _cache.OnWrite(userID, bestScore);
-  });
+  _store.WatchWrites(
+      [this](const std::string& userID, std::int64_t bestScore) {
+        if (userID.empty())
+          _cache.Clear();
+        else
+          _cache.OnWrite(userID, bestScore);
+      },
+      // While their writes may go unheard, boards are read from the store, not from memory.
+      [this](bool listening) {
+        if (listening)
+          _cache.Resume();
+        else
+          _cache.Suspend();
+      });
 }
 
 LeaderboardServer::~LeaderboardServer() {
@@ -185,6 +196,14 @@ bool LeaderboardServer::Dispatch(const HttpRequest& req, HttpReply& res, bool of
       if (!only("GET")) return true;
       if (!offLoop) return false;  // drawing the picture takes a while
       _sandbox->Picture(req, res, *PictureUserID(path));
+    } else if (endpoint == "store_page") {
+      if (!only("GET")) return true;
+      if (req.Param(StorePage::IdKey) != StorePage::AppId) {
+        SendError(res, 404, "not found");
+      } else {
+        res.status = 200;
+        res.SetContent(StorePageHtml(_webRoot.has_value()), "text/html; charset=utf-8");
+      }
     } else if (endpoint == "static") {
       if (!only("GET")) return true;
       if (!offLoop) return false;  // reads files
@@ -221,7 +240,23 @@ void LeaderboardServer::ServeStatic(const HttpRequest& req, HttpReply& res) {
 
 void LeaderboardServer::Healthz(HttpReply& res) {
   _store.TopPlayers(1);  // throws StoreError when the database cannot answer
-  SendJson(res, 200, {{"status", "ok"}, {"store", _store.Kind()}, {"version", FLAREWISP_VERSION}});
+  // The database answers; a listener that lost its connection comes back within moments
+  // then (after a restart of the database, say). One that does not is worth reporting.
+  const bool listening = _store.WaitListening(std::chrono::seconds(1));
+  const Store::Health health = _store.LinkHealth();
+  if (!listening) {
+    // Still answering, from the database; but a balancer should prefer servers that can cache.
+    SendJson(res, 503,
+             {{"status", "degraded"},
+              {"store", _store.Kind()},
+              {"listener", "reconnecting"},
+              {"error", "not hearing other servers' writes; boards are read from the database until it does"},
+              {"version", FLAREWISP_VERSION}});
+    return;
+  }
+  nlohmann::json body = {{"status", "ok"}, {"store", _store.Kind()}, {"version", FLAREWISP_VERSION}};
+  if (health.hasListener) body["listener"] = "listening";
+  SendJson(res, 200, body);
 }
 
 void LeaderboardServer::ServeMetrics(HttpReply& res) {
@@ -238,6 +273,22 @@ void LeaderboardServer::ServeMetrics(HttpReply& res) {
   text += "# TYPE flarewisp_leaderboard_cache_total counter\n";
   text += fmt::format("flarewisp_leaderboard_cache_total{{result=\"hit\"}} {}\n", _cache.Hits());
   text += fmt::format("flarewisp_leaderboard_cache_total{{result=\"miss\"}} {}\n", _cache.Misses());
+  const Store::Health health = _store.LinkHealth();
+  text += "# HELP flarewisp_store_retries_total Statements run again on a new connection after a broken one.\n";
+  text += "# TYPE flarewisp_store_retries_total counter\n";
+  text += fmt::format("flarewisp_store_retries_total {}\n", health.retries);
+  if (health.hasListener) {
+    text +=
+        "# HELP flarewisp_store_listener_up Whether other servers' writes are heard now (1) or the listening "
+        "connection is being replaced (0).\n";
+    text += "# TYPE flarewisp_store_listener_up gauge\n";
+    text += fmt::format("flarewisp_store_listener_up {}\n", health.listening ? 1 : 0);
+    text +=
+        "# HELP flarewisp_store_listener_reconnects_total Times the listening connection was lost or fell silent "
+        "and was replaced.\n";
+    text += "# TYPE flarewisp_store_listener_reconnects_total counter\n";
+    text += fmt::format("flarewisp_store_listener_reconnects_total {}\n", health.listenerReconnects);
+  }
   text += "# HELP flarewisp_open_connections Client connections open now.\n";
   text += "# TYPE flarewisp_open_connections gauge\n";
   text += fmt::format("flarewisp_open_connections {}\n", _http.OpenConnections());

@@ -1,11 +1,12 @@
 #include "server/PostgresStore.h"
 
+#include <poll.h>
 #include <pqxx/pqxx>
+#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <future>
 
+#include "server/LeaderboardCache.h"
 #include "server/SchemaMigrations.h"
 
 namespace flarewisp::server {
@@ -15,6 +16,13 @@ namespace {
 constexpr const char* kFind = "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
 
 // The write and its announcement to the other servers commit together, in one round trip.
+// PostgreSQL commits notifying transactions one at a time, so only a write that can change a
+// cached list announces itself: one that changed the record at all (an unchanged record is
+// not written), and whose best score reaches the lowest of the longest list a server caches
+// (LeaderboardCache::kMaxCount places; fewer players than that: any write). Scores only rise,
+// so the last place read from this statement's snapshot is at most the committed one, never
+// above it: a concurrent write can only make this announce more often, never less.
+// A submission that changes nothing returns the record as read, raised to what was submitted.
 constexpr const char* kSubmit = R"sql(
 WITH up AS (
 INSERT INTO players AS p (user_id, user_name, best_score, games_played, best_seq)
@@ -24,11 +32,19 @@ ON CONFLICT (user_id) DO UPDATE SET
   best_seq     = CASE WHEN EXCLUDED.best_score > p.best_score THEN EXCLUDED.best_seq ELSE p.best_seq END,
   best_score   = GREATEST(p.best_score, EXCLUDED.best_score),
   games_played = GREATEST(p.games_played, EXCLUDED.games_played)
+WHERE p.user_name <> EXCLUDED.user_name OR EXCLUDED.best_score > p.best_score
+   OR EXCLUDED.games_played > p.games_played
 RETURNING user_id, user_name, best_score, games_played
 )
 SELECT user_id, user_name, best_score, games_played,
-       pg_notify('flarewisp_board_' || current_schema(), user_id || ' ' || best_score)
+       CASE WHEN best_score >= coalesce((SELECT r.best_score FROM players r
+                                         ORDER BY r.best_score DESC, r.best_seq ASC OFFSET 99 LIMIT 1), 0)
+            THEN pg_notify('flarewisp_board_' || current_schema(), user_id || ' ' || best_score) IS NULL END
 FROM up
+UNION ALL
+SELECT $1, $2, GREATEST($3, o.best_score), GREATEST($4, o.games_played), NULL
+FROM (SELECT 1) AS one LEFT JOIN players o ON o.user_id = $1
+WHERE NOT EXISTS (SELECT 1 FROM up)
 )sql";
 
 constexpr const char* kTop =
@@ -52,149 +68,180 @@ PlayerRecord ReadRecord(const pqxx::row& row) {
   return record;
 }
 
-/// Runs `body` and turns libpqxx's exceptions into StoreError, without the connection text
-/// (which may carry a password).
-template <typename Body>
-auto Guarded(const char* what, Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const pqxx::sql_error& e) {
-    throw StoreError(std::string("postgres: ") + what + ": " + e.what());
-  } catch (const pqxx::broken_connection&) {
-    throw StoreError(std::string("postgres: ") + what + ": connection lost");
-  } catch (const pqxx::failure& e) {
-    throw StoreError(std::string("postgres: ") + what + ": " + e.what());
-  }
+/// Whether `e` says the connection is gone rather than the statement wrong: the server shut
+/// down or crashed (57P01, 57P02), or the link failed (class 08).
+bool LostConnection(const pqxx::sql_error& e) {
+  const std::string& state = e.sqlstate();
+  return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02";
 }
+
+/// Whether an idle connection still looks usable: open, and nothing waiting to be read on it
+/// (an idle connection is only ever sent something when the server is closing it).
+bool LooksUsable(const pqxx::connection& db) {
+  if (!db.is_open() || db.sock() < 0) return false;
+  pollfd fd{db.sock(), POLLIN, 0};
+  return poll(&fd, 1, 0) == 0;
+}
+
+constexpr auto kLeaseWait = std::chrono::seconds(10);
 
 }  // namespace
 
+static_assert(LeaderboardCache::kMaxCount == 100, "kSubmit announces writes that reach the 100th place");
+
 struct PostgresStore::Connection {
-  explicit Connection(const std::string& url) : db(url) {}
+  explicit Connection(const std::string& info) : db(info) {}
   pqxx::connection db;
+  // libpq would print the server's notices ("terminating connection ...") as bare text on
+  // stderr, where every line is a JSON object; what matters reaches the log as store_error.
+  pqxx::quiet_errorhandler quiet{db};
 };
 
-/// Borrows one pooled connection; a broken one is replaced on return.
+/// Borrows one pooled connection, waiting a bounded time for a free one. A connection that
+/// broke is dropped and a new one opened when next needed.
 class PostgresStore::Lease {
  public:
   explicit Lease(PostgresStore& store) : _store(store) {
     std::unique_lock lock(_store._mutex);
-    _store._available.wait(lock, [&] { return !_store._idle.empty(); });
+    if (!_store._available.wait_for(lock, kLeaseWait, [&] { return !_store._idle.empty(); })) {
+      throw StoreError("postgres: every database connection stayed busy");
+    }
     _connection = std::move(_store._idle.back());
     _store._idle.pop_back();
   }
   ~Lease() {
-    if (!_connection->db.is_open()) {
-      try {
-        _connection = _store.Connect();
-      } catch (...) {
-        // Keep the closed one: libpqxx reconnects it on its next use.
-      }
-    }
     {
       std::lock_guard lock(_store._mutex);
       _store._idle.push_back(std::move(_connection));
     }
     _store._available.notify_one();
   }
-  pqxx::connection& operator*() { return _connection->db; }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+
+  /// The connection, (re)opened first when it is missing or looks broken. Throws StoreError.
+  pqxx::connection& Ready() {
+    if (!_connection || !LooksUsable(_connection->db)) {
+      _connection.reset();
+      _connection = _store.Connect();
+    }
+    return _connection->db;
+  }
+
+  void Drop() { _connection.reset(); }
 
  private:
   PostgresStore& _store;
   std::unique_ptr<Connection> _connection;
 };
 
-PostgresStore::PostgresStore(const std::string& url, int connections) : _url(url) {
-  auto first = Guarded("connect", [&] { return Connect(); });
-  Guarded("schema", [&] { return SchemaMigrations::MigratePostgres(first->db); });
+PostgresStore::PostgresStore(const std::string& url, int connections) : _connInfo(PostgresConnInfo(url)) {
+  auto first = Connect();
+  try {
+    SchemaMigrations::MigratePostgres(first->db);
+  } catch (const pqxx::broken_connection&) {
+    throw StoreError("postgres: schema: connection lost");
+  } catch (const pqxx::failure& e) {
+    throw StoreError(std::string("postgres: schema: ") + e.what());
+  }
   _idle.push_back(std::move(first));
-  for (int i = 1; i < connections; ++i) _idle.push_back(Guarded("connect", [&] { return Connect(); }));
+  for (int i = 1; i < connections; ++i) _idle.push_back(Connect());
 }
 
 PostgresStore::~PostgresStore() { StopWatching(); }
 
-namespace {
-
-/// Hands each announcement of a write to the watcher.
-class WriteReceiver final : public pqxx::notification_receiver {
- public:
-  WriteReceiver(pqxx::connection_base& connection, const std::string& channel, const Store::WriteWatcher& watcher)
-      : pqxx::notification_receiver(connection, channel), _watcher(watcher) {}
-
-  void operator()(const std::string& payload, int) override {
-    const std::size_t space = payload.rfind(' ');
-    if (space == std::string::npos) return _watcher({}, 0);
-    char* end = nullptr;
-    const long long score = std::strtoll(payload.c_str() + space + 1, &end, 10);
-    _watcher(payload.substr(0, space), score);
+template <typename Body>
+auto PostgresStore::Run(const char* what, Body&& body) {
+  Lease lease(*this);
+  for (int attempt = 0;; ++attempt) {
+    // libpqxx's errors become StoreError, without the connection text (it may carry a password).
+    std::string error;
+    try {
+      return body(lease.Ready());
+    } catch (const pqxx::broken_connection&) {
+      error = "connection lost";
+    } catch (const pqxx::sql_error& e) {
+      if (!LostConnection(e)) throw StoreError(std::string("postgres: ") + what + ": " + e.what());
+      error = e.what();
+    } catch (const pqxx::failure& e) {
+      throw StoreError(std::string("postgres: ") + what + ": " + e.what());
+    }
+    // Every statement here gives the same result when run twice, so one that met a broken
+    // connection is run again on a new one: a restarted database costs no failed request.
+    lease.Drop();
+    if (attempt > 0) throw StoreError(std::string("postgres: ") + what + ": " + error);
+    ++_retries;
   }
+}
 
- private:
-  const Store::WriteWatcher& _watcher;
-};
-
-}  // namespace
-
-void PostgresStore::WatchWrites(WriteWatcher watcher) {
+void PostgresStore::WatchWrites(WriteWatcher watcher, ListeningWatcher listening) {
   StopWatching();
-  _watching = true;
-  auto ready = std::make_shared<std::promise<void>>();
-  std::future<void> listening = ready->get_future();
-  _listener = std::thread([this, watcher = std::move(watcher), ready] { Listen(watcher, *ready); });
-  // Replies cached before the listener is in place could miss a write, so wait for it (bounded).
-  listening.wait_for(std::chrono::seconds(5));
+  std::unique_ptr<PostgresListener> listener;
+  {
+    // The listener has its own name in pg_stat_activity, so an operator can tell it apart.
+    const std::string name = "flarewisp-server listener " + std::to_string(getpid());
+    listener = std::make_unique<PostgresListener>(PostgresConnInfo(_connInfo, {{"application_name", name}}),
+                                                  std::move(watcher), std::move(listening));
+  }
+  // Replies cached before the listener hears anything could miss a write, so wait for it
+  // (bounded; until then the cache is not used).
+  listener->WaitListening(std::chrono::seconds(5));
+  std::lock_guard lock(_listenerMutex);
+  _listener = std::move(listener);
 }
 
 void PostgresStore::StopWatching() {
-  _watching = false;
-  if (_listener.joinable()) _listener.join();
+  std::shared_ptr<PostgresListener> listener;
+  {
+    std::lock_guard lock(_listenerMutex);
+    listener = std::move(_listener);
+  }
+  // Stopped here, or by a health check still holding it a moment longer.
 }
 
-void PostgresStore::Listen(WriteWatcher watcher, std::promise<void>& ready) {
-  bool missedSome = false;
-  bool told = false;
-  const auto tell = [&] {
-    if (!told) ready.set_value();
-    told = true;
-  };
-  while (_watching) {
-    try {
-      pqxx::connection connection(_url);
-      std::string channel = PostgresStore::kWriteChannel;
-      {
-        pqxx::nontransaction txn(connection);
-        channel += "_" + txn.exec("SELECT current_schema()").at(0).at(0).as<std::string>();
-      }
-      WriteReceiver receiver(connection, channel, watcher);
-      // Writes made while this listener was away are unknown: start from a clean slate.
-      if (missedSome) watcher({}, 0);
-      missedSome = true;
-      tell();
-      while (_watching) connection.await_notification(0, 200 * 1000);
-    } catch (const std::exception&) {
-      tell();
-      // Lost the database: try again shortly; the cache is cleared once back.
-      for (int i = 0; i < 5 && _watching; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+Store::Health PostgresStore::LinkHealth() const {
+  Health health;
+  health.retries = _retries.load();
+  std::lock_guard lock(_listenerMutex);
+  if (_listener) {
+    health.hasListener = true;
+    health.listening = _listener->Listening();
+    health.listenerReconnects = _listener->Reconnects();
   }
+  return health;
+}
+
+bool PostgresStore::WaitListening(std::chrono::milliseconds timeout) {
+  std::shared_ptr<PostgresListener> listener;
+  {
+    std::lock_guard lock(_listenerMutex);
+    listener = _listener;
+  }
+  return !listener || listener->WaitListening(timeout);
+}
+
+int PostgresStore::ListenerBackendPid() const {
+  std::lock_guard lock(_listenerMutex);
+  return _listener ? _listener->BackendPid() : 0;
 }
 
 std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
   try {
-    auto connection = std::make_unique<Connection>(_url);
+    auto connection = std::make_unique<Connection>(_connInfo);
     connection->db.prepare("find", kFind);
     connection->db.prepare("submit", kSubmit);
     connection->db.prepare("top", kTop);
     return connection;
   } catch (const pqxx::broken_connection&) {
     throw StoreError("postgres: cannot connect");
+  } catch (const pqxx::failure& e) {
+    throw StoreError(std::string("postgres: connect: ") + e.what());
   }
 }
 
 std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
-  Lease connection(*this);
-  return Guarded("find player", [&]() -> std::optional<PlayerRecord> {
-    pqxx::nontransaction txn(*connection);
+  return Run("find player", [&](pqxx::connection& db) -> std::optional<PlayerRecord> {
+    pqxx::nontransaction txn(db);
     const pqxx::result rows = txn.exec_prepared("find", std::string(userID));
     if (rows.empty()) return std::nullopt;
     return ReadRecord(rows[0]);
@@ -202,10 +249,9 @@ std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
 }
 
 PlayerRecord PostgresStore::Submit(const ScoreSubmission& submission) {
-  Lease connection(*this);
-  return Guarded("submit", [&] {
+  return Run("submit", [&](pqxx::connection& db) {
     // One statement in autocommit: it is committed when the reply arrives, in one round trip.
-    pqxx::nontransaction txn(*connection);
+    pqxx::nontransaction txn(db);
     const pqxx::result rows = txn.exec_prepared("submit", submission.userID, submission.userName, submission.bestScore,
                                                 submission.gamesPlayed);
     return ReadRecord(rows.at(0));
@@ -213,9 +259,8 @@ PlayerRecord PostgresStore::Submit(const ScoreSubmission& submission) {
 }
 
 std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
-  Lease connection(*this);
-  return Guarded("top players", [&] {
-    pqxx::nontransaction txn(*connection);
+  return Run("top players", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
     const pqxx::result rows = txn.exec_prepared("top", count);
     std::vector<PlayerRecord> records;
     records.reserve(rows.size());
@@ -225,36 +270,34 @@ std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
 }
 
 std::int64_t PostgresStore::PlayerCount() {
-  Lease connection(*this);
-  return Guarded("count", [&] {
-    pqxx::nontransaction txn(*connection);
+  return Run("count", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
     return txn.exec("SELECT count(*) FROM players").at(0).at(0).as<std::int64_t>();
   });
 }
 
 void PostgresStore::SeedSyntheticPlayers(std::int64_t first, std::int64_t count) {
-  Lease connection(*this);
   constexpr std::int64_t kBatch = 200000;
   for (std::int64_t from = first; from < first + count; from += kBatch) {
     const std::int64_t to = std::min(first + count, from + kBatch) - 1;
-    Guarded("seed", [&] {
-      pqxx::work txn(*connection);
+    // Seeding leaves existing ids alone, so a batch may be repeated.
+    Run("seed", [&](pqxx::connection& db) {
+      pqxx::work txn(db);
       txn.exec_params(kSeed, from, to);
       txn.commit();
       return 0;
     });
   }
-  Guarded("analyze", [&] {
-    pqxx::nontransaction txn(*connection);
+  Run("analyze", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
     txn.exec("ANALYZE players");
     return 0;
   });
 }
 
 std::string PostgresStore::TopPlayersPlan() {
-  Lease connection(*this);
-  return Guarded("plan", [&] {
-    pqxx::work txn(*connection);
+  return Run("plan", [&](pqxx::connection& db) {
+    pqxx::work txn(db);
     txn.exec("SET LOCAL enable_seqscan = off");
     const pqxx::result rows = txn.exec(
         "EXPLAIN SELECT user_id, user_name, best_score, games_played FROM players "

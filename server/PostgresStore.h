@@ -2,13 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "server/PostgresListener.h"
 #include "server/Store.h"
 
 namespace flarewisp::server {
@@ -16,6 +15,8 @@ namespace flarewisp::server {
 /// The store for deployments that outgrow one machine: PostgreSQL through libpqxx, with a
 /// fixed pool of connections. Several service instances may share one database; the
 /// achievement order comes from a database sequence, so ties rank the same on all of them.
+/// A pooled connection found broken (the database restarted, a link dropped) is replaced, and
+/// the statement, which is safe to repeat, is run once more on the new one before giving up.
 class PostgresStore final : public Store {
  public:
   /// Connects `connections` times to `url` (a libpq URI) and creates the schema if needed.
@@ -29,8 +30,10 @@ class PostgresStore final : public Store {
   std::int64_t PlayerCount() override;
   void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
   std::string Kind() const override { return "postgres"; }
-  void WatchWrites(WriteWatcher watcher) override;
+  void WatchWrites(WriteWatcher watcher, ListeningWatcher listening) override;
   void StopWatching() override;
+  Health LinkHealth() const override;
+  bool WaitListening(std::chrono::milliseconds timeout) override;
 
   /// The channel every write is announced on (followed by "_" and the schema, so boards in
   /// separate schemas stay apart), with "userID bestScore" as payload.
@@ -40,20 +43,27 @@ class PostgresStore final : public Store {
   /// that an index can serve it), for checking that it reads the index.
   std::string TopPlayersPlan();
 
+  /// The server process behind the listening connection (0 while there is none).
+  int ListenerBackendPid() const;
+
  private:
   class Lease;
   struct Connection;
 
   std::unique_ptr<Connection> Connect();
-  void Listen(WriteWatcher watcher, std::promise<void>& ready);
+  /// Runs `body` on a pooled connection, once more on a fresh one if the first was broken.
+  template <typename Body>
+  auto Run(const char* what, Body&& body);
 
-  std::string _url;
+  std::string _connInfo;
   std::mutex _mutex;
   std::condition_variable _available;
+  /// Free connections; a null one is reconnected when next borrowed.
   std::vector<std::unique_ptr<Connection>> _idle;
+  std::atomic<std::uint64_t> _retries{0};
 
-  std::atomic<bool> _watching{false};
-  std::thread _listener;
+  mutable std::mutex _listenerMutex;
+  std::shared_ptr<PostgresListener> _listener;
 };
 
 }  // namespace flarewisp::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,13 +53,37 @@ class Store {
   /// may have changed (notifications were lost, e.g. while reconnecting).
   using WriteWatcher = std::function<void(const std::string& userID, std::int64_t bestScore)>;
 
+  /// Called with false when announcements of other processes' writes may be missed from now
+  /// on (the listening connection was lost or fell silent), and with true once they are heard
+  /// again. In between, nothing cached from the store can be trusted.
+  using ListeningWatcher = std::function<void(bool listening)>;
+
   /// Starts telling `watcher` about writes made by other processes sharing the database,
   /// from a thread of the store's own. Stores that one process owns alone have nothing to
   /// report and ignore this.
-  virtual void WatchWrites(WriteWatcher watcher) { (void)watcher; }
+  virtual void WatchWrites(WriteWatcher watcher, ListeningWatcher listening) {
+    (void)watcher;
+    (void)listening;
+  }
 
-  /// Stops the watching; `watcher` is not called after this returns.
+  /// Stops the watching; the watchers are not called after this returns.
   virtual void StopWatching() {}
+
+  /// How the store's links to the database fare, for /healthz and /metrics.
+  struct Health {
+    bool hasListener = false;  ///< The store listens for other processes' writes.
+    bool listening = false;    ///< ... and hears them now.
+    std::uint64_t listenerReconnects = 0;
+    std::uint64_t retries = 0;  ///< Statements repeated on a fresh connection after a broken one.
+  };
+  virtual Health LinkHealth() const { return {}; }
+
+  /// Waits at most `timeout` for the store to hear other processes' writes; whether it does
+  /// (always, for a store without a listener).
+  virtual bool WaitListening(std::chrono::milliseconds timeout) {
+    (void)timeout;
+    return true;
+  }
 };
 
 /// Score given to synthetic player n, the same in every store.

@@ -7,10 +7,11 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-ttf-dev libpng-dev libjpeg-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
-  libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev postgresql
+  libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev libpq-dev postgresql
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev xvfb xauth wrk locales curl python3
   dpkg-dev desktop-file-utils xdotool evilwm x11-utils sqlite3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL 15 on loopback for the service's tests and benchmarks.
 #   eval "$(bash tools/postgres-test-server.sh start)"   # exports FLAREWISP_TEST_POSTGRES
+#   bash tools/postgres-test-server.sh restart           # pg_ctl restart -m fast (fault tests)
 #   bash tools/postgres-test-server.sh stop
+# FLAREWISP_PG_STATE names a state file of its own for a private cluster beside the shared one.
 # Only the export line goes to stdout; progress goes to stderr. The cluster lives in a
 # temporary folder (remembered in $STATE) and gets a random password on every start.
 set -euo pipefail
@@ -62,20 +64,28 @@ start() {
     -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
   rm -f "$root/pwfile"
 
-  port=${FLAREWISP_PG_PORT:-55432}
-  while ! port_free "$port"; do port=$((port + 1)); done
-
   cat >>"$data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
-port = $port
 unix_socket_directories = '$root/socket'
 max_connections = 400
 shared_buffers = 256MB
 CONF
 
-  log "starting on 127.0.0.1:$port"
-  as_owner "$PGBIN/pg_ctl" -D "$data" -l "$root/server.log" -w -t 60 start >/dev/null \
-    || { cat "$root/server.log" >&2; exit 1; }
+  # A port that looks free can still be taken by another program's outgoing connection (it
+  # may lie in the ephemeral range) or by a cluster starting beside this one: try the next.
+  port=${FLAREWISP_PG_PORT:-55432}
+  local started=""
+  for _ in 1 2 3 4 5 6 7 8; do
+    while ! port_free "$port"; do port=$((port + 1)); done
+    log "starting on 127.0.0.1:$port"
+    if as_owner "$PGBIN/pg_ctl" -D "$data" -l "$root/server.log" -o "-p $port" -w -t 60 start >/dev/null; then
+      started=1
+      break
+    fi
+    grep -q "could not bind\|could not create any TCP/IP sockets" "$root/server.log" || break
+    port=$((port + 1 + RANDOM % 16))
+  done
+  [ -n "$started" ] || { cat "$root/server.log" >&2; exit 1; }
 
   PGPASSWORD=$password "$PGBIN/psql" -X -q -h 127.0.0.1 -p "$port" -U "$DBUSER" -d postgres \
     -c "CREATE DATABASE $DB" >&2
@@ -105,8 +115,16 @@ stop() {
   log "stopped"
 }
 
+restart() {
+  running || { log "not running"; exit 1; }
+  as_owner "$PGBIN/pg_ctl" -D "$DATA" -l "$ROOT/server.log" -m fast -w -t 60 restart >/dev/null \
+    || { cat "$ROOT/server.log" >&2; exit 1; }
+  log "restarted"
+}
+
 case "${1:-}" in
   start) start ;;
+  restart) restart ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+  *) echo "usage: $0 start|restart|stop" >&2; exit 2 ;;
 esac

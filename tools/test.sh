@@ -1,45 +1,116 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once optimised, once under AddressSanitizer + UBSan, then
-# the web build in headless Chromium.
+# Builds everything and runs every test: once optimised, the packages, once under AddressSanitizer
+# + UBSan, a real window under Xvfb, and the web build in headless Chromium.
+#
+# Phases run side by side where they do not depend on each other. Each one writes its output to
+# build/test-logs/NAME.log; the screen shows one line as a phase starts and one as it ends, and
+# the log of a phase that failed. A phase of its own is one line below:
+#   phase NAME [DEPENDENCY...] -- COMMAND...
+# (it starts once every named phase has passed, and is skipped when one of them failed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=$(nproc)
+LOGS=$ROOT/build/test-logs
 
 bash tools/install-deps.sh
+
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
+PIDS=()
+postgres=""
+finish() {
+  # Whatever is still running (after an interrupt) stops with its children.
+  local pid
+  for pid in "${PIDS[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  if [ -n "$postgres" ]; then bash tools/postgres-test-server.sh stop >/dev/null 2>&1 || true; fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
 
 # The service's store tests also run against a PostgreSQL started on loopback for this run.
 if [ -x tools/postgres-test-server.sh ]; then
   eval "$(bash tools/postgres-test-server.sh start)"
-  trap 'bash tools/postgres-test-server.sh stop >/dev/null 2>&1 || true' EXIT
+  postgres=1
 fi
 
-run_suite() {
+configure_and_build() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$JOBS"
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+}
+run_ctest() {
+  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600)
 }
 
-echo "== optimised build"
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== packages: build, unpack into a temporary root, start from there"
-bash tools/package-test.sh build/release
-echo "== sanitizer build (ASan + UBSan)"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
+sanitizer_suite() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
+  run_ctest build/asan
+}
 
-# The desktop build opens a real window under Xvfb and takes a screenshot.
-if [ -x tools/window-smoke.sh ]; then
-  echo "== window smoke test under Xvfb"
-  bash tools/window-smoke.sh build/release
-fi
-# The keys (Esc, F11, M, Enter) typed at that window as a player would.
-if [ -x tools/window-keys.sh ]; then
-  echo "== keys at the window under Xvfb"
-  bash tools/window-keys.sh build/release
-fi
+phase() {
+  local name=$1 deps=()
+  shift
+  while [ "$1" != -- ]; do deps+=("$1"); shift; done
+  shift
+  (
+    set +e
+    for dep in "${deps[@]}"; do
+      while [ ! -f "$LOGS/$dep.status" ]; do sleep 1; done
+      if [ "$(cat "$LOGS/$dep.status")" != 0 ]; then
+        echo "== $name skipped: $dep failed"
+        echo skipped >"$LOGS/$name.status"
+        exit 0
+      fi
+    done
+    echo "== $name started (log: build/test-logs/$name.log)"
+    local started=$SECONDS
+    (set -e; "$@") >"$LOGS/$name.log" 2>&1 </dev/null
+    local status=$?
+    if [ $status -eq 0 ]; then
+      echo "== $name passed in $((SECONDS - started)) s"
+    else
+      {
+        echo "== $name FAILED (exit $status) after $((SECONDS - started)) s; the end of build/test-logs/$name.log:"
+        tail -n 150 "$LOGS/$name.log" | sed "s/^/[$name] /"
+      } >&2
+    fi
+    echo $status >"$LOGS/$name.status"
+  ) &
+  PIDS+=($!)
+}
+
+# Each phase in its own process group, so that an interrupt stops its builds and tests too.
+set -m
+SECONDS=0
+
+# Three independent trees: optimised, sanitizer, web.
+phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase asan -- sanitizer_suite
+phase web-build -- bash tools/web-build.sh
+# The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
+phase fuzz -- bash tools/test-fuzz.sh
+
+# What the optimised build makes possible.
+phase release-tests release-build -- run_ctest build/release
+# The packages: built, unpacked into a temporary root, started from there.
+phase packages release-build -- bash tools/package-test.sh build/release
+# The desktop build opens a real window under Xvfb and takes a screenshot; then the keys (Esc,
+# F11, M, Enter) typed at that window as a player would.
+phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
 # The web build in headless Chromium, served by the service built above.
-echo "== web build in a browser"
-bash tests/web/run.sh
-echo "all tests passed"
+phase web-tests release-build web-build -- bash tests/web/run.sh
+
+failed=()
+for pid in "${PIDS[@]}"; do wait "$pid" || true; done
+PIDS=()
+for status in "$LOGS"/*.status; do
+  name=$(basename "$status" .status)
+  [ "$(cat "$status")" = 0 ] || failed+=("$name")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]} (logs in build/test-logs/) after ${SECONDS} s" >&2
+  exit 1
+fi
+echo "all tests passed in ${SECONDS} s"

@@ -207,6 +207,14 @@ build_game() {
 }
 
 SECONDS=0
+# One build at a time owns build/web-deps, build/web-cmake and build/web (two at once corrupt
+# each other's libraries); the browser tests hold the lock shared while they serve build/web.
+mkdir -p "$ROOT/build"
+exec 9>"$ROOT/build/web-build.lock"
+if ! flock -n 9; then
+  log "waiting for another web build (or its browser tests) to finish"
+  flock 9
+fi
 install_packages
 install_node_modules
 enable_sources

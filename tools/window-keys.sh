@@ -2,8 +2,8 @@
 # Opens the desktop build's real window under Xvfb, checks its title, class and icon, and types at
 # it as a player would: M (music off), Esc (closes the settings page that is open), F11 (full
 # screen, then back), Esc on the main menu (asks before quitting) and Enter (quits). Passes when
-# the game quit by that answer, stored the music switch, and filled the screen after F11 with a
-# 9:16 game area between bars.
+# the game quit by that answer, the screen opened with --show-panel stored nothing, a timed run
+# stored its music switch, and the screen after F11 held a 9:16 game area between bars.
 # Usage: tools/window-keys.sh BUILD_DIR
 set -euo pipefail
 TOOLS=$(cd "$(dirname "$0")" && pwd)
@@ -61,6 +61,10 @@ wait "$game" || fail "the game's exit status was $?"
 [ "$full" = "${screen_w}x${screen_h}" ] || fail "after F11 the window was $full, not the screen's ${screen_w}x${screen_h}"
 echo "window-keys: full screen was $full"
 
+# A screen opened for looking at it writes nothing where the game keeps its data.
+stored=$(find "$WORK/data" -type f 2>/dev/null | head -1)
+[ -z "$stored" ] || fail "--show-panel wrote $stored"
+
 # Full screen again, on a timed run that ends with a screenshot: the game keeps its 9:16 area.
 # (A timed run draws as fast as it can; its frames leave room for the key to arrive first.)
 "$GAME" --frames 400 --screenshot "$WORK/full.png" >"$WORK/game2.log" 2>&1 &
@@ -74,6 +78,7 @@ done
 xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.3
 xdotool key F11
+xdotool key m
 wait "$game" || fail "the timed run failed: $(cat "$WORK/game2.log")"
 game=""
 PLAY
@@ -81,14 +86,14 @@ PLAY
 export -n DISPLAY
 timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$WORK/play.sh" "$GAME" "$WORK"
 
-# The music switch went through the settings: its preference is stored off.
+# The timed run's M went through the settings: its preference is stored off.
 prefs=$(find "$WORK/data" -name '*.sqlite*' -o -name '*.db' | grep -v -e '-wal$' -e '-shm$' | head -1)
 [ -n "$prefs" ] || { echo "window-keys: no preferences were stored" >&2; exit 1; }
 python3 - "$prefs" <<'PY'
 import sqlite3, sys
 row = sqlite3.connect(sys.argv[1]).execute("SELECT value FROM prefs WHERE key = 'MusicOn'").fetchone()
 if row is None or int(row[0]) != 0:
-    sys.exit(f"window-keys: MusicOn is {row}, not 0 after M")
+    sys.exit(f"window-keys: MusicOn is {row}, not 0 after M in the timed run")
 PY
 # The full-screen picture: as large as the screen, dark bars beside a 9:16 game area.
 PYTHONPATH=$TOOLS PYTHONDONTWRITEBYTECODE=1 python3 - "$WORK/full.png" <<'PY'

@@ -52,7 +52,7 @@ struct ColorPhase {
 void InterfaceManager::OnCreated() { S().instance = this; }
 
 void InterfaceManager::OnFirstFrame() {
-  GameManager::OnNewHighScoreRecorded.Subscribe([this] { GameManager_OnNewHighScoreRecorded(); });
+  GameManager::OnNewHighScoreRecorded->Subscribe([this] { GameManager_OnNewHighScoreRecorded(); });
 
   if (_RestartButton)
     _RestartButton->onClick.Subscribe([] {

@@ -6,6 +6,7 @@
 #include "game/GameManager.h"
 #include "game/PlayerPalette.h"
 #include "platform/GameObject.h"
+#include "platform/SceneStatic.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -53,8 +54,8 @@ Routine PaletteTileFeedback::ShowMessage() {
   c.a = 1;
   message->SetColor(c);
   // A tap on another tile restarts the wait: the newest message is the one that stays.
-  static std::uint64_t latest = 0;
-  const std::uint64_t mine = ++latest;
+  static SceneStatic<std::uint64_t> latest{0};
+  const std::uint64_t mine = latest = latest + 1;
   for (float t = 0; t < MessageSeconds; t += Time::unscaledDeltaTime()) co_await NextFrame{};
   for (float t = 0; t < MessageFadeSeconds && mine == latest; t += Time::unscaledDeltaTime()) {
     c.a = 1 - t / MessageFadeSeconds;

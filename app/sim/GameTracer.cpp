@@ -71,7 +71,7 @@ void GameTracer::BeforeScene(Engine& engine) {
 }
 
 void GameTracer::AfterScene() {
-  _stateSub = GameManager::OnGameStateChanged.Subscribe([this](GameState s) {
+  _stateSub = GameManager::OnGameStateChanged->Subscribe([this](GameState s) {
     if (s == GameState::Dead) ++_deaths;
     if (!tracing()) return;
     Write(Line("state").Str("value", StateName(s)));
@@ -79,16 +79,16 @@ void GameTracer::AfterScene() {
       Write(Line("death").Num("score", GameManager::Score()).Num("highScore", GameManager::HighScore()));
     }
   });
-  _stageSub = GameManager::OnScoreStageChanged.Subscribe([this](int stage) {
+  _stageSub = GameManager::OnScoreStageChanged->Subscribe([this](int stage) {
     if (tracing()) Write(Line("stage").Int("value", stage));
   });
-  _highScoreSub = GameManager::OnNewHighScoreRecorded.Subscribe([this] {
+  _highScoreSub = GameManager::OnNewHighScoreRecorded->Subscribe([this] {
     if (tracing()) Write(Line("highscore_announced"));
   });
-  _paletteSub = GameManager::OnPlayerPaletteChanged.Subscribe([this](const PlayerPalette* palette) {
+  _paletteSub = GameManager::OnPlayerPaletteChanged->Subscribe([this](const PlayerPalette* palette) {
     if (tracing()) Write(Line("palette").Str("name", palette ? palette->name() : std::string()));
   });
-  _launchSub = TouchInput::OnLaunched.Subscribe([this](Vector2 force, float intensityBefore) {
+  _launchSub = TouchInput::OnLaunched->Subscribe([this](Vector2 force, float intensityBefore) {
     ++_launches;
     if (!tracing()) return;
     TraceLine line = Line("launch");
@@ -158,11 +158,11 @@ void GameTracer::Detach() {
   Preferences::SetWriteObserver({});
   AdObserver::Observe({});
   if (_subscribed) {
-    GameManager::OnGameStateChanged.Unsubscribe(_stateSub);
-    GameManager::OnScoreStageChanged.Unsubscribe(_stageSub);
-    GameManager::OnNewHighScoreRecorded.Unsubscribe(_highScoreSub);
-    GameManager::OnPlayerPaletteChanged.Unsubscribe(_paletteSub);
-    TouchInput::OnLaunched.Unsubscribe(_launchSub);
+    GameManager::OnGameStateChanged->Unsubscribe(_stateSub);
+    GameManager::OnScoreStageChanged->Unsubscribe(_stageSub);
+    GameManager::OnNewHighScoreRecorded->Unsubscribe(_highScoreSub);
+    GameManager::OnPlayerPaletteChanged->Unsubscribe(_paletteSub);
+    TouchInput::OnLaunched->Unsubscribe(_launchSub);
     _subscribed = false;
   }
 }

@@ -4,7 +4,10 @@
 #      (wrk as fast as it can) and paced (each connection asks every 10 ms);
 #   2. 10 000 idle kept-alive connections held open while 64 honest connections read;
 #   3. 1 000 slow-loris clients trickling one header byte every 2 s while 64 honest ones read;
-#   4. inserts from 500 logged-in players, every reply after its commit.
+#   4. inserts from 500 logged-in players, every reply after its commit;
+#   5. what an idle kept-alive connection costs the service (resident memory added by 10 000 of
+#      them, each after one request, divided by 10 000);
+#   6. the paced 1 000 connections again over HTTPS (TLS 1.3, a self-signed certificate).
 #
 #   bash bench/server/goals.sh [BUILD_DIR] [PLAYERS]     (default build/release, 1000000)
 #
@@ -43,7 +46,7 @@ start_server() {
   "$SERVER" --listen "127.0.0.1:$PORT" --db "sqlite:$WORK/fw.sqlite3" --token-secret-file "$WORK/secret" \
     --social-sandbox "$@" 2>"$WORK/server.log" &
   SERVER_PID=$!
-  for _ in $(seq 100); do curl -sf "$BASE/healthz" >/dev/null 2>&1 && return; sleep 0.1; done
+  for _ in $(seq 100); do curl -skf "${HEALTH:-$BASE/healthz}" >/dev/null 2>&1 && return; sleep 0.1; done
   echo "server did not start" >&2; cat "$WORK/server.log" >&2; exit 1
 }
 stop_server() { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; SERVER_PID=""; }
@@ -82,8 +85,12 @@ start_holder() {
 
 # Idle players keep their connection; the keep-alive time-out is raised so they stay for the run.
 start_server --keep-alive-timeout 60
+curl -sf -d count=10 "$TOP" >/dev/null
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$SERVER_PID/status"; }
+rss_before=$(rss)
 start_holder hold.log --idle 10000 --seconds 25
 sleep 1
+rss_after=$(rss)
 open=$(curl -s "$BASE/metrics" | awk '/^flarewisp_open_connections/ {print $2}')
 read -r rps p50 p99 err < <(measure 64 "$HERE/leaderboards-paced.lua" "$TOP")
 row "top ten, 64 connections every 10 ms, beside 10 000 idle ($open open)" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
@@ -92,6 +99,8 @@ row "top ten, 64 connections saturated, beside 10 000 idle" "$rps req/s, p50 $p5
 wait "$HOLD_PID" || true
 HOLD_PID=""
 row "idle connections" "$(tail -1 "$WORK/hold.log" | sed 's/^hold-connections: //')"
+row "memory of an idle kept-alive connection" \
+  "$(awk -v a="$rss_after" -v b="$rss_before" 'BEGIN {printf "%.2f KiB (%d MiB resident with 10 000, %d MiB before)", (a - b) / 10000, a / 1024, b / 1024}')"
 stop_server
 
 start_server
@@ -118,6 +127,14 @@ with open(sys.argv[2], "w") as out:
 PY
 read -r rps p50 p99 err < <(measure 64 "$HERE/insert.lua" "$BASE/flare_wisp/api/insert.php")
 row "inserts, 64 connections, 500 players" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+stop_server
+
+# The paced 1 000 connections over HTTPS.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout "$WORK/key.pem" -out "$WORK/cert.pem" >/dev/null 2>&1
+HEALTH=https://127.0.0.1:$PORT/healthz start_server --tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem"
+read -r rps p50 p99 err < <(measure 1000 "$HERE/leaderboards-paced.lua" "https://127.0.0.1:$PORT/flare_wisp/api/leaderboards.php")
+row "top ten over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 stop_server
 
 echo "players $PLAYERS, wrk -t$WRK_THREADS -d$DURATION, plain HTTP on loopback, SQLite, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

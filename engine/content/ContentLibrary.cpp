@@ -1,7 +1,10 @@
 // Generated content, made on first request (or ahead, on worker threads) and kept for the life
-// of the process. The makers are pure functions of the name, so where one runs changes nothing.
+// of the process. The makers are pure functions of the name, so where one runs changes nothing,
+// and a sprite or clip never changes once made: every engine of the process shares them, and the
+// store's lock is only held while it is asked.
 #include <future>
 #include <map>
+#include <mutex>
 
 #include "engine/content/IconSprites.h"
 #include "engine/content/MusicLoop.h"
@@ -49,10 +52,12 @@ AudioClipRef MakeClip(const std::string& name) {
 
 template <typename Ref>
 struct Store {
+  std::mutex mutex;
   std::map<std::string, Ref, std::less<>> made;
   std::map<std::string, std::future<Ref>, std::less<>> coming;
 
   Ref Get(const std::string& name, Ref (*make)(const std::string&)) {
+    std::lock_guard lock(mutex);
     auto& r = made[name];
     if (r) return r;
     if (auto it = coming.find(name); it != coming.end()) {
@@ -64,10 +69,12 @@ struct Store {
     return r;
   }
   void Prepare(std::initializer_list<const char*> names, Ref (*make)(const std::string&)) {
+    std::lock_guard lock(mutex);
     for (const char* n : names)
       if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(kLaunch, make, std::string(n)));
   }
   void Finish() {
+    std::lock_guard lock(mutex);
     for (auto& [name, ref] : coming) made[name] = ref.get();
     coming.clear();
   }

@@ -8,14 +8,13 @@ HeadlessRuntime::HeadlessRuntime(const HeadlessSettings& settings, EngineConfig 
   config.screenWidth = settings.screenWidth;
   config.screenHeight = settings.screenHeight;
   _engine = std::make_unique<Engine>(config, std::move(clock), std::move(backend));
-  _previousOutput = Audio::output();
-  Audio::SetOutput(&_audio);
+  _audio.SetTimes(&_engine->times());
+  _engine->SetAudioOutput(&_audio);
 }
 
 HeadlessRuntime::~HeadlessRuntime() {
   // The scene goes first: its players may still stop their loops on the way out.
   _engine.reset();
-  if (Audio::output() == &_audio) Audio::SetOutput(_previousOutput);
 }
 
 std::uint64_t HeadlessRuntime::RunFrames(std::uint64_t n) {

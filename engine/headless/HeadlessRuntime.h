@@ -34,5 +34,4 @@ class HeadlessRuntime {
   ManualClock* _clock = nullptr;
   HeadlessBackend* _backend = nullptr;
   std::unique_ptr<Engine> _engine;
-  AudioOutput* _previousOutput = nullptr;
 };

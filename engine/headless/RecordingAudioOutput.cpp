@@ -8,9 +8,10 @@ void RecordingAudioOutput::PlayOneShot(const AudioClip& clip, float volume) {
   ++_playCount;
   if (!_keepPlays) return;
   Play p{clip.name, std::clamp(volume, 0.0f, 1.0f), 0, 0};
-  if (Engine::HasCurrent()) {
-    p.time = Engine::Current().times().time;
-    p.frame = Engine::Current().times().frameCount;
+  const FrameTimes* times = _times ? _times : Engine::HasCurrent() ? &Engine::Current().times() : nullptr;
+  if (times) {
+    p.time = times->time;
+    p.frame = times->frameCount;
   }
   _plays.push_back(std::move(p));
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FrameClock.h"
 #include "platform/Audio.h"
 
 /// An audio output that plays nothing and remembers what it was asked to play.
@@ -16,6 +17,10 @@ class RecordingAudioOutput : public AudioOutput {
     double time = 0;
     std::uint64_t frame = 0;
   };
+
+  /// The clocks a play is stamped with (the engine this output serves); without them, those of
+  /// the calling thread's engine.
+  void SetTimes(const FrameTimes* times) { _times = times; }
 
   void PlayOneShot(const AudioClip& clip, float volume) override;
   void StartLoop(const void* owner, const AudioClip& clip, float volume) override;
@@ -43,4 +48,5 @@ class RecordingAudioOutput : public AudioOutput {
   std::vector<Loop> _loops;
   std::uint64_t _playCount = 0;
   bool _keepPlays = true;
+  const FrameTimes* _times = nullptr;
 };

@@ -21,7 +21,7 @@ Collider2D::~Collider2D() {
 }
 
 void Collider2D::OnAttached() {
-  _world = &Engine::Current().physics();
+  _world = &engine().physics();
   _attached = true;
   _world->Register(*this);
   AttachFixture();

@@ -39,7 +39,7 @@ Rigidbody2D::~Rigidbody2D() {
 
 void Rigidbody2D::OnAttached() {
   ++gameObject()._bodies;
-  _world = &Engine::Current().physics();
+  _world = &engine().physics();
   _detached = false;
   b2BodyDef def;
   def.type = ToBox2D(_type);
@@ -170,6 +170,6 @@ bool Rigidbody2D::IsSleeping() const { return _body && !_body->IsAwake(); }
 Vector2 Rigidbody2D::interpolatedPosition() const {
   Vector2 now = transform().position().XY();
   if (now != _stepPose) return now;
-  float alpha = Engine::HasCurrent() ? Engine::Current().interpolationAlpha() : 1.0f;
+  float alpha = isAttached() ? engine().interpolationAlpha() : 1.0f;
   return _previousPose + (_stepPose - _previousPose) * alpha;
 }

@@ -12,6 +12,7 @@
 #include "engine/DeferredAudioOutput.h"
 #include "engine/Engine.h"
 #include "engine/content/AppIcon.h"
+#include "engine/sdl/DeviceProbe.h"
 #include "engine/sdl/FrameStats.h"
 #include "engine/sdl/SdlAudioOutput.h"
 #include "engine/sdl/SdlBackend.h"
@@ -132,6 +133,14 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+  constexpr const char* kNoDisplay =
+      "flarewisp: no display available; run it in a desktop session, or with "
+      "SDL_VIDEODRIVER=offscreen for a headless run\n";
+  // Without a named display SDL's probes only add the display libraries' noise to this line.
+  if (!DisplayNamed()) {
+    std::fputs(kNoDisplay, stderr);
+    return 1;
+  }
   SdlSession sdl;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr,
@@ -146,9 +155,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   const char* requested = SDL_getenv("SDL_VIDEODRIVER");
   bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
   if (headless && !(requested && *requested)) {
-    std::fprintf(stderr,
-                 "flarewisp: no display available; run it in a desktop session, or with "
-                 "SDL_VIDEODRIVER=offscreen for a headless run\n");
+    std::fputs(kNoDisplay, stderr);
     return 1;
   }
   // Headless, the window's pixels stay in memory: no GL context just to hold a framebuffer.
@@ -156,7 +163,12 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   // The audio device opens while the window and renderer start (where there is no sound card,
   // a driver can take a tenth of a second to give up); no device means silence, never a failure.
   // Started after the last hint is set, and destroyed before SDL shuts down.
-  DeferredAudioOutput audio([] {
+  // Where there is no sound card nor sound server, one line says so instead of the sound
+  // library's own complaints.
+  const bool sound = SoundDeviceLikely();
+  if (!sound) std::fputs("flarewisp: no sound device found; playing without sound\n", stderr);
+  DeferredAudioOutput audio([sound] {
+    if (!sound) return std::unique_ptr<AudioOutput>();
     std::unique_ptr<AudioOutput> device = SdlAudioOutput::Open();
     // SDL keeps per-thread data (its error text) for a thread it did not start: freed here.
     SDL_TLSCleanup();

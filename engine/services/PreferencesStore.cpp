@@ -56,8 +56,10 @@ struct Store {
   std::unordered_map<std::string, Cached> cache;
 };
 
+// One per thread: an engine on a thread of its own opens its own (the simulator's parallel runs
+// each their folder), and the game's one thread has one.
 Store& TheStore() {
-  static Store store;
+  thread_local Store store;
   return store;
 }
 
@@ -297,6 +299,20 @@ bool Preferences::Open(const std::string& directory) {
   store.db = std::move(db);
   store.path = path;
   return true;
+}
+
+bool Preferences::OpenReadOnly(const std::string& directory) {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  store.db.reset();
+  store.path.clear();
+  store.cache.clear();
+  const std::string path = (fs::path(directory) / FileName).string();
+  std::error_code ec;
+  DbHandle memory = OpenMemory();
+  const bool read = memory && fs::is_regular_file(path, ec) && CopyReadable(path, memory.get()) >= 0;
+  store.db = std::move(memory);
+  return read;
 }
 
 void Preferences::Close() {

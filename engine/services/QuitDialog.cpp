@@ -30,9 +30,7 @@ void QuitDialog::Build() {
   OverlayWidgets::AddLabel(card, "Title", "Leave the game?", 72, {0, 170}, {800, 100}, Color::White(), true);
   Button& quit = OverlayWidgets::AddButton(card, "Quit", "Quit", {0, -40}, {640, 120}, kQuit);
   quit.gameObject().AddComponent<KeyShortcut>("confirm");
-  quit.onClick.Subscribe([] {
-    if (Engine::HasCurrent()) Engine::Current().RequestQuit();
-  });
+  quit.onClick.Subscribe([&engine = card.scene().engine()] { engine.RequestQuit(); });
   Button& stay =
       OverlayWidgets::AddButton(card, "Keep Playing", "Keep playing", {0, -190}, {640, 120}, {1, 1, 1, 0.12f});
   stay.gameObject().AddComponent<KeyShortcut>("back");

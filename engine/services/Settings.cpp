@@ -29,7 +29,7 @@ const std::map<std::string, std::string>& Defaults() {
   static const std::map<std::string, std::string> d{
       {Settings::LeaderboardBase, "https://127.0.0.1:8443/flare_wisp/api"},
       {Settings::GraphEndpoint, "https://127.0.0.1:8443/graph"},
-      {Settings::StoreHost, "127.0.0.1:8080"},
+      {Settings::StoreHost, "https://127.0.0.1:8443"},  // the local service's own page
       {Settings::AdGameId, "1000001"},
       {Settings::AdFillDelay, "2"},
       {Settings::AdFailureRate, "0"},

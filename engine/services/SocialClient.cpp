@@ -22,9 +22,9 @@ using Session = SocialSession::Tokens;
 SocialSession& S() { return Engine::Current().social(); }
 
 // How the host program answers the login dialog (tests, the simulator): set before the scene
-// is built, so it belongs to the program rather than to one engine.
+// is built, so it belongs to the thread that runs the engine rather than to the engine.
 SocialClient::LoginChooser& Chooser() {
-  static SocialClient::LoginChooser chooser;
+  thread_local SocialClient::LoginChooser chooser;
   return chooser;
 }
 

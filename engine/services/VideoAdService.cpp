@@ -13,7 +13,7 @@ VideoAdStandIn& Ads() { return Engine::Current().ads(); }
 // The host program's observer of every outcome (the simulator's trace): it belongs to the
 // program, not to one engine, so it is set before the scene is built and outlives it.
 std::function<void(const std::string&, AdResult)>& Observer() {
-  static std::function<void(const std::string&, AdResult)> observer;
+  thread_local std::function<void(const std::string&, AdResult)> observer;  // the host's, per thread
   return observer;
 }
 }  // namespace

@@ -77,7 +77,7 @@ std::vector<std::string> OriginSettings() {
   std::free(origin);
   if (base.empty() || base == "null") return {};
   return {std::string(Settings::LeaderboardBase) + "=" + base + "/flare_wisp/api",
-          std::string(Settings::GraphEndpoint) + "=" + base + "/graph"};
+          std::string(Settings::GraphEndpoint) + "=" + base + "/graph", std::string(Settings::StoreHost) + "=" + base};
 }
 
 }  // namespace

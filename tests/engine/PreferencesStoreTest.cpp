@@ -126,6 +126,30 @@ TEST_F(PreferencesStore, ReopeningKeepsEveryValue) {
   EXPECT_EQ(Preferences::GetString("UserID", ""), "10222");
 }
 
+TEST_F(PreferencesStore, AReadOnlyOpeningServesTheStoredValuesAndWritesNothingBack) {
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  Preferences::SetInt("HighScore", 812);
+  Preferences::SetString("Palette", "Ember");
+  Preferences::Close();
+  const std::string before = ReadAll(File());
+
+  EXPECT_TRUE(Preferences::OpenReadOnly(_dir.string()));
+  EXPECT_FALSE(Preferences::IsOpen()) << "no file store is open";
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), 812);
+  EXPECT_EQ(Preferences::GetString("Palette", ""), "Ember");
+  Preferences::SetInt("HighScore", 900);  // kept in memory for this run
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), 900);
+  Preferences::Close();
+  EXPECT_EQ(ReadAll(File()), before);
+
+  ASSERT_TRUE(Preferences::Open(_dir.string()));
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), 812);
+  Preferences::Close();
+  EXPECT_FALSE(Preferences::OpenReadOnly((_dir / "nothing-here").string())) << "no store to read";
+  EXPECT_FALSE(fs::exists(_dir / "nothing-here")) << "and none made";
+  EXPECT_EQ(Preferences::GetInt("HighScore", 0), 0);
+}
+
 TEST_F(PreferencesStore, OpenCreatesMissingFolders) {
   _dir /= "nested/deeper";
   ASSERT_TRUE(Preferences::Open(_dir.string()));

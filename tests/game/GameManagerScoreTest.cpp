@@ -17,8 +17,8 @@ class ScoreSetter : public ::testing::Test {
   void SetUp() override {
     scene = std::make_unique<GameTestScene>();
     scene->Frame();
-    GameManager::OnScoreStageChanged.Subscribe([this](int s) { stages.push_back(s); });
-    GameManager::OnNewHighScoreRecorded.Subscribe([this] { ++announcements; });
+    GameManager::OnScoreStageChanged->Subscribe([this](int s) { stages.push_back(s); });
+    GameManager::OnNewHighScoreRecorded->Subscribe([this] { ++announcements; });
   }
   std::unique_ptr<GameTestScene> scene;
   std::vector<int> stages;
@@ -101,7 +101,7 @@ TEST(ScoreAnnouncement, StoredHighScoreBelowFiftyWaitsForFifty) {
   Preferences::SetInt("HighScore", 40);
   scene.Frame();
   int announcements = 0;
-  GameManager::OnNewHighScoreRecorded.Subscribe([&] { ++announcements; });
+  GameManager::OnNewHighScoreRecorded->Subscribe([&] { ++announcements; });
   Access::SetScore(45);
   EXPECT_EQ(GameManager::HighScore(), 45.0f);
   EXPECT_EQ(announcements, 0);
@@ -116,7 +116,7 @@ TEST(ScoreAnnouncement, StoredHighScoreIsPassedBeforeAnnouncing) {
   Preferences::SetInt("HighScore", 120);
   scene.Frame();
   int announcements = 0;
-  GameManager::OnNewHighScoreRecorded.Subscribe([&] { ++announcements; });
+  GameManager::OnNewHighScoreRecorded->Subscribe([&] { ++announcements; });
   Access::SetScore(120);
   EXPECT_EQ(announcements, 0);
   Access::SetScore(120.25f);

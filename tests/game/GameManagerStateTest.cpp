@@ -8,6 +8,7 @@
 #include "level/ObstacleManager.h"
 #include "level/ScreenColliders.h"
 #include "platform/Preferences.h"
+#include "platform/Settings.h"
 #include "player/Player.h"
 #include "player/TouchInput.h"
 #include "support/GameManagerTestAccess.h"
@@ -94,7 +95,7 @@ TEST_F(GameManagerState, PalettesAreComparedByIdentity) {
   const PlayerPalette& a = PaletteRecords::AddPlayerPalette("A", same);
   const PlayerPalette& b = PaletteRecords::AddPlayerPalette("B", same);
   std::vector<const PlayerPalette*> raised;
-  GameManager::OnPlayerPaletteChanged.Subscribe([&](const PlayerPalette* p) {
+  GameManager::OnPlayerPaletteChanged->Subscribe([&](const PlayerPalette* p) {
     // Subscribers read the new value.
     EXPECT_EQ(GameManager::PlayerPalette(), p);
     raised.push_back(p);
@@ -111,7 +112,7 @@ TEST_F(GameManagerState, PalettesAreComparedByIdentity) {
 TEST_F(GameManagerState, EnvironmentPaletteRaisesOnChange) {
   const EnvironmentPalette& e = PaletteRecords::AddEnvironmentPalette("DefaultEnvironmentPalette");
   int raised = 0;
-  GameManager::OnEnvironmentPaletteChanged.Subscribe([&](const EnvironmentPalette* p) {
+  GameManager::OnEnvironmentPaletteChanged->Subscribe([&](const EnvironmentPalette* p) {
     EXPECT_EQ(p, &e);
     ++raised;
   });
@@ -123,7 +124,7 @@ TEST_F(GameManagerState, EnvironmentPaletteRaisesOnChange) {
 TEST_F(GameManagerState, GameStateRaisesOnChangeAndDeathPlaysItsSound) {
   PlayedSounds sounds;
   std::vector<GameState> raised;
-  GameManager::OnGameStateChanged.Subscribe([&](GameState s) { raised.push_back(s); });
+  GameManager::OnGameStateChanged->Subscribe([&](GameState s) { raised.push_back(s); });
   Access::SetGameState(GameState::Playing);
   Access::SetGameState(GameState::Playing);
   Access::SetGameState(GameState::Dead);
@@ -165,8 +166,8 @@ TEST(GameManagerStatics, ClassWideStateLastsOneScene) {
     EXPECT_EQ(GameManager::ScoreStage(), 1);
     EXPECT_EQ(GameManager::Coins(), 0);
     EXPECT_EQ(GameManager::UpwardScoreMultiplier(), 1.0f);
-    EXPECT_FALSE(GameManager::OnPlayerPaletteChanged.HasSubscribers());
-    EXPECT_FALSE(TouchInput::OnLaunched.HasSubscribers());
+    EXPECT_FALSE(GameManager::OnPlayerPaletteChanged->HasSubscribers());
+    EXPECT_FALSE(TouchInput::OnLaunched->HasSubscribers());
     EXPECT_EQ(ObstacleManager::NextY(), 0.0f);
     EXPECT_EQ(ScreenColliders::Size(), Vector2{});
   };
@@ -176,14 +177,14 @@ TEST(GameManagerStatics, ClassWideStateLastsOneScene) {
     Access::SetScore(300);
     GameManager::SetCoins(9);
     GameManager::SetUpwardScoreMultiplier(3);
-    TouchInput::OnLaunched.Subscribe([](Vector2, float) {});
+    TouchInput::OnLaunched->Subscribe([](Vector2, float) {});
     ObstacleManager::AddSpace(4);
   }
   SCOPED_TRACE("after the scene ended");
   expectFresh();
   // Class-wide state set with no scene running is gone once a new scene starts.
   GameManager::SetUpwardScoreMultiplier(5);
-  TouchInput::OnLaunched.Subscribe([](Vector2, float) {});
+  TouchInput::OnLaunched->Subscribe([](Vector2, float) {});
   ObstacleManager::AddSpace(2);
   Engine engine;
   SCOPED_TRACE("in a new scene");
@@ -205,3 +206,21 @@ TEST(PlayerPaletteRecord, FreshRecordHasTheDefaults) {
 }
 
 }  // namespace
+
+TEST(GameManagerRatingURL, OpensTheGamesStorePageOnTheConfiguredHost) {
+  struct Case {
+    const char* host;  // nullptr: the default
+    const char* url;
+  } cases[] = {
+      {nullptr, "https://127.0.0.1:8443/store/apps/details?id=com.quillforge.FlareWisp"},
+      {"https://games.example:9443/", "https://games.example:9443/store/apps/details?id=com.quillforge.FlareWisp"},
+      {"store.example", "http://store.example/store/apps/details?id=com.quillforge.FlareWisp"},
+      {"127.0.0.1:8080", "http://127.0.0.1:8080/store/apps/details?id=com.quillforge.FlareWisp"},
+  };
+  for (const Case& c : cases) {
+    Settings::ResetToDefaults();
+    if (c.host) Settings::Set(Settings::StoreHost, c.host);
+    EXPECT_EQ(GameManager::RatingURL(), c.url) << (c.host ? c.host : "default");
+  }
+  Settings::ResetToDefaults();
+}

@@ -56,7 +56,7 @@ TEST_F(ScoredScene, DrumsComeInAsTheClimbSpeedsUpAndLeaveWhenTheRunEnds) {
 
 TEST_F(ScoredScene, ANewBestEarnsAFanfare) {
   PlayedSounds sounds;
-  GameManager::OnNewHighScoreRecorded.Raise();
+  GameManager::OnNewHighScoreRecorded->Raise();
   ASSERT_FALSE(sounds.plays().empty());
   EXPECT_EQ(sounds.plays().back().clip->name, "high_score");
   EXPECT_FLOAT_EQ(sounds.plays().back().volume, 1);

@@ -30,7 +30,7 @@ class RunFlow : public ::testing::Test {
 
 TEST_F(RunFlow, StartPlayingStartsOnce) {
   int changes = 0;
-  GameManager::OnGameStateChanged.Subscribe([&](GameState) { ++changes; });
+  GameManager::OnGameStateChanged->Subscribe([&](GameState) { ++changes; });
   GameManager::StartPlaying();
   GameManager::StartPlaying();
   EXPECT_EQ(GameManager::GameState(), GameState::Playing);
@@ -112,7 +112,7 @@ TEST_F(RunFlow, RateOpensTheStorePage) {
   });
   GameManager::Rate();
   AppServices::SetOpenURLHandler({});
-  EXPECT_EQ(opened.rfind("http://", 0), 0u);
+  EXPECT_EQ(opened, GameManager::RatingURL());
   EXPECT_NE(opened.find("/store/apps/details?id=com.quillforge.FlareWisp"), std::string::npos);
 }
 
@@ -141,7 +141,7 @@ TEST_F(RunFlow, RestartPreparesANewRun) {
   scene->spawnMenu->FadeIn();
 
   int stageEvents = 0;
-  GameManager::OnScoreStageChanged.Subscribe([&](int) { ++stageEvents; });
+  GameManager::OnScoreStageChanged->Subscribe([&](int) { ++stageEvents; });
   GameManager::Restart();
 
   EXPECT_EQ(GameManager::GameState(), GameState::NotStarted);

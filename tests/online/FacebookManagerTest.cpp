@@ -21,8 +21,8 @@ class FacebookManagerTest : public OnlineSceneTest {
   void SetUp() override {
     OnlineSceneTest::SetUp();
     if (IsSkipped()) return;
-    FacebookManager::OnLoginResult.Subscribe([this](const SocialLoginResult& r) { loginResults.push_back(r); });
-    FacebookManager::OnNameRecieved.Subscribe([this](const std::string& n) { names.push_back(n); });
+    FacebookManager::OnLoginResult->Subscribe([this](const SocialLoginResult& r) { loginResults.push_back(r); });
+    FacebookManager::OnNameRecieved->Subscribe([this](const std::string& n) { names.push_back(n); });
   }
   template <typename Pred>
   bool RunUntil(Pred done) {

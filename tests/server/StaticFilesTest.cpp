@@ -129,6 +129,27 @@ TEST_F(StaticFilesTest, NothingOutsideTheRootIsReachable) {
   }
 }
 
+TEST_F(StaticFilesTest, TheGamesStorePageLinksToTheWebBuild) {
+  const std::string page = Exchange("GET", "/store/apps/details?id=com.quillforge.FlareWisp");
+  EXPECT_NE(page.find("HTTP/1.1 200"), std::string::npos) << page;
+  EXPECT_TRUE(HasHeader(page, "Content-Type: text/html; charset=utf-8")) << page;
+  EXPECT_NE(Body(page).find("<a href=\"/\">"), std::string::npos) << page;
+  struct Case {
+    const char* method;
+    const char* target;
+    const char* status;
+  } cases[] = {
+      {"GET", "/store/apps/details?id=com.example.Other", "HTTP/1.1 404"},
+      {"GET", "/store/apps/details", "HTTP/1.1 404"},
+      {"POST", "/store/apps/details?id=com.quillforge.FlareWisp", "HTTP/1.1 405"},
+  };
+  for (const Case& c : cases) {
+    const std::string reply =
+        Exchange(c.method, c.target, std::string(c.method) == "POST" ? "Content-Length: 0\r\n" : "");
+    EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.method << " " << c.target << ": " << reply;
+  }
+}
+
 TEST_F(StaticFilesTest, OnlyGetAndHeadAndTheApiStillAnswers) {
   const std::string head = Exchange("HEAD", "/index.html");
   EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 200") << head;

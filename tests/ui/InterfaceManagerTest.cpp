@@ -412,7 +412,7 @@ TEST_F(InterfaceTest, PromptFadesInBlinksTwiceAndFadesOut) {
   ASSERT_FALSE(prompt.gameObject().activeSelf());
   ASSERT_FALSE(InterfaceManager::NewHighScorePromptShown());
 
-  GameManager::OnNewHighScoreRecorded.Raise();
+  GameManager::OnNewHighScoreRecorded->Raise();
   EXPECT_TRUE(InterfaceManager::NewHighScorePromptShown());
   EXPECT_EQ(prompt.color(), Math::Lerp(InterfaceManager::Transparent, InterfaceManager::UIMain, 1.0f / 32));
 
@@ -439,7 +439,7 @@ TEST_F(InterfaceTest, PromptFadesInBlinksTwiceAndFadesOut) {
 TEST_F(InterfaceTest, PromptHiddenAtDeathStaysHiddenWhileItsBlinkRunsOut) {
   AuthoredInterface& game = Start();
   Text& prompt = game.Get<Text>("HUD/New High Score");
-  GameManager::OnNewHighScoreRecorded.Raise();
+  GameManager::OnNewHighScoreRecorded->Raise();
   game.Frames(40);
   InterfaceManager::SetNewHighScorePromptShown(false);
   EXPECT_FALSE(prompt.gameObject().activeSelf());

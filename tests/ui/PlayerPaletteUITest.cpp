@@ -93,7 +93,7 @@ class PaletteTiles : public ::testing::Test {
   int PaletteEvents() const { return paletteEvents; }
   void CountPaletteEvents() {
     paletteEvents = 0;
-    GameManager::OnPlayerPaletteChanged.Subscribe([this](const PlayerPalette*) { ++paletteEvents; });
+    GameManager::OnPlayerPaletteChanged->Subscribe([this](const PlayerPalette*) { ++paletteEvents; });
   }
 
   std::unique_ptr<GameTestScene> scene;

@@ -17,6 +17,9 @@ if [ ! -x "$SERVER" ]; then
   exit 1
 fi
 bash tools/web-build.sh
+# Nothing rebuilds build/web while it is served (tools/web-build.sh takes this lock alone).
+exec 9>"$ROOT/build/web-build.lock"
+flock -s 9
 
 WORK=$(mktemp -d)
 server_pid=""

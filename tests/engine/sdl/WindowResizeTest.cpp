@@ -30,7 +30,7 @@ class WindowResizeTest : public ::testing::Test {
     SceneOptions options;
     options.openPreferences = false;
     BuildGameScene(*engine, options);
-    TouchInput::OnLaunched.Subscribe(
+    TouchInput::OnLaunched->Subscribe(
         [this](Vector2 force, float intensity) { launches.push_back(force.Magnitude() / std::min(intensity, 1.0f)); });
     for (int i = 0; i < 3; ++i) Frame();
   }
