@@ -29,4 +29,8 @@ class ContentLibrary {
   /// program is ending: a later request makes it again). A program calls it before it returns,
   /// so no worker is still making content at exit.
   static void FinishPreparing();
+  /// Starts making, on a worker thread, what is made in the background (the music, if asked
+  /// for): the desktop calls it once its first frame is shown, so the making does not compete
+  /// with the start. Until then (and headless) it is made when first waited for.
+  static void StartBackgroundMaking();
 };

@@ -37,15 +37,18 @@ SpriteRef MakeSprite(const std::string& name) {
 
 // Set while a program ends: music still being made stops.
 std::atomic<bool> g_stopMusic{false};
+// The worker making the music (StartBackgroundMaking), guarded by the clips' lock.
+std::future<void> g_musicWorker;
 
 AudioClipRef MakeClip(const std::string& name) {
   AudioClipRef c;
   if (name == "music") {
-    // Made on a worker thread: players start it once it is ready, a moment after the first frame.
+    // Made when first waited for (an offline mix), or on a worker thread once the desktop shows
+    // its first frame (StartBackgroundMaking): players start it once it is ready.
     auto later = std::make_shared<AudioClip>();
     later->name = name;
     later->sampleRate = kMusicSampleRate;
-    later->made = std::async(kLaunch, [] { return MakeMusicLoop(&g_stopMusic); }).share();
+    later->made = std::async(std::launch::deferred, [] { return MakeMusicLoop(&g_stopMusic); }).share();
     c = later;
   }
   if (!c) c = MakeSoundEffectNamed(name);
@@ -135,10 +138,22 @@ void ContentLibrary::FinishPreparing() {
   std::lock_guard lock(clips.mutex);
   if (auto it = clips.made.find("music"); it != clips.made.end() && it->second && it->second->made.valid()) {
     g_stopMusic = true;
+    if (g_musicWorker.valid()) g_musicWorker.get();
     const bool made = it->second->made.get() != nullptr;
     g_stopMusic = false;
     if (!made) clips.made.erase(it);
   }
+}
+
+void ContentLibrary::StartBackgroundMaking() {
+  Store<AudioClipRef>& clips = Clips();
+  std::lock_guard lock(clips.mutex);
+  auto it = clips.made.find("music");
+  if (it == clips.made.end() || !it->second || !it->second->made.valid() || g_musicWorker.valid()) return;
+#ifndef __EMSCRIPTEN__
+  // The first wait makes it, on this worker.
+  g_musicWorker = std::async(std::launch::async, [clip = it->second] { clip->made.wait(); });
+#endif
 }
 
 void ContentLibrary::PrepareAll() {

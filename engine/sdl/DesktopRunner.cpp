@@ -241,8 +241,11 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
       std::uint64_t drawnBefore = desktop.framesDrawn();
       audio.Poll();
       if (!engine.RunFrame()) break;
-      if (options.frameStats && desktop.framesDrawn() == 1 && drawnBefore == 0)
-        stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
+      if (desktop.framesDrawn() >= 1 && drawnBefore == 0) {
+        if (options.frameStats) stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
+        // The music is made once the window shows the game, not while it starts.
+        ContentLibrary::StartBackgroundMaking();
+      }
       if (options.frameStats && !desktop.IsPaused()) {
         measured = true;
         measuredStart = start;
