@@ -13,7 +13,28 @@ namespace {
 Color Toward(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
+float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 }  // namespace
+
+float LightHalo::Luminance(Color c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
+
+float LightHalo::Contrast(Color a, Color b) {
+  const float la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Color LightHalo::CoreColor(Color base, float intensity) const {
+  const float t = std::clamp((intensity - 0.1f) / 0.9f, 0.0f, 1.0f);
+  const float want = _CoreDimmest + (_CoreBrightest - _CoreDimmest) * t;
+  // The palette's hue, lifted toward white until it is as bright as wanted.
+  base.a = 1;
+  float lo = 0, hi = 1;
+  for (int i = 0; i < 20; ++i) {
+    const float mid = (lo + hi) * 0.5f;
+    (Luminance(Toward(base, Color::White(), mid)) < want ? lo : hi) = mid;
+  }
+  return Toward(base, Color::White(), hi);
+}
 
 void LightHalo::OnFrame() {
   Player* player = GameManager::Player();
@@ -39,6 +60,7 @@ void LightHalo::OnFrame() {
     glow.a = 0.22f + 0.18f * pulse;
     _Glow->color = glow;
   }
+  if (_Core) _Core->color = CoreColor(base, intensity);
   if (_ShortTrail) {
     if (TrailRenderer* long_ = player->Trail()) {
       Color c = long_->startColor;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Color.h"
 #include "platform/Component.h"
 
 class RingRenderer;
@@ -19,7 +20,19 @@ class LightHalo : public ComponentOf<LightHalo> {
   RefSlot<RingRenderer> _Ring;
   RefSlot<SpriteRenderer> _Glow;
   RefSlot<TrailRenderer> _ShortTrail;
+  /// The bright centre the eye follows: it dims with the reserve like the light, but never so
+  /// far that it stops standing out from the shaft behind it.
+  RefSlot<SpriteRenderer> _Core;
   float _Radius = 0.42f;
+  /// The core's least relative luminance (at intensity 0.1 and below), and at full intensity.
+  float _CoreDimmest = 0.5f;
+  float _CoreBrightest = 0.85f;
+
+  /// The core's colour for a palette colour `base` at `intensity`.
+  Color CoreColor(Color base, float intensity) const;
+  /// Relative luminance of a colour (sRGB), and the contrast ratio of two, as for text.
+  static float Luminance(Color c);
+  static float Contrast(Color a, Color b);
 
   void OnFrame() override;
 

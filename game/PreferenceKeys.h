@@ -22,4 +22,6 @@ struct PreferenceKeys {
   static constexpr const char* PlayerPalette = "PlayerPalette";
   /// int: the best score (points) not yet taken by the leaderboard; -1 or absent when none.
   static constexpr const char* PendingBestScore = "PendingBestScore";
+  /// int, 1 once a run has lasted long enough that the newcomer's coaching lines stop.
+  static constexpr const char* NewcomerCoached = "NewcomerCoached";
 };

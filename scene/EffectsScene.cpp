@@ -1,17 +1,21 @@
 #include "scene/EffectsScene.h"
 
+#include "effects/EdgeGlow.h"
 #include "effects/LightHalo.h"
+#include "effects/ObstacleHints.h"
 #include "effects/ShaftBackdrop.h"
 #include "effects/ShaftEffects.h"
 #include "platform/Content.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 #include "player/Player.h"
 #include "scene/ContentJson.h"
+#include "ui/HudClearance.h"
 
 using nlohmann::json;
 using namespace ContentJson;
@@ -35,6 +39,17 @@ void BuildHalo(Player& player, const json& config) {
   halo._Ring = &ring;
   halo._Glow = &glow;
   halo._Radius = Number(config, "ringRadius", halo._Radius);
+
+  GameObject& c = light.scene().CreateObject("Light Core", &light);
+  const float core = Number(config, "coreScale", 0.45f);
+  c.transform().SetLocalScale({core, core, 1});
+  auto& coreSprite = c.AddComponent<SpriteRenderer>();
+  coreSprite.sprite = ContentLibrary::Sprite("dot");
+  coreSprite.sortingLayer = SortingLayer::Player;
+  coreSprite.sortingOrder = 1;
+  halo._Core = &coreSprite;
+  halo._CoreDimmest = Number(config, "coreDimmest", halo._CoreDimmest);
+  halo._CoreBrightest = Number(config, "coreBrightest", halo._CoreBrightest);
 
   GameObject& t = light.scene().CreateObject("Short Trail", &light);
   auto& trail = t.AddComponent<TrailRenderer>();
@@ -99,6 +114,62 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
   return backdrop;
 }
 
+void BuildHints(GameObject& cameraObject, const json& config) {
+  Scene& scene = cameraObject.scene();
+  GameObject& o = scene.CreateObject("Obstacle Hints", &cameraObject);
+  auto& hints = o.AddComponent<ObstacleHints>();
+  hints._LeadSeconds = Number(config, "leadSeconds", hints._LeadSeconds);
+  hints._MinimumLead = Number(config, "minimumLead", hints._MinimumLead);
+  hints._Thickness = Number(config, "thickness", hints._Thickness);
+  hints._FaintestAlpha = Number(config, "faintestAlpha", hints._FaintestAlpha);
+  hints._BarSprite = ContentLibrary::Sprite("rounded_bar");
+  hints._DotSprite = ContentLibrary::Sprite("dot");
+  const int marks = Integer(config, "marks", 8);
+  for (int i = 0; i < marks; ++i) {
+    GameObject& m = scene.CreateObject("Hint", &o);
+    auto& sprite = m.AddComponent<SpriteRenderer>();
+    sprite.sprite = hints._BarSprite;
+    sprite.sortingLayer = SortingLayer::Player;
+    sprite.sortingOrder = 7;
+    m.SetActive(false);
+    hints._Marks.push_back(&sprite);
+  }
+}
+
+void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
+  Scene& scene = cameraObject.scene();
+  GameObject& o = scene.CreateObject("Edge Glow", &cameraObject);
+  auto& glow = o.AddComponent<EdgeGlow>();
+  glow._Color = ColorOf(config, "color", glow._Color);
+  glow._Range = Number(config, "range", glow._Range);
+  glow._Height = Number(config, "height", glow._Height);
+  glow._MaximumAlpha = Number(config, "maximumAlpha", glow._MaximumAlpha);
+  for (const char* name : {"Bottom Glow", "Top Glow"}) {
+    GameObject& g = scene.CreateObject(name, &o);
+    auto& gradient = g.AddComponent<GradientRenderer>();
+    gradient.sortingLayer = SortingLayer::Player;
+    gradient.sortingOrder = 6;
+    gradient.SetEnabled(false);
+    (name[0] == 'B' ? glow._Bottom : glow._Top) = &gradient;
+  }
+}
+
+/// The HUD's band at the top fades, element by element, where the light passes beneath it.
+void BuildHudClearance(GameObject& hud, const json& config) {
+  auto& clearance = hud.AddComponent<HudClearance>();
+  clearance._ClearAlpha = Number(config, "clearAlpha", clearance._ClearAlpha);
+  for (const char* name : {"Score Label", "Score", "Coin Icon", "Coins", "Power-Up Indicators"}) {
+    GameObject* element = hud.FindChild(name);
+    if (!element) continue;
+    auto* group = element->GetComponent<CanvasGroup>();
+    if (!group) {
+      group = &element->AddComponent<CanvasGroup>();
+      group->blocksRaycasts = false;
+    }
+    clearance._Elements.push_back({element->GetComponent<RectTransform>(), group});
+  }
+}
+
 ::Text& Label(GameObject& parent, const char* name, const char* text, float size) {
   GameObject& o = Ui::CreateElement(name, &parent);
   auto& t = o.AddComponent<::Text>();
@@ -117,6 +188,8 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
   EffectsScene made;
   BuildHalo(player, config);
   made.backdrop = &BuildBackdrop(cameraObject, Section(game, "backdrop"));
+  BuildHints(cameraObject, Section(game, "hints"));
+  BuildEdgeGlow(cameraObject, Section(game, "edgeGlow"));
 
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Shaft Effects");
@@ -176,6 +249,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
     effects._StageBanner = &banner;
   }
   if (hud) {
+    BuildHudClearance(*hud, Section(game, "hud"));
     if (GameObject* coins = hud->FindChild("Coins")) effects._CoinCounter = &coins->transform();
     if (GameObject* icon = hud->FindChild("Coin Icon")) effects._CoinIcon = &icon->transform();
   }

@@ -28,7 +28,7 @@
 #include "ui/CanvasGroupHelper.h"
 #include "ui/CustomizationUI.h"
 #include "ui/InterfaceManager.h"
-#include "ui/PaletteTileFeedback.h"
+#include "ui/NewcomerCoach.h"
 #include "ui/PhoneSpecificUI.h"
 #include "ui/PlayerPaletteUI.h"
 #include "ui/Screenshot.h"
@@ -211,10 +211,6 @@ void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view
       preview->SetColor(c);
     }
     CentrePriceTag(tree, path + "/Price Tag", palette.Price());
-    auto& feedback = o.AddComponent<PaletteTileFeedback>();
-    feedback._Message = tree.Get<Text>(std::string(CustomizationPath) + "/Card/Shop Message");
-    feedback._MissingFormat = ContentJson::Text(layout, "missingCoins", feedback._MissingFormat);
-    feedback._MissingOneText = ContentJson::Text(layout, "missingCoin", feedback._MissingOneText);
   }
   const int rows = (static_cast<int>(palettes.size()) + columns - 1) / columns;
   if (auto* rect = view.GetComponent<RectTransform>())
@@ -365,6 +361,9 @@ InterfaceScene BuildInterfaceScene(const std::string& contentFolder, const std::
   for (const char* path : {"HUD/Score Label", "HUD/Score", "HUD/Coin Icon", "HUD/Coins"})
     if (GameObject* o = tree.Find(path)) o->AddComponent<PhoneSpecificUI>();
   canvas.AddComponent<Screenshot>();
+  auto& coach = canvas.AddComponent<NewcomerCoach>();
+  coach._FlickLine = tree.Get<Text>("HUD/Coach Line");
+  coach._RunLine = tree.Get<Text>("Spawn Menu/Card/Run Coach");
 
   made.indicatorContainer = tree.Find(IndicatorsPath);
   if (!made.indicatorContainer) made.indicatorContainer = &CreatePowerUpIndicatorContainer(canvas);

@@ -10,6 +10,7 @@
 #include "core/MathUtil.h"
 #include "core/Vector.h"
 #include "effects/BobbingGlow.h"
+#include "effects/SpringyRim.h"
 #include "level/BouncyObstacle.h"
 #include "level/Collectable.h"
 #include "level/HoleObstacle.h"
@@ -129,6 +130,14 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
   body._MaxPosition = Number(d, "maxPosition", body._MaxPosition);
   body._MoveSpeed = Number(d, "moveSpeed", body._MoveSpeed);
   body._Animate = Flag(d, "animate", body._Animate);
+  // A bright rim that gives where the light strikes: it bounces, it does not kill.
+  GameObject& rim = scene.CreateObject("Rim", &o);
+  auto& rimSprite = rim.AddComponent<SpriteRenderer>();
+  rimSprite.sprite = ContentLibrary::Sprite("ring");
+  rimSprite.color = Colour(d, "rimColor", Color::White());
+  rimSprite.sortingOrder = Integer(d, "sortingOrder", 0) + 1;
+  auto& springy = o.AddComponent<SpringyRim>();
+  springy._Rim = &rimSprite;
   return &body;
 }
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the browser version of the game into build/web/ (index.html, .js, .wasm, .data).
+# Builds the browser version of the game into build/web/: the page, the game's files named by
+# their content hashes, later/ (what the first frame does not need), the web app's manifest with
+# its icons, and the service worker (tools/web-pack.py).
 #
 #   1. installs the Debian packages it needs (emscripten, binaryen, chromium, nodejs, npm, ...)
 #      and the npm packages its tools need (acorn for emscripten's optimiser, puppeteer-core for
 #      the browser tests) under build/web-deps/node;
 #   2. builds the third-party C libraries for the web once, from Debian's source packages
 #      (emscripten's own ports cannot be downloaded), into build/web-deps/prefix;
-#   3. configures build/web-cmake with emcmake and builds the game, then precompresses the files.
+#   3. configures build/web-cmake with emcmake, builds the game for size, lays out build/web and
+#      precompresses its files.
 # The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +19,7 @@ PREFIX=$DEPS/prefix
 SRC=$DEPS/src
 OUT=$ROOT/build/web
 JOBS=${FLAREWISP_WEB_JOBS:-4}
+SIZE_FLAGS="-Oz -DNDEBUG"
 # Debian's emscripten keeps a frozen cache; nothing here may try to fetch a port.
 export EM_FROZEN_CACHE=1
 export PUPPETEER_SKIP_DOWNLOAD=1
@@ -29,7 +33,7 @@ log() { echo "web-build: $*"; }
 
 install_packages() {
   local packages=(emscripten binaryen chromium dpkg-dev tcl gcc make cmake ninja-build
-                  fonts-inter fonts-dejavu-core nlohmann-json3-dev libfmt-dev brotli gzip)
+                  fonts-inter fonts-dejavu-core nlohmann-json3-dev libfmt-dev brotli gzip zopfli fonttools python3)
   local missing=()
   # A node that came with its own npm (not Debian's) is kept as it is.
   command -v node >/dev/null 2>&1 || missing+=(nodejs)
@@ -100,19 +104,22 @@ fetch_source() {
 cmake_lib() {
   local name=$1 dir=$2; shift 2
   local build=$DEPS/build/$name
-  emcmake cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  # Built for size: the page downloads every byte of them before its first frame.
+  emcmake cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_C_FLAGS_MINSIZEREL="$SIZE_FLAGS" \
+    -DCMAKE_CXX_FLAGS_MINSIZEREL="$SIZE_FLAGS" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
     -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/log/$name.log" 2>&1
   cmake --build "$build" -j "$JOBS" >>"$DEPS/log/$name.log" 2>&1
   cmake --install "$build" >>"$DEPS/log/$name.log" 2>&1
 }
 
-# Each library is built once; a stamp marks it done.
+# Each library is built once; a stamp marks it done. A new recipe gets a new stamp name.
+RECIPE=oz1
 build_lib() {
   local name=$1
-  [ -f "$DEPS/stamp/$name" ] && return
+  [ -f "$DEPS/stamp/$name.$RECIPE" ] && return
   log "building $name for the web (log: build/web-deps/log/$name.log)"
   "build_$name"
-  touch "$DEPS/stamp/$name"
+  touch "$DEPS/stamp/$name.$RECIPE"
 }
 
 build_sdl2() {
@@ -121,10 +128,24 @@ build_sdl2() {
   cmake_lib sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 }
 
+# Only the modules the game's fonts need (OpenType CFF and TrueType outlines, the smooth
+# rasteriser and the auto-hinter): the others are never linked.
 build_freetype() {
   local dir
   dir=$(fetch_source freetype)
-  cmake_lib freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  mkdir -p "$DEPS/ftconfig"
+  cat >"$DEPS/ftconfig/flarewisp-ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
+FT_USE_MODULE( FT_Module_Class, psaux_module_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, pshinter_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+  cmake_lib freetype "$dir" -DCMAKE_C_FLAGS="-I$DEPS/ftconfig -DFT_CONFIG_MODULES_H='<flarewisp-ftmodule.h>'" \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -161,8 +182,13 @@ build_sqlite3() {
   mkdir -p "$build" "$PREFIX/lib" "$PREFIX/include"
   (cd "$build" && "$dir/configure" --disable-tcl >"$DEPS/log/sqlite3.log" 2>&1 &&
     make sqlite3.c >>"$DEPS/log/sqlite3.log" 2>&1)
-  emcc -O2 -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
-    -DSQLITE_OMIT_WAL -DSQLITE_DEFAULT_MEMSTATUS=0 >>"$DEPS/log/sqlite3.log" 2>&1
+  # The preferences' key-value table needs none of the features left out here.
+  emcc $SIZE_FLAGS -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -DSQLITE_OMIT_WAL -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
+    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_DECLTYPE \
+    -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_JSON -DSQLITE_OMIT_TCL_VARIABLE \
+    -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_INTROSPECTION_PRAGMAS \
+    -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_DQS=0 >>"$DEPS/log/sqlite3.log" 2>&1
   emar rcs "$PREFIX/lib/libsqlite3.a" "$build/sqlite3.o"
   cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$PREFIX/include/"
 }
@@ -185,24 +211,39 @@ build_libraries() {
   for job in "$image" "$box2d" "$sqlite"; do wait "$job"; done
 }
 
+# The part of Inter the game's texts use (Latin with its accents, punctuation, the euro): the
+# first download carries only that; DejaVu Sans stands in for anything else, from later/.
+subset_fonts() {
+  local dir=$ROOT/build/web-fonts
+  mkdir -p "$dir"
+  local face
+  for face in Inter-Regular Inter-Bold; do
+    local source=/usr/share/fonts/opentype/inter/$face.otf
+    if [ ! -s "$dir/$face.otf" ] || [ "$source" -nt "$dir/$face.otf" ]; then
+      pyftsubset "$source" --output-file="$dir/$face.otf" --layout-features='kern,liga,calt,tnum,case' \
+        --unicodes='U+0020-007E,U+00A0-017F,U+0192,U+02C6-02DC,U+2000-206F,U+20AC,U+2122,U+2190-2193,U+2212'
+    fi
+  done
+  echo "$dir"
+}
+
 build_game() {
   local build=$ROOT/build/web-cmake
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
+  local fonts
+  fonts=$(subset_fonts)
+  # -Oz: the code is downloaded before the first frame, so size comes first (the link runs
+  # binaryen's wasm-opt at the same level).
   emcmake cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_WEB_DEPS="$PREFIX" \
-    -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-  cmake --build "$build" -j "$JOBS" --target flarewisp-web
-  mkdir -p "$OUT"
-  for f in index.html flarewisp.js flarewisp.wasm flarewisp.data; do
-    cp "$build/app/web/$f" "$OUT/$f"
-  done
-  # Served as they are when the browser accepts them.
-  for f in flarewisp.js flarewisp.wasm flarewisp.data; do
-    gzip -9 -k -f "$OUT/$f"
-    brotli -q 11 -f -o "$OUT/$f.br" "$OUT/$f"
-  done
+    -DCMAKE_C_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Oz \
+    -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon
+  # Hashed names, the manifest and its icons, the service worker, the later files, compression.
+  python3 "$ROOT/tools/web-pack.py" "$build/app/web" "$OUT" \
+    /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
   log "built $OUT"
 }
 

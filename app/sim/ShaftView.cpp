@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/ObstacleHints.h"
 #include "game/GameManager.h"
 #include "game/Tuning.h"
 #include "level/Collectable.h"
@@ -58,10 +59,12 @@ bool Shape(const Collider2D& collider, ShapeView& out) {
 
 void ShaftViewReader::Collect() {
   _colliders.clear();
+  _hints = nullptr;
   Player* player = GameManager::Player();
   auto& comps = Scene::Current().components();
   _componentCount = comps.size();
   for (Component* comp : comps) {
+    if (auto* hints = dynamic_cast<ObstacleHints*>(comp)) _hints = hints;
     auto* c = dynamic_cast<Collider2D*>(comp);
     if (!c) continue;
     GameObject& o = c->gameObject();
@@ -78,7 +81,27 @@ void ShaftViewReader::Collect() {
   }
 }
 
-bool ShaftViewReader::Read(ShaftView& v) {
+void ShaftViewReader::AddHints(ShaftView& v) const {
+  if (!_hints) return;
+  // Just beyond the top death line: the lanes see the row, the look ahead never meets it.
+  const float y = v.cameraY + v.halfHeight + ScreenColliders::TriggerOffset + 0.2f;
+  for (const ObstacleHint& h : _hints->Hints()) {
+    for (int i = 0; i < h.spanCount; ++i) {
+      const Vector2 span = h.spans[static_cast<std::size_t>(i)];
+      ShapeView s;
+      s.kind = ShapeView::Kind::Solid;
+      s.fromHint = true;
+      s.count = 4;
+      s.vertices = {Vector2{span.x, y}, Vector2{span.y, y}, Vector2{span.y, y + 0.2f}, Vector2{span.x, y + 0.2f}};
+      s.normals = {Vector2{0, -1}, Vector2{1, 0}, Vector2{0, 1}, Vector2{-1, 0}};
+      s.lo = {span.x, y};
+      s.hi = {span.y, y + 0.2f};
+      v.shapes.push_back(s);
+    }
+  }
+}
+
+bool ShaftViewReader::Read(ShaftView& v, bool screenOnly) {
   GameManager* gm = GameManager::Instance();
   Player* player = GameManager::Player();
   if (!gm || !player || !player->Body()) return false;
@@ -125,7 +148,11 @@ bool ShaftViewReader::Read(ShaftView& v) {
       auto* p = w.collider->gameObject().GetComponent<BasePowerUp>();
       if (!p || !p->IsSpawned() || p->IsUsed()) continue;
     }
-    if (Shape(*w.collider, s)) v.shapes.push_back(s);
+    if (!Shape(*w.collider, s)) continue;
+    // What the screen shows: nothing wholly above its top edge or below its bottom edge.
+    if (screenOnly && (s.lo.y > v.cameraY + v.halfHeight || s.hi.y < v.cameraY - v.halfHeight)) continue;
+    v.shapes.push_back(s);
   }
+  if (screenOnly) AddHints(v);
   return true;
 }

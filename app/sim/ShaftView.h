@@ -9,6 +9,7 @@
 #include "game/GameState.h"
 
 class Collider2D;
+class ObstacleHints;
 
 struct ShapeView {
   enum class Kind { Solid, Coin, PowerUp, Deadly };
@@ -26,6 +27,9 @@ struct ShapeView {
   Vector2 lo{}, hi{};
   /// Which pickup this is (to count it once).
   const void* id = nullptr;
+  /// Made from a hint at the top edge, not from the object itself: it blocks the row the hint
+  /// shows, placed just beyond the top death line (the hint does not say how far).
+  bool fromHint = false;
 };
 
 struct ShaftView {
@@ -60,8 +64,9 @@ struct ShaftView {
 /// the shaft's pools exist.
 class ShaftViewReader {
  public:
-  /// False before the game's objects exist.
-  bool Read(ShaftView& out);
+  /// False before the game's objects exist. With `screenOnly`, only what the screen shows:
+  /// objects at least partly inside the view, and the obstacles the top edge's hints announce.
+  bool Read(ShaftView& out, bool screenOnly = false);
 
  private:
   struct Watched {
@@ -69,6 +74,8 @@ class ShaftViewReader {
     ShapeView::Kind kind;
   };
   void Collect();
+  void AddHints(ShaftView& out) const;
   std::vector<Watched> _colliders;
+  const ObstacleHints* _hints = nullptr;
   std::size_t _componentCount = 0;
 };

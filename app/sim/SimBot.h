@@ -3,6 +3,7 @@
 // releases a finger over several frames through the headless backend's touch script; after a
 // death it waits for the spawn menu and taps restart (or accepts the offer to resume).
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "app/sim/ShaftView.h"
@@ -11,12 +12,27 @@
 class GameTracer;
 class HeadlessBackend;
 
+/// How far the bot's play is a person's: what it sees, how late, how exactly it throws. The
+/// defaults are the bot at its best (every object, at once, exact).
+struct BotLimits {
+  /// Only what the screen shows (and the hints at its top edge).
+  bool screenOnly = false;
+  /// Seconds between the world being so and the bot seeing it.
+  double reaction = 0;
+  /// Each throw's force is scaled by a factor in [1 - aimNoise, 1 + aimNoise].
+  double aimNoise = 0;
+  /// Seed of the aim's errors.
+  std::uint64_t seed = 1;
+
+  bool Exact() const { return !screenOnly && reaction <= 0 && aimNoise <= 0; }
+};
+
 class SimBot {
  public:
   /// Finger the bot uses; scripts use 0 as well, so a run is either scripted or played.
   static constexpr int Finger = 0;
 
-  SimBot(HeadlessBackend& backend, GameTracer* tracer);
+  SimBot(HeadlessBackend& backend, GameTracer* tracer, BotLimits limits = {});
 
   /// After every frame: reads the game and queues the next touches.
   void AfterFrame();
@@ -26,6 +42,13 @@ class SimBot {
 
  private:
   void Play(double now);
+  /// Reads this frame's view into the history.
+  void Look(double now);
+  /// The view to plan with now: the latest one at least the reaction old, and not older than
+  /// the bot's last throw's first effect. Null when there is none yet.
+  const ShaftView* Seen(double now);
+  /// A factor in [1 - aimNoise, 1 + aimNoise] from the bot's own seeded sequence.
+  float AimError();
   void AfterDeath(double now);
   /// Drags from start to end (pixels) over the next frames and lifts the finger.
   void Drag(Vector2 start, Vector2 end);
@@ -37,6 +60,13 @@ class SimBot {
   ShaftViewReader _reader;
   ShaftView _view;
   ThrowPlanner _planner;
+  BotLimits _limits;
+  /// Views of the last frames, oldest first, with the time each was taken.
+  std::deque<std::pair<double, ShaftView>> _seen;
+  /// The bot's last throw is in what it sees from then on.
+  double _throwSeenFrom = 0;
+  float _lag = 0;
+  std::uint64_t _aimState = 0;
   double _frame;           ///< seconds per frame
   double _busyUntil = 0;   ///< the finger is in use until then
   double _stateSince = 0;  ///< when the game state last changed

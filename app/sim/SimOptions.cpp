@@ -49,6 +49,12 @@ std::string SimUsage(const char* program) {
          "  --screen WxH          screen size in pixels (default 1080x1920)\n"
          "  --script FILE         timed touches and taps (JSON)\n"
          "  --bot                 let the bot play\n"
+         "  --bot-vision screen|full  screen: the bot plans only with what the screen shows (and the\n"
+         "                        hints at its top edge); full (the default): with every object in play\n"
+         "  --bot-reaction MS     the bot sees the world as it was MS milliseconds ago, and sees its own\n"
+         "                        throw only that long after it (default 0)\n"
+         "  --bot-aim-noise F     each throw's force is off by a seeded factor in [1-F, 1+F] (0 to 0.9,\n"
+         "                        default 0)\n"
          "  --prefs DIR           folder of the preferences store (default: a fresh temporary one)\n"
          "  --ads fill|nofill|fail  how the ad service behaves (default fill)\n"
          "  --trace FILE          JSON Lines trace, '-' for standard output\n"
@@ -84,6 +90,22 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       o.bench = true;
     } else if (a == "--realtime") {
       o.realtime = true;
+    } else if (a == "--bot-vision") {
+      if (!value()) return false;
+      if (v == "screen")
+        o.botVision = BotVision::Screen;
+      else if (v == "full")
+        o.botVision = BotVision::Full;
+      else
+        return (error = "--bot-vision needs screen or full, not '" + v + "'"), false;
+    } else if (a == "--bot-reaction") {
+      if (!value()) return false;
+      if (!ParseNumber(v, 0, 5000, o.botReactionMs))
+        return (error = "--bot-reaction needs milliseconds from 0 to 5000, not '" + v + "'"), false;
+    } else if (a == "--bot-aim-noise") {
+      if (!value()) return false;
+      if (!ParseNumber(v, 0, 0.9, o.botAimNoise))
+        return (error = "--bot-aim-noise needs a number from 0 to 0.9, not '" + v + "'"), false;
     } else if (a == "--seed") {
       if (!value()) return false;
       if (!ParseWhole(v, 1, std::numeric_limits<int>::max(), whole))

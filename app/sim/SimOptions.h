@@ -4,6 +4,8 @@
 #include <string>
 
 enum class AdBehaviour { Fill, NoFill, Fail };
+/// What the bot plans with: everything the game holds, or only what the screen shows.
+enum class BotVision { Full, Screen };
 
 struct SimOptions {
   /// Seed of the level generator and of the platform's global random source; 1 or more.
@@ -18,6 +20,11 @@ struct SimOptions {
   int screenHeight = 1920;
   std::string scriptFile;
   bool bot = false;
+  BotVision botVision = BotVision::Full;
+  /// The bot acts on the world as it was this long ago, milliseconds; 0 is at once.
+  double botReactionMs = 0;
+  /// Each throw's force is scaled by a seeded factor in [1 - F, 1 + F]; 0 is exact.
+  double botAimNoise = 0;
   /// Folder of the preferences store; empty means a fresh temporary folder, removed at exit.
   std::string prefsFolder;
   AdBehaviour ads = AdBehaviour::Fill;

@@ -172,7 +172,14 @@ int RunSimulation(const SimOptions& o) {
   std::size_t nextTap = 0;
 
   std::unique_ptr<SimBot> bot;
-  if (o.bot) bot = std::make_unique<SimBot>(runtime.backend(), &tracer);
+  if (o.bot) {
+    BotLimits limits;
+    limits.screenOnly = o.botVision == BotVision::Screen;
+    limits.reaction = o.botReactionMs / 1000.0;
+    limits.aimNoise = o.botAimNoise;
+    limits.seed = static_cast<std::uint64_t>(o.seed);
+    bot = std::make_unique<SimBot>(runtime.backend(), &tracer, limits);
+  }
   std::optional<SimBench> bench;
   if (o.bench) {
     bench.emplace(static_cast<std::int64_t>(o.fps * 2));

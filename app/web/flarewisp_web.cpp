@@ -12,10 +12,14 @@
 #include "online/FacebookManager.h"
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
+#include "online/ScoreUpload.h"
+#include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "player/Player.h"
 #include "scene/GameScene.h"
 
 namespace {
@@ -55,6 +59,28 @@ nlohmann::json LeaderboardRows() {
   return rows;
 }
 
+/// Where the light and the first screen's hint lie, in screen pixels (bottom-left origin): the
+/// light's centre with the radius of its ring, and the hint's text rectangle.
+nlohmann::json Layout() {
+  nlohmann::json layout = nlohmann::json::object();
+  const Player* light = GameManager::Player();
+  const Camera* camera = GameManager::ViewCamera();
+  if (light && camera) {
+    constexpr float kRingRadius = 0.5f;  // world units: the ring at its widest pulse
+    const Vector3 at = light->transform().position();
+    const Vector3 centre = camera->WorldToScreenPoint(at);
+    const Vector3 top = camera->WorldToScreenPoint(at + Vector3{0, kRingRadius, 0});
+    layout["light"] = {centre.x, centre.y, top.y - centre.y};
+  }
+  for (Component* c : Scene::Current().components()) {
+    auto* rect = dynamic_cast<RectTransform*>(c);
+    if (!rect || rect->gameObject().name() != "Swipe Detail") continue;
+    const Rect r = rect->screenRect();
+    layout["hint"] = {r.xMin, r.yMin, r.xMax, r.yMax};
+  }
+  return layout;
+}
+
 }  // namespace
 
 extern "C" {
@@ -72,7 +98,8 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
                 {"userName", FacebookManager::UserName()},
                 {"screen", {Screen::width(), Screen::height()}},
                 {"time", Engine::HasCurrent() ? Engine::Current().times().time : 0.0},
-                {"leaderboard", LeaderboardRows()}});
+                {"leaderboard", LeaderboardRows()},
+                {"layout", Layout()}});
 }
 
 /// Where a finger would press the named control (InterfaceTargets' names, or any control's
@@ -82,6 +109,12 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_target_json(const char* name) {
   if (!control) return Reply({{"found", false}});
   const Vector2 at = InterfaceTargets::Centre(*control);
   return Reply({{"found", true}, {"x", at.x}, {"y", at.y}, {"reachable", InterfaceTargets::Reachable(*control)}});
+}
+
+/// The browser is online again: a best score kept while it was offline goes to the board now,
+/// as the desktop sends it at its next start.
+EMSCRIPTEN_KEEPALIVE void flarewisp_network_returned() {
+  if (GameManager::Instance()) ScoreUpload::SendPending();
 }
 }
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""How long the bot's games last, where they end and why.
+"""How long the bot's games last, where they end and why: the bot at its best beside a bot
+that plays like a person.
 
 usage: survival.py SIM_BINARY [RUNS [SECONDS [JOBS [EXTRA_OPTION...]]]]
 
 Each run is `flarewisp-sim --bot --seed N --seconds SECONDS --ads nofill --sample-every 1`
-(seeds 1..RUNS, at most JOBS at once, default 4). A game lasts from its first throw (state
-Playing) to its death; a game still going when the run ends is counted as alive up to then.
-Prints the survival table (games alive at 30/60/90/120 s), the median time alive, the largest
-share of games ending inside any 30-second window, the stage at death, and the causes of death:
+(seeds 1..RUNS, at most JOBS at once, default 4), once as it is ("full vision": every object in
+play, at once, exact throws) and once with `--bot-vision screen --bot-reaction 200
+--bot-aim-noise 0.15` ("human-like": only what the screen shows, 200 ms late, force off by up
+to 15 %). A game lasts from its first throw (state Playing) to its death; a game still going
+when the run ends is censored there: it counts as alive until then and no further
+(Kaplan-Meier). Prints, for both, the share of games alive at 30 s steps, the median time
+alive, the largest share of the deaths inside any 30-second window of time alive, the deaths by
+time alive, the stage at death, and the causes of death:
 
 - over the top: the light left through the top of the view;
 - knocked down: it left through the bottom within 2 s of being struck downward by an obstacle
@@ -16,7 +21,6 @@ share of games ending inside any 30-second window, the stage at death, and the c
 """
 import json
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -68,32 +72,75 @@ def one_run(sim, seed, seconds, extra):
         os.unlink(path)
 
 
+HUMAN = ["--bot-vision", "screen", "--bot-reaction", "200", "--bot-aim-noise", "0.15"]
+MARKS = (30, 60, 90, 120, 150, 180, 240)
+
+
+def kaplan_meier(games):
+    """The survival curve as (time, share alive just after it) at each time a game died."""
+    at_risk = len(games)
+    alive, curve = 1.0, []
+    for t in sorted({g[0] for g in games if g[1]}):
+        gone = [g for g in games if g[0] == t]
+        deaths = sum(1 for g in gone if g[1])
+        at_risk_now = sum(1 for g in games if g[0] >= t)
+        alive *= 1 - deaths / at_risk_now
+        curve.append((t, alive))
+    del at_risk
+    return curve
+
+
+def alive_at(curve, t):
+    share = 1.0
+    for when, s in curve:
+        if when > t:
+            break
+        share = s
+    return share
+
+
+def summary(games, seconds):
+    n = len(games)
+    deaths = [g for g in games if g[1]]
+    curve = kaplan_meier(games)
+    median = next((t for t, s in curve if s <= 0.5), None)
+    worst, at = 0, 0
+    for lo in range(0, int(seconds)):
+        k = sum(1 for g in deaths if lo <= g[0] < lo + 30)
+        if k > worst:
+            worst, at = k, lo
+    return {
+        "games": f"{n} ({len(deaths)} + {n - len(deaths)})",
+        "alive at " + " / ".join(f"{t}" for t in MARKS) + " s":
+            " / ".join(f"{100 * alive_at(curve, t):.0f}" for t in MARKS) + " %",
+        "median time alive": f"{median:.0f} s" if median is not None else f"> {seconds:.0f} s",
+        "most deaths in one 30 s window":
+            f"{worst} of {len(deaths)} ({100.0 * worst / max(1, len(deaths)):.0f} %), {at}-{at + 30} s",
+        "deaths by time alive, 15 s bins": ", ".join(
+            str(sum(1 for g in deaths if lo <= g[0] < lo + 15)) for lo in range(0, 240, 15)),
+        "stage at death": ", ".join(f"{k}: {v}" for k, v in sorted(Counter(g[2] for g in deaths).items())),
+        "causes: out of light / knocked down / over the top": " / ".join(
+            str(sum(1 for g in deaths if g[3] == c)) for c in ("out of light", "knocked down", "over the top")),
+    }
+
+
 def main():
     sim = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 40
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 300
     jobs = int(sys.argv[4]) if len(sys.argv) > 4 else 4
     extra = sys.argv[5:]
-    with ThreadPoolExecutor(jobs) as pool:
-        games = [g for run in pool.map(lambda s: one_run(sim, s, seconds, extra), range(1, runs + 1)) for g in run]
-    n = len(games)
-    deaths = [g for g in games if g[1]]
-    print(f"games: {n} ({len(deaths)} ended by a death, {n - len(deaths)} still going at the end of a run)")
-    print("alive at:   " + "  ".join(f"{t:>3} s: {sum(1 for g in games if g[0] >= t):>3}" for t in (30, 60, 90, 120)))
-    # Median time alive, counting a game cut short by the run as alive at least that long.
-    alive = sorted(g[0] for g in games)
-    print(f"median time alive: {statistics.median(alive):.1f} s (games cut short count as alive until then)")
-    worst, at = 0, 0
-    for lo in range(0, int(seconds), 1):
-        k = sum(1 for g in deaths if lo <= g[0] < lo + 30)
-        if k > worst:
-            worst, at = k, lo
-    print(f"most deaths in one 30 s window: {worst} of {len(deaths)} deaths ({100.0 * worst / max(1, len(deaths)):.0f} %; "
-          f"{100.0 * worst / max(1, n):.0f} % of all games), {at}-{at + 30} s")
-    print("time alive at death, by 15 s: " + "  ".join(
-        f"{lo}-{lo + 15}: {sum(1 for g in deaths if lo <= g[0] < lo + 15)}" for lo in range(0, 180, 15)))
-    print("stage at death: " + "  ".join(f"{k}: {v}" for k, v in sorted(Counter(g[2] for g in deaths).items())))
-    print("causes of death: " + "  ".join(f"{k}: {v}" for k, v in Counter(g[3] for g in deaths).most_common()))
+    columns = {}
+    for name, options in (("full vision", extra), ("human-like", extra + HUMAN)):
+        with ThreadPoolExecutor(jobs) as pool:
+            games = [g for run in pool.map(lambda s: one_run(sim, s, seconds, options), range(1, runs + 1))
+                     for g in run]
+        columns[name] = summary(games, seconds)
+    print(f"{runs} seeds x {seconds:.0f} s, no ads; games = ended by a death + still going at the end (censored)")
+    print("| | " + " | ".join(columns) + " |")
+    print("|---|" + "---|" * len(columns))
+    for row in next(iter(columns.values())):
+        print(f"| {row} | " + " | ".join(c[row] for c in columns.values()) + " |")
 
 
 if __name__ == "__main__":

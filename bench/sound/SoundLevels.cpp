@@ -13,14 +13,17 @@ struct Level {
   float volume;
 };
 // The volumes the game plays them at: coin 0.1, throw intensity × 0.75 × strength (full: 1 × 1;
-// dim: intensity 0.4 at half strength), power-up 0.6, the rest 1; music at its player's 0.45.
+// dim: intensity 0.4 at half strength; a quarter, the least that must stay above the music),
+// power-up 0.6, the rest 1; music at its player's 0.38.
 const Level kLevels[] = {
-    {"coin", "coin", 0.1f},          {"throw-full", "throw", 0.75f}, {"throw-dim", "throw", 0.15f},
-    {"death", "death", 1},           {"stage-up", "stage_up", 1},    {"resurrect", "resurrect", 1},
-    {"click", "click", 1},           {"powerup", "powerup", 0.6f},   {"powerup-end", "powerup_end", 0.6f},
+    {"coin", "coin", 0.1f},          {"throw-full", "throw", 0.75f},
+    {"throw-dim", "throw", 0.15f},   {"throw-quarter", "throw", 0.25f},
+    {"death", "death", 1},           {"stage-up", "stage_up", 1},
+    {"resurrect", "resurrect", 1},   {"click", "click", 1},
+    {"powerup", "powerup", 0.6f},    {"powerup-end", "powerup_end", 0.6f},
     {"high-score", "high_score", 1},
 };
-constexpr float kMusicVolume = 0.45f;
+constexpr float kMusicVolume = 0.38f;
 
 bool Write(MixdownAudioOutput& mix, const std::string& path) {
   std::string error;

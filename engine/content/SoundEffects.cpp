@@ -45,7 +45,8 @@ std::vector<float> Throw() {
     band += f * high;
     out[i] = band * AttackDecay(t, 0.06f, 0.09f) * Edges(t, 0.32f, 0.01f);
   }
-  Normalize(out, 0.7f);
+  // Near full scale: a short, dim throw plays at a quarter of this and must still be heard.
+  Normalize(out, 0.95f);
   return out;
 }
 

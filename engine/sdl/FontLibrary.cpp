@@ -35,6 +35,10 @@ std::string FontLibrary::FindFile(bool bold) {
 
 FontLibrary::FontLibrary() : _regular(FindFile(false)), _bold(FindFile(true)) {
   if (_bold.empty()) _bold = _regular;
+  FindFallbacks();
+}
+
+void FontLibrary::FindFallbacks() {
   std::error_code ec;
   for (auto [path, face] : {std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &_fallbackRegular},
                             std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", &_fallbackBold}})
@@ -59,6 +63,9 @@ TTF_Font* FontLibrary::At(const std::string& path, int pixelSize) {
 }
 
 TTF_Font* FontLibrary::GetFallback(int pixelSize, bool bold) {
+  // The stand-in may arrive after start (the browser fetches it once the first frame is up):
+  // until it is there, every asking looks again, and nothing missing is remembered.
+  if (_fallbackRegular.empty() && _fallbackBold.empty()) FindFallbacks();
   return At(bold ? _fallbackBold : _fallbackRegular, pixelSize);
 }
 

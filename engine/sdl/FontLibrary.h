@@ -37,6 +37,8 @@ class FontLibrary {
     bool tried = false;
   };
   TTF_Font* At(const std::string& path, int pixelSize);
+  void FindFallbacks();
+
   std::string _regular, _bold, _fallbackRegular, _fallbackBold;
   /// By file: the bold face may be the regular one's file.
   std::map<std::string, Face> _faces;

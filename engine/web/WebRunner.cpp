@@ -31,6 +31,7 @@ EM_JS(void, flarewisp_first_frame, (), {
   console.log('flarewisp: first frame after ' + Math.round(performance.now()) + ' ms');
   var loading = document.getElementById('loading');
   if (loading) loading.remove();
+  if (Module.flarewispAfterFirstFrame) Module.flarewispAfterFirstFrame();
 });
 // The work of each frame in milliseconds, the latest ones kept, for the page's measurements.
 EM_JS(void, flarewisp_frame_time, (double ms), {

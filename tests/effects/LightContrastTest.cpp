@@ -24,6 +24,7 @@ namespace {
 constexpr int kW = 270, kH = 480;  // 48 pixels per world unit
 constexpr float kPixelsPerUnit = kH / 10.0f;
 constexpr float kRingOuter = 0.455f;  // ring radius plus half its thickness, world units
+constexpr float kCoreRadius = 0.06f;  // well inside the core's drawing, world units
 
 double Luminance(const Rgba& c) {
   auto lin = [](int v) {
@@ -81,13 +82,26 @@ TEST_P(LightContrast, TheDimLightWithItsRingStandsOutFromTheBackground) {
   RecordProperty("contrast", std::to_string(ratio));
   EXPECT_GE(ratio, 3.0) << "light with ring " << fg << ", background " << bg;
 
+  // The core alone, which is what the eye follows, from a tenth of the reserve up: its middle
+  // against the shaft right around the light (its own dim disc and glow included).
+  if (GetParam() >= 0.1f) {
+    std::vector<double> core = Annulus(sdl, cx, cy, 0, kCoreRadius * kPixelsPerUnit);
+    std::vector<double> around = Annulus(sdl, cx, cy, ring * 0.6f, ring * 0.85f);
+    ASSERT_FALSE(core.empty());
+    double c = core[core.size() / 2], a = around[around.size() / 2];
+    double coreRatio = (std::max(c, a) + 0.05) / (std::min(c, a) + 0.05);
+    RecordProperty("core contrast", std::to_string(coreRatio));
+    EXPECT_GE(coreRatio, 3.0) << "core " << c << ", around it " << a;
+  }
+
   frame.reset();
   engine.reset();
   Preferences::Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Intensities, LightContrast, ::testing::Values(0.0f, 0.1f, 0.19f, 0.5f), [](const auto& info) {
-  return "Tenths" + std::to_string(static_cast<int>(info.param * 100));
-});
+INSTANTIATE_TEST_SUITE_P(Intensities, LightContrast, ::testing::Values(0.0f, 0.1f, 0.19f, 0.5f, 1.0f),
+                         [](const auto& info) {
+                           return "Tenths" + std::to_string(static_cast<int>(info.param * 100));
+                         });
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST(MusicLoop, EndsJoinSmoothly) {
 }
 
 // The mix as the game plays it: coin at a tenth, a full throw at 0.75, death at full volume, the
-// music at its player's volume with every layer in.
+// music at its player's volume (content/game.json) with every layer in.
 double PlayedDb(const char* name, float volume) {
   return 20 * std::log10(volume * Rms(ContentLibrary::Clip(name)->samples));
 }
@@ -263,9 +263,11 @@ TEST(SoundMix, PickupsAndThrowsSitAboveTheMusicAndDeathIsNotTheLoudest) {
   std::vector<float> top = music.samples;
   for (const AudioLayer& l : music.layers)
     for (std::size_t i = 0; i < top.size(); ++i) top[i] += l.samples[i];
-  const double musicDb = 20 * std::log10(0.45 * Rms(top));
+  const double musicDb = 20 * std::log10(0.38 * Rms(top));
   EXPECT_GE(PlayedDb("coin", 0.1f), musicDb + 3);
   EXPECT_GE(PlayedDb("throw", 0.75f), musicDb + 3);
+  // A short throw of a dim light plays at a quarter of full volume: still above the music.
+  EXPECT_GE(PlayedDb("throw", 0.25f), musicDb);
   EXPECT_GE(PlayedDb("powerup", 0.6f), musicDb + 3);
   EXPECT_LE(PlayedDb("death", 1), PlayedDb("throw", 0.75f) + 3);
 }

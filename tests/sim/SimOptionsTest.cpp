@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{{"--script", "/nonexistent/touches.json"}, "/nonexistent/touches.json"},
                       BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"},
                       BadCall{{"--audio-out"}, "--audio-out"},
+                      BadCall{{"--bot-vision", "xray"}, "--bot-vision"},
+                      BadCall{{"--bot-reaction", "-5"}, "--bot-reaction"},
+                      BadCall{{"--bot-aim-noise", "1.5"}, "--bot-aim-noise"},
                       BadCall{{"--audio-out", "/nonexistent/folder/mix.wav", "--frames", "1"}, "mix.wav"}));
 
 struct BadScript {
@@ -89,7 +92,8 @@ TEST(SimHelpTest, ListsEveryOption) {
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
        {"--seed", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs", "--ads", "--trace",
-        "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help"})
+        "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help", "--bot-vision",
+        "--bot-reaction", "--bot-aim-noise"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

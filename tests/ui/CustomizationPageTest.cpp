@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/NumberText.h"
 #include "game/GameManager.h"
 #include "game/PaletteRecords.h"
 #include "game/PlayerPalette.h"
+#include "platform/Audio.h"
 #include "platform/InterfaceToolkit.h"
 #include "platform/Preferences.h"
 #include "player/Player.h"
@@ -244,7 +247,7 @@ TEST_F(CustomizationPage, LockedTilesShowTheLookTheySellDimmedBehindTheLock) {
   }
 }
 
-TEST_F(CustomizationPage, ATapOnALookTooDearShakesTheTileAndSaysWhatIsMissing) {
+TEST_F(CustomizationPage, ATapOnALookTooDearDoesNothingButTheTileStillShowsItsLockAndPrice) {
   Launch();
   GameManager::SetCoins(7);
   Open();
@@ -252,33 +255,36 @@ TEST_F(CustomizationPage, ATapOnALookTooDearShakesTheTileAndSaysWhatIsMissing) {
   ASSERT_EQ(ember.Price(), 25);
   const std::string path = TilePath("Ember");
   auto& rect = game->Get<RectTransform>(path);
-  const float restX = rect.anchoredPosition.x;
-  const Text& message = game->Get<Text>("Customization/Card/Shop Message");
-  EXPECT_FLOAT_EQ(message.color().a, 0) << "nothing said before";
+  const Vector2 rest = rect.anchoredPosition;
+  // Every label of the page, to see that none starts saying something.
+  std::vector<std::pair<const Text*, std::string>> labels;
+  std::vector<GameObject*> open{&game->Find("Customization")};
+  while (!open.empty()) {
+    GameObject* o = open.back();
+    open.pop_back();
+    if (const Text* t = o->GetComponent<Text>()) labels.emplace_back(t, t->text());
+    for (GameObject* child : o->children()) open.push_back(child);
+  }
+  int sounds = 0;
+  Audio::SetPlayObserver([&](const AudioClip&, float) { ++sounds; });
 
   game->Tap(path);
+  for (int i = 0; i < 40; ++i) {
+    game->Frames(1);
+    EXPECT_EQ(rect.anchoredPosition.x, rest.x) << "no shake, frame " << i;
+    EXPECT_EQ(rect.anchoredPosition.y, rest.y) << "no shake, frame " << i;
+  }
+  Audio::SetPlayObserver(nullptr);
+  EXPECT_EQ(sounds, 0) << "no sound";
   EXPECT_EQ(GameManager::Coins(), 7) << "nothing bought";
   EXPECT_FALSE(TileOf("Ember").IsBought());
-  EXPECT_EQ(message.text(), "You need 18 more coins");
-  EXPECT_FLOAT_EQ(message.color().a, 1);
-  bool moved = false;
-  for (int i = 0; i < 10; ++i) {
-    game->Frames(1);
-    moved = moved || rect.anchoredPosition.x != restX;
-  }
-  EXPECT_TRUE(moved) << "the tile shakes";
-  game->Frames(60);
-  EXPECT_FLOAT_EQ(rect.anchoredPosition.x, restX) << "and comes back to its place";
-  game->Frames(120);
-  EXPECT_FLOAT_EQ(message.color().a, 0) << "the message fades";
+  for (const auto& [label, before] : labels) EXPECT_EQ(label->text(), before) << "no message";
+  EXPECT_TRUE(game->Find(path + "/Lock").activeInHierarchy()) << "the lock still shows";
+  EXPECT_TRUE(game->Find(path + "/Price Tag").activeInHierarchy()) << "and the price";
+  EXPECT_EQ(game->Get<Text>(path + "/Price Tag/Price").text(), "25");
 
-  GameManager::SetCoins(24);
-  game->Tap(path);
-  EXPECT_EQ(message.text(), "You need 1 more coin");
   GameManager::SetCoins(25);
-  game->Frames(200);
   game->Tap(path);
   EXPECT_TRUE(TileOf("Ember").IsBought()) << "affordable: bought, as before";
-  EXPECT_FLOAT_EQ(message.color().a, 0) << "no message for a purchase";
 }
 }  // namespace

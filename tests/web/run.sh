@@ -2,15 +2,17 @@
 # Browser tests of the web build: builds it (tools/web-build.sh), serves it with a local
 # flarewisp-server (plain HTTP on loopback, a throw-away store with twelve players, the social
 # sandbox) and drives Debian's headless Chromium through tests/web/browser-test.cjs.
-# Screenshots and measurements go to build/web-test/. Needs build/release/server/flarewisp-server
-# (or FLAREWISP_SERVER). `bash tests/web/run.sh SCRIPT` drives another script the same way
-# (bench/web/measure.cjs).
+# Then tests/web/app-test.cjs: the installable app, the first screen at phone sizes, and a visit
+# with no network. Screenshots and measurements go to build/web-test/. Needs
+# build/release/server/flarewisp-server (or FLAREWISP_SERVER). `bash tests/web/run.sh SCRIPT`
+# drives one other script the same way (bench/web/measure.cjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
 SERVER=${FLAREWISP_SERVER:-$ROOT/build/release/server/flarewisp-server}
 OUT=$ROOT/build/web-test
-SCRIPT=${1:-tests/web/browser-test.cjs}
+# The app test stops the service for its visit without a network, so it comes last.
+if [ $# -gt 0 ]; then SCRIPTS=("$1"); else SCRIPTS=(tests/web/browser-test.cjs tests/web/app-test.cjs); fi
 
 if [ ! -x "$SERVER" ]; then
   echo "tests/web: $SERVER is missing (build the desktop tree first)" >&2
@@ -51,7 +53,11 @@ done
 
 mkdir -p "$OUT"
 status=0
-NODE_PATH=$ROOT/build/web-deps/node/node_modules node "$SCRIPT" "http://127.0.0.1:$PORT" "$OUT" || status=$?
+export NODE_PATH=$ROOT/build/web-deps/node/node_modules FLAREWISP_TEST_SERVER_PID=$server_pid
+for script in "${SCRIPTS[@]}"; do
+  echo "tests/web: $script"
+  node "$script" "http://127.0.0.1:$PORT" "$OUT" || status=$?
+done
 if [ $status -ne 0 ]; then
   echo "tests/web: the service's log:" >&2
   tail -n 40 "$WORK/server.log" >&2

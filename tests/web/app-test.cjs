@@ -1,0 +1,142 @@
+// The web build as a phone user meets it: an installable app (the manifest the browser reads, its
+// icons, the service worker), the first screen at every phone size from 360×640 to 430×932 with
+// the hint clear of the light, and a second visit with no network at all.
+//   node tests/web/app-test.cjs BASE_URL OUT_DIR
+// Needs FLAREWISP_TEST_SERVER_PID (tests/web/run.sh sets it): the service is stopped for the
+// visit without a network, so this script runs last. Writes OUT_DIR/phone-WxH.png and offline.png.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const base = process.argv[2];
+const outDir = process.argv[3] || '.';
+const chromium = process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium';
+const serverPid = Number(process.env.FLAREWISP_TEST_SERVER_PID || 0);
+// Portrait phones, small to tall: 9:16, 9:16, 9:19.5, 9:20, 9:19.5.
+const phones = [[360, 640], [375, 667], [390, 844], [412, 915], [430, 932]];
+
+let failures = 0;
+function check(ok, what, detail) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail === undefined ? '' : ': ' + JSON.stringify(detail)}`);
+  if (!ok) failures++;
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, fn, timeoutMs, arg) {
+  try {
+    await page.waitForFunction(fn, { timeout: timeoutMs, polling: 50 }, arg);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+async function open(browser, width, height) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await page.goto(base + '/', { waitUntil: 'load' });
+  const drawn = await waitFor(page, () => window.flarewisp && window.flarewisp.ready(), 30000);
+  return { page, errors, drawn };
+}
+
+/// The light's ring and the hint's rectangle overlap (screen pixels, bottom-left origin).
+function hintUnderLight(layout) {
+  if (!layout || !layout.light || !layout.hint) return null;
+  const [x, y, r] = layout.light;
+  const [x0, y0, x1, y1] = layout.hint;
+  return x0 < x + r && x1 > x - r && y0 < y + r && y1 > y - r;
+}
+
+(async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+           '--no-first-run', '--disable-background-timer-throttling'],
+  });
+  try {
+    // Installable: the manifest as the browser reads it, and its icons as pictures.
+    const first = await open(browser, 390, 844);
+    check(first.drawn, 'the page draws its first frame');
+    const { page } = first;
+    const client = await page.target().createCDPSession();
+    const read = await client.send('Page.getAppManifest');
+    check(read.url.endsWith('/manifest.webmanifest') && read.errors.length === 0 && read.data,
+          'the browser reads the page\'s manifest without errors', { url: read.url, errors: read.errors });
+    const manifest = JSON.parse(read.data || '{}');
+    check(manifest.name === 'Flare Wisp' && manifest.short_name === 'Flare Wisp', 'it names the game', manifest.name);
+    check(['standalone', 'fullscreen'].includes(manifest.display) && manifest.orientation === 'portrait',
+          'it opens as an app of its own, upright', { display: manifest.display, orientation: manifest.orientation });
+    check(/^#[0-9a-f]{6}$/i.test(manifest.theme_color || '') && /^#[0-9a-f]{6}$/i.test(manifest.background_color || ''),
+          'it has theme and background colours', { theme: manifest.theme_color, background: manifest.background_color });
+    for (const size of [192, 512]) {
+      const icon = (manifest.icons || []).find((i) => i.sizes === `${size}x${size}`);
+      if (!check(icon && icon.type === 'image/png', `it lists a ${size} px PNG icon`)) continue;
+      const src = new URL(icon.src, read.url).href;
+      const loaded = await page.evaluate((s) => new Promise((done) => {
+        const img = new Image();
+        img.onload = () => done([img.naturalWidth, img.naturalHeight]);
+        img.onerror = () => done(null);
+        img.src = s;
+      }), src);
+      check(loaded && loaded[0] === size && loaded[1] === size, `the ${size} px icon loads at its size`, loaded);
+    }
+    const worker = await waitFor(page, () => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active)), 20000);
+    const active = await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active));
+    check(worker && active, 'its service worker is active after the first visit');
+    const installability = await client.send('Page.getInstallabilityErrors').catch(() => null);
+    if (installability) {
+      check(installability.installabilityErrors.length === 0, 'the browser finds nothing that keeps it from installing',
+            installability.installabilityErrors.map((e) => e.errorId));
+    }
+    const later = await page.evaluate(() => Module.flarewispLater);
+    check(later === true, 'what the first frame did not need (the stand-in font) arrives after it');
+    await page.close();
+
+    // The first screen at every phone size: the hint stays clear of the light's ring.
+    for (const [w, h] of phones) {
+      const shot = await open(browser, w, h);
+      if (!check(shot.drawn, `${w}x${h}: the first frame is drawn`)) continue;
+      await sleep(600);  // the menu's fade-in
+      const s = await shot.page.evaluate(() => window.flarewisp.state());
+      await shot.page.screenshot({ path: path.join(outDir, `phone-${w}x${h}.png`) });
+      check(s.state === 'NotStarted' && hintUnderLight(s.layout) === false, `${w}x${h}: the hint is not under the light`,
+            s.layout);
+      check(shot.errors.length === 0, `${w}x${h}: no page errors`, shot.errors);
+      await shot.page.close();
+    }
+
+    // A second visit with no network: the service is gone, the worker serves this version.
+    if (check(serverPid > 0, 'the service can be stopped for the visit without a network', serverPid)) {
+      process.kill(serverPid, 'SIGTERM');
+      let down = false;
+      for (let i = 0; i < 100 && !down; i++) {
+        down = await fetch(base + '/healthz').then(() => false, () => true);
+        if (!down) await sleep(100);
+      }
+      check(down, 'the service has stopped');
+      const offline = await open(browser, 390, 844);
+      check(offline.drawn, 'with no network a second visit draws the game');
+      if (offline.drawn) {
+        const s = await offline.page.evaluate(() => window.flarewisp.state());
+        check(s.state === 'NotStarted', 'and waits on its main menu', s.state);
+        await sleep(600);
+        await offline.page.screenshot({ path: path.join(outDir, 'offline.png') });
+      }
+      await offline.page.close();
+    }
+  } catch (e) {
+    check(false, 'the app test ran to its end', e.message);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  process.exit(failures ? 1 : 0);
+})();
