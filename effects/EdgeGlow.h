@@ -10,11 +10,15 @@ class GradientRenderer;
 /// Lives on the camera's object; it only reads the light and the screen frame.
 class EdgeGlow : public ComponentOf<EdgeGlow> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<EdgeGlow>(FieldOf("bottom", &EdgeGlow::_Bottom), FieldOf("top", &EdgeGlow::_Top));
+  }
   EdgeGlow() = default;
   EdgeGlow(const EdgeGlow&) = default;
 
-  RefSlot<GradientRenderer> _Bottom;
-  RefSlot<GradientRenderer> _Top;
+  Ref<GradientRenderer> _Bottom;
+  Ref<GradientRenderer> _Top;
   Color _Color{1, 0.32f, 0.22f, 1};
   /// World units from a line at which the glow starts, and its height and opacity at the line.
   float _Range = 3.5f;

@@ -12,17 +12,22 @@ class TrailRenderer;
 /// the light, with the always-on short trail on another child.
 class LightHalo : public ComponentOf<LightHalo> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<LightHalo>(FieldOf("ring", &LightHalo::_Ring), FieldOf("glow", &LightHalo::_Glow),
+                                 FieldOf("shortTrail", &LightHalo::_ShortTrail), FieldOf("core", &LightHalo::_Core));
+  }
   LightHalo() = default;
   LightHalo(const LightHalo&) = default;
 
   static constexpr float LowIntensity = 0.25f;
 
-  RefSlot<RingRenderer> _Ring;
-  RefSlot<SpriteRenderer> _Glow;
-  RefSlot<TrailRenderer> _ShortTrail;
+  Ref<RingRenderer> _Ring;
+  Ref<SpriteRenderer> _Glow;
+  Ref<TrailRenderer> _ShortTrail;
   /// The bright centre the eye follows: it dims with the reserve like the light, but never so
   /// far that it stops standing out from the shaft behind it.
-  RefSlot<SpriteRenderer> _Core;
+  Ref<SpriteRenderer> _Core;
   float _Radius = 0.42f;
   /// The core's least relative luminance (at intensity 0.1 and below), and at full intensity.
   float _CoreDimmest = 0.5f;

@@ -13,6 +13,12 @@ struct Rect;
 /// scroll at a fraction of the camera's climb (parallax).
 class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<ShaftBackdrop>(FieldOf("gradient", &ShaftBackdrop::_Gradient),
+                                     FieldOf("nearMotes", &ShaftBackdrop::_NearMotes),
+                                     FieldOf("farMotes", &ShaftBackdrop::_FarMotes));
+  }
   ShaftBackdrop() = default;
   ShaftBackdrop(const ShaftBackdrop&) = default;
 
@@ -22,10 +28,10 @@ class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
   };
   /// The gradient of stage 1, 2, ...; stages past the last keep the last.
   std::vector<Stop> _Stages;
-  RefSlot<GradientRenderer> _Gradient;
+  Ref<GradientRenderer> _Gradient;
   /// Two mote layers and how fast each scrolls against the camera's climb.
-  RefSlot<ParticleRenderer> _NearMotes;
-  RefSlot<ParticleRenderer> _FarMotes;
+  Ref<ParticleRenderer> _NearMotes;
+  Ref<ParticleRenderer> _FarMotes;
   float _NearFactor = 0.5f;
   float _FarFactor = 0.2f;
 

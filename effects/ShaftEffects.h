@@ -22,20 +22,29 @@ class Transform;
 /// None of it changes the game: it only reads state and events.
 class ShaftEffects : public ComponentOf<ShaftEffects> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<ShaftEffects>(
+        FieldOf("sparks", &ShaftEffects::_Sparks), FieldOf("pops", &ShaftEffects::_Pops),
+        FieldOf("shockRing", &ShaftEffects::_ShockRing), FieldOf("edgeFlash", &ShaftEffects::_EdgeFlash),
+        FieldOf("bestLine", &ShaftEffects::_BestLine), FieldOf("bestLabel", &ShaftEffects::_BestLabel),
+        FieldOf("stageBanner", &ShaftEffects::_StageBanner), FieldOf("coinCounter", &ShaftEffects::_CoinCounter),
+        FieldOf("coinIcon", &ShaftEffects::_CoinIcon));
+  }
   ShaftEffects() = default;
   ShaftEffects(const ShaftEffects&) = default;
   ~ShaftEffects() override;
 
-  RefSlot<ParticleRenderer> _Sparks;
-  RefSlot<ParticleRenderer> _Pops;
-  RefSlot<RingRenderer> _ShockRing;
-  RefSlot<GradientRenderer> _EdgeFlash;
-  RefSlot<SpriteRenderer> _BestLine;
-  RefSlot<Text> _BestLabel;
-  RefSlot<Text> _StageBanner;
+  Ref<ParticleRenderer> _Sparks;
+  Ref<ParticleRenderer> _Pops;
+  Ref<RingRenderer> _ShockRing;
+  Ref<GradientRenderer> _EdgeFlash;
+  Ref<SpriteRenderer> _BestLine;
+  Ref<Text> _BestLabel;
+  Ref<Text> _StageBanner;
   /// HUD elements that bump when a coin is collected.
-  RefSlot<Transform> _CoinCounter;
-  RefSlot<Transform> _CoinIcon;
+  Ref<Transform> _CoinCounter;
+  Ref<Transform> _CoinIcon;
   Color _CoinColor{1, 0.8f, 0.3f, 1};
   /// Score per world unit climbed (each 0.02 s step adds the vertical speed ÷ 10).
   float _ScorePerUnit = 5;

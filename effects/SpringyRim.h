@@ -9,10 +9,12 @@ class SpriteRenderer;
 /// the body's object, with the rim's drawing on a child; it only reads the light's position.
 class SpringyRim : public ComponentOf<SpringyRim> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<SpringyRim>(FieldOf("rim", &SpringyRim::_Rim)); }
   SpringyRim() = default;
   SpringyRim(const SpringyRim&) = default;
 
-  RefSlot<SpriteRenderer> _Rim;
+  Ref<SpriteRenderer> _Rim;
   /// How far the rim gives at first (share of its size), how long it wobbles, and how often.
   float _Squash = 0.22f;
   float _Seconds = 0.45f;

@@ -3,7 +3,14 @@
 #include "engine/Engine.h"
 #include "platform/GameObject.h"
 
-Component::~Component() = default;
+Component::~Component() {
+  if (_refTable) _refTable->Release(_refId);
+}
+
+RefTable::Id RefIdOf(const Component& component, RefTable*& table) {
+  table = component._refTable;
+  return component._refId;
+}
 
 Transform& Component::transform() const { return _object->transform(); }
 

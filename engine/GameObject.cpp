@@ -6,9 +6,26 @@
 #include "platform/Drawing2D.h"
 #include "platform/Scene.h"
 
-GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {}
+GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(std::move(name)) {
+  _refId = scene.refs().Add(this, RefTable::Kind::Object);
+  _transformRefId = scene.refs().Add(&_transform, RefTable::Kind::Transform);
+}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  _scene->refs().Release(_refId);
+  _scene->refs().Release(_transformRefId);
+}
+
+RefTable::Id RefIdOf(const GameObject& object, RefTable*& table) {
+  table = &object._scene->refs();
+  return object._refId;
+}
+
+RefTable::Id RefIdOf(const Transform& transform, RefTable*& table) {
+  const GameObject& object = transform.gameObject();
+  table = &object._scene->refs();
+  return object._transformRefId;
+}
 
 GameObject& GameObject::Create(std::string name, GameObject* parent) {
   // Under a parent: in the parent's scene, whichever engine this thread runs.
@@ -23,6 +40,7 @@ void GameObject::SetLayer(int layer) {
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref._object = this;
+  _scene->Enter(ref);
   _components.push_back(std::move(c));
   ref.OnAttached();
   _scene->Register(ref);
@@ -132,11 +150,11 @@ GameObject* GameObject::FindChild(const std::string& name) const {
   return nullptr;
 }
 
-GameObject& GameObject::CloneInto(GameObject* parent, CloneMap& map,
+GameObject& GameObject::CloneInto(GameObject* parent, RefRemap& map,
                                   std::vector<std::pair<Component*, const Component*>>& made) const {
   GameObject& copy = _scene->CreateObject(_name, nullptr);
-  map.Add(this, &copy);
-  map.Add(&_transform, &copy._transform);
+  map.Add(_refId, copy._refId);
+  map.Add(_transformRefId, copy._transformRefId);
   copy._layer = _layer;
   copy._activeSelf = _activeSelf;
   copy._transform._localPosition = _transform._localPosition;
@@ -152,7 +170,8 @@ GameObject& GameObject::CloneInto(GameObject* parent, CloneMap& map,
     std::unique_ptr<Component> cc = c->CloneComponent();
     Component& ref = *cc;
     ref._object = &copy;
-    map.Add(c.get(), &ref);
+    _scene->Enter(ref);
+    map.Add(c->_refId, ref._refId);
     copy._components.push_back(std::move(cc));
     made.emplace_back(&ref, c.get());
   }
@@ -161,14 +180,15 @@ GameObject& GameObject::CloneInto(GameObject* parent, CloneMap& map,
 }
 
 GameObject& GameObject::Clone(GameObject* parent) const {
-  CloneMap map;
+  RefRemap map(_scene->refs());
   std::vector<std::pair<Component*, const Component*>> made;
   Vector3 worldPos = _transform.position();
   float worldRot = _transform.rotation();
   GameObject& copy = CloneInto(parent, map, made);
   copy._transform.SetPositionAndRotation(worldPos, worldRot);
-  // Every reference slot copied above now points into the copy where its target was copied.
-  map.RemapSlots();
+  // Every reference that the copied components' field tables list now points into the copy
+  // where its target was copied too, and keeps its target outside otherwise.
+  for (auto& [c, original] : made) c->RemapReferences(*original, map);
   for (auto& [c, original] : made) {
     c->OnAttached();
     _scene->Register(*c);

@@ -57,6 +57,12 @@ void Scene::FinishLoading() {
   for (Component* c : pending) Created(*c);
 }
 
+void Scene::Enter(Component& c) {
+  if (c._refTable) return;
+  c._refTable = &_refs;
+  c._refId = _refs.Add(&c, RefTable::Kind::Component);
+}
+
 void Scene::Register(Component& c) {
   _components.push_back(&c);
   if (_loading) _pendingCreation.push_back(&c);

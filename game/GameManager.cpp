@@ -78,6 +78,15 @@ const std::string kResurrectText = ResurrectMessage;
 
 // --- constants --------------------------------------------------------------------------------
 
+/// The one way the best score leaves the game for the board: as the whole points the store keeps.
+static BestScoreReport BestReport() { return {StoredScore(S().highScore), S().gamesPlayed, GameManager::InsertLink()}; }
+
+void GameManager::InsertScoreIntoLeadboards() {
+  // Sent when a session can prove the identity, else kept for the next login; never without a
+  // login at all.
+  ScoreUpload::Send(BestReport());
+}
+
 std::string GameManager::HostLink() { return Settings::Get(Settings::LeaderboardBase); }
 std::string GameManager::GetUserInfoLink() { return HostLink() + LeaderboardProtocol::UserInfoPath; }
 std::string GameManager::InsertLink() { return HostLink() + LeaderboardProtocol::InsertPath; }
@@ -103,9 +112,9 @@ Random* GameManager::Random() { return S().random ? &*S().random : nullptr; }
 PostProcessVolume* GameManager::EffectsVolume() { return S().effectsVolume; }
 Vector3 GameManager::PlayerStartingPosition() { return S().playerStartingPosition; }
 Vector3 GameManager::CameraStartingPosition() { return S().cameraStartingPosition; }
-Player* GameManager::Player() { return S().instance ? S().instance->_Player : nullptr; }
-VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds : nullptr; }
-VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds : nullptr; }
+Player* GameManager::Player() { return S().instance ? S().instance->_Player.get() : nullptr; }
+VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds.get() : nullptr; }
+VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds.get() : nullptr; }
 float GameManager::BaseMovementSpeed() { return S().instance ? S().instance->_BaseMoveSpeed : 2.0f; }
 
 // --- settings switches ------------------------------------------------------------------------
@@ -213,6 +222,7 @@ void GameManager::SetGamesPlayed(int gamesPlayed) {
   if (gamesPlayed == S().gamesPlayed) return;
   S().gamesPlayed = gamesPlayed;
   Preferences::SetInt(PreferenceKeys::GamesPlayed, gamesPlayed);
+  ScoreUpload::Report(BestReport());
 }
 
 void GameManager::SetEnvironmentPalette(const ::EnvironmentPalette* palette) {
@@ -262,7 +272,7 @@ void GameManager::OnFirstFrame() {
   InterfaceManager::ReserveMenuTexts();
   if (_VideoAds) _VideoAds->MakeReady();
   // A best score that did not reach the board in an earlier launch goes now, if it can.
-  ScoreUpload::SendPending();
+  ScoreUpload::SendPending(BestReport());
 }
 
 void GameManager::OnFrame() {
@@ -374,6 +384,7 @@ void GameManager::SetHighScore(int highScore) {
   InterfaceManager::SetHighScore(static_cast<float>(highScore));
   S().highScore = static_cast<float>(highScore);
   Preferences::SetInt(PreferenceKeys::HighScore, StoredScore(S().highScore));
+  ScoreUpload::Report(BestReport());
 }
 
 void GameManager::WatchRewardedAd() {

@@ -29,6 +29,12 @@ class VideoAds;
 /// player (the first AudioSource) and a PostProcessVolume.
 class GameManager : public ComponentOf<GameManager> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<GameManager>(
+        FieldOf("player", &GameManager::_Player), FieldOf("musicSource", &GameManager::_MusicSource),
+        FieldOf("rewardedVideoAds", &GameManager::_RewardedVideoAds), FieldOf("videoAds", &GameManager::_VideoAds));
+  }
   /// A new high score is announced only once the high score has reached this, points.
   static constexpr int MinimumHighScore = 50;
   /// Cap of the score-driven part of the camera speed, world units per second.
@@ -137,19 +143,19 @@ class GameManager : public ComponentOf<GameManager> {
   // Configured fields.
   /// Seed of Random; 0 or less seeds from the clock.
   int Seed = 0;
-  RefSlot<::Player> _Player;
+  Ref<::Player> _Player;
   /// World units per second, 1 to 10.
   float _BaseMoveSpeed = 2;
   PostProcessProfileRef _HighQuality;
   PostProcessProfileRef _LowQuality;
   /// Least game time between the end of one video ad and the next offer, seconds.
   float _AdFreeDuration = 30;
-  RefSlot<AudioSource> _MusicSource;
+  Ref<AudioSource> _MusicSource;
   AudioClipRef _StageUpAudio;
   AudioClipRef _ResurrectAudio;
   AudioClipRef _DeathAudio;
-  RefSlot<::VideoAds> _RewardedVideoAds;
-  RefSlot<::VideoAds> _VideoAds;
+  Ref<::VideoAds> _RewardedVideoAds;
+  Ref<::VideoAds> _VideoAds;
 
  private:
   friend class GameManagerTestAccess;

@@ -3,12 +3,14 @@
 // while a run is played and fall away when it ends.
 #include "platform/Audio.h"
 #include "platform/Component.h"
-#include "platform/RefSlot.h"
+#include "platform/Ref.h"
 
 class MusicDirector : public ComponentOf<MusicDirector> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<MusicDirector>(FieldOf("music", &MusicDirector::_Music)); }
   /// The music player; nothing happens without one.
-  RefSlot<AudioSource> _Music;
+  Ref<AudioSource> _Music;
 
   /// Gain of the "drums" layer at a camera speed: 0 at the base speed, 1 two units above it.
   static float DrumsGain(float cameraSpeed, float baseSpeed);

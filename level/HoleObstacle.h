@@ -10,6 +10,10 @@ class ObstaclePart;
 /// coin in the middle of the gap, never a power-up.
 class HoleObstacle : public ComponentOf<HoleObstacle, BaseObstacle> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<HoleObstacle>(FieldOf("left", &HoleObstacle::Left), FieldOf("right", &HoleObstacle::Right));
+  }
   HoleObstacle() = default;
   HoleObstacle(const HoleObstacle& o)
       : ComponentOf(o), MinSize(o.MinSize), MaxSize(o.MaxSize), Left(o.Left), Right(o.Right) {}
@@ -18,8 +22,8 @@ class HoleObstacle : public ComponentOf<HoleObstacle, BaseObstacle> {
   Vector2 MinSize{0.25f, 0.25f};
   /// x: largest gap width, y: largest wall thickness, fractions of the screen width and height.
   Vector2 MaxSize{0.5f, 0.5f};
-  RefSlot<ObstaclePart> Left;
-  RefSlot<ObstaclePart> Right;
+  Ref<ObstaclePart> Left;
+  Ref<ObstaclePart> Right;
 
   /// World x of the middle of the gap, from the last Regenerate.
   float CollectablePositionX() const { return _CollectablePositionX; }

@@ -8,6 +8,7 @@
 #include "online/FacebookManager.h"
 #include "online/LeaderboardRecords.h"
 #include "online/PlayerScoreUI.h"
+#include "online/ScoreUpload.h"
 #include "platform/BackgroundJob.h"
 #include "platform/GameObject.h"
 #include "platform/WebRequests.h"
@@ -27,13 +28,29 @@ struct ParsedReply {
   Record record;
 };
 template <typename Record>
-std::shared_ptr<BackgroundJob<ParsedReply<Record>>> ParseLater(WebRequest& request,
-                                                               bool (*parse)(std::string_view, Record&)) {
-  return BackgroundJob<ParsedReply<Record>>::Start([body = request.TakeText(), parse] {
+using ReplyJob = std::shared_ptr<BackgroundJob<ParsedReply<Record>>>;
+
+/// A finished request's reply, being read on a worker; null when the request failed. The request
+/// is released either way.
+template <typename Record>
+ReplyJob<Record> ReadReply(WebRequest& request, bool (*parse)(std::string_view, Record&)) {
+  if (Failed(request)) {
+    request.Release();
+    return nullptr;
+  }
+  auto job = BackgroundJob<ParsedReply<Record>>::Start([body = request.TakeText(), parse] {
     ParsedReply<Record> reply;
     reply.parsed = parse(body, reply.record);
     return reply;
   });
+  request.Release();
+  return job;
+}
+
+/// A reply that cannot be read (a proxy's error page, a cut-off body) is no better than none.
+template <typename Record>
+bool Read(const ReplyJob<Record>& job) {
+  return job && job->result().parsed;
 }
 }  // namespace
 
@@ -143,18 +160,10 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
       AskForLogin();
       co_return;
     }
-    if (Failed(*check)) {
-      check->Release();
-      co_await WaitRealSeconds{RetryDelay};
-      StartRoutine(ReloadData(false));
-      co_return;
-    }
-    auto reading = ParseLater<GetUserInfo>(*check, &ParseGetUserInfo);
-    check->Release();
-    co_await WaitUntilDone{*reading};
-    if (!reading->result().parsed) {
-      // A reply that cannot be read is no better than none (a proxy's error page, a cut-off
-      // body): wait and try again, as after a network error.
+    auto reading = ReadReply<GetUserInfo>(*check, &ParseGetUserInfo);
+    if (reading) co_await WaitUntilDone{*reading};
+    if (!Read(reading)) {
+      // Wait and try again.
       co_await WaitRealSeconds{RetryDelay};
       StartRoutine(ReloadData(false));
       co_return;
@@ -162,7 +171,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     const GetUserInfo& info = reading->result().record;
     if (info.data.userName.empty()) {
       // Unknown to the service: upload the local best and give it a moment to land.
-      GameManager::InsertScoreIntoLeadboards();
+      ScoreUpload::SendLatest();
       co_await WaitRealSeconds{InsertGrace};
     } else {
       // The service's values win only when larger; the local ones never go down here.
@@ -177,18 +186,11 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   top->SetMaxReplyBytes(MaxReplyBytes);
   top->Send();
   co_await WaitUntilDone{*top};
-  if (Failed(*top)) {
-    top->Release();
+  auto reading = ReadReply<LeaderboardInfo>(*top, &ParseLeaderboardInfo);
+  if (reading) co_await WaitUntilDone{*reading};
+  if (!Read(reading)) {
     co_await WaitRealSeconds{RetryDelay};
     StartRoutine(ReloadData(true));  // the self check went through already
-    co_return;
-  }
-  auto reading = ParseLater<LeaderboardInfo>(*top, &ParseLeaderboardInfo);
-  top->Release();
-  co_await WaitUntilDone{*reading};
-  if (!reading->result().parsed) {
-    co_await WaitRealSeconds{RetryDelay};
-    StartRoutine(ReloadData(true));
     co_return;
   }
   const LeaderboardInfo& board = reading->result().record;

@@ -22,6 +22,14 @@ struct SocialLoginResult;
 /// and HTTP errors are retried every 5 s of real time until the page has faded out.
 class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<LeaderboardsUI>(FieldOf("loadingIndicator", &LeaderboardsUI::_LoadingIndicator),
+                                      FieldOf("facebookLoginButton", &LeaderboardsUI::_FacebookLoginButton),
+                                      FieldOf("localPlayerScoreUI", &LeaderboardsUI::_LocalPlayerScoreUI),
+                                      FieldOf("playerScoreUITemplate", &LeaderboardsUI::_PlayerScoreUITemplate),
+                                      FieldOf("viewportContent", &LeaderboardsUI::_ViewportContent));
+  }
   /// Rows of the list, and the "count" asked of the service.
   static constexpr int PlayerScoresToDisplay = 10;
   /// Height of one row in the list, reference units.
@@ -60,14 +68,14 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
 
   // Configured fields.
   /// Shown while a login or a reload is under way.
-  RefSlot<GameObject> _LoadingIndicator;
-  RefSlot<Button> _FacebookLoginButton;
-  RefSlot<PlayerScoreUI> _LocalPlayerScoreUI;
+  Ref<GameObject> _LoadingIndicator;
+  Ref<Button> _FacebookLoginButton;
+  Ref<PlayerScoreUI> _LocalPlayerScoreUI;
   /// The rows are copies of this one.
-  RefSlot<PlayerScoreUI> _PlayerScoreUITemplate;
+  Ref<PlayerScoreUI> _PlayerScoreUITemplate;
   /// The scrolling content that holds the rows; hidden while loading. Its height is set from
   /// the number of records (RowHeight each), so it should be anchored to the top of its view.
-  RefSlot<RectTransform> _ViewportContent;
+  Ref<RectTransform> _ViewportContent;
 
  private:
   void CanvasGroupHelper_OnFadeOut();

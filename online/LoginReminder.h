@@ -10,13 +10,18 @@ class Text;
 /// both back as authored otherwise. Sits on an object that stays active while its page shows.
 class LoginReminder : public ComponentOf<LoginReminder> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<LoginReminder>(FieldOf("reminder", &LoginReminder::_Reminder),
+                                     FieldOf("prompt", &LoginReminder::_Prompt));
+  }
   LoginReminder() = default;
   LoginReminder(const LoginReminder&) = default;
 
   /// Shown only while a login is needed (optional).
-  RefSlot<GameObject> _Reminder;
+  Ref<GameObject> _Reminder;
   /// Its text says so while a login is needed (optional).
-  RefSlot<Text> _Prompt;
+  Ref<Text> _Prompt;
 
   void OnCreated() override;
   void OnFrame() override;

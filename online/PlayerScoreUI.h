@@ -12,6 +12,12 @@ class Text;
 /// row downloads itself whenever its user id changes.
 class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<PlayerScoreUI>(FieldOf("place", &PlayerScoreUI::_Place),
+                                     FieldOf("picture", &PlayerScoreUI::_Picture),
+                                     FieldOf("name", &PlayerScoreUI::_Name), FieldOf("score", &PlayerScoreUI::_Score));
+  }
   PlayerScoreUI() = default;
   /// A copy keeps the configured labels and picture display (remapped into a copied hierarchy)
   /// and the current player; a download still due is due for the copy as well.
@@ -44,10 +50,10 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   void OnEnabled() override;
 
   // Configured fields.
-  RefSlot<Text> _Place;
-  RefSlot<RawImage> _Picture;
-  RefSlot<Text> _Name;
-  RefSlot<Text> _Score;
+  Ref<Text> _Place;
+  Ref<RawImage> _Picture;
+  Ref<Text> _Name;
+  Ref<Text> _Score;
 
  private:
   Routine GetTexture();

@@ -5,8 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "core/NumberText.h"
-#include "game/GameManager.h"
 #include "online/FacebookManager.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Preferences.h"
@@ -22,16 +20,15 @@ std::string& RefusedToken() {
   return token;
 }
 
+/// The best the game reported last.
+BestScoreReport& Latest() {
+  static SceneStatic<BestScoreReport> latest;
+  return latest;
+}
+
 int Pending() {
   static const std::string key = ScoreUpload::PendingKey;  // made once: no text built per check
   return Preferences::GetInt(key, -1);
-}
-
-/// The best score as whole points, as the store keeps it.
-int BestPoints() {
-  const float best = GameManager::HighScore();
-  if (best >= 2147483647.0f) return 2147483647;
-  return best > 0 ? static_cast<int>(best) : 0;
 }
 
 enum class Outcome { Taken, Refused, Transient, Rejected };
@@ -60,10 +57,10 @@ std::int64_t RetryDelayMs(const WebRequest& r, int attempt) {
 
 /// Posts the fields until the service has taken them, refused them, or the attempts are spent.
 /// Waits are wall-clock timers: no frame ever waits for the service.
-TimedTask Upload(FormFields fields, int points) {
+TimedTask Upload(std::string address, FormFields fields, int points) {
   const std::string token = FacebookManager::AccessToken();
   for (int attempt = 1; attempt <= ScoreUpload::MaxAttempts; ++attempt) {
-    std::shared_ptr<WebRequest> request = WebRequest::Post(GameManager::InsertLink(), fields);
+    std::shared_ptr<WebRequest> request = WebRequest::Post(address, fields);
     request->CarriesSecret();
     request->SetMaxReplyBytes(64 * 1024);
     request->Send();
@@ -86,9 +83,15 @@ TimedTask Upload(FormFields fields, int points) {
 
 }  // namespace
 
-void ScoreUpload::Send() {
+void ScoreUpload::Send(BestScoreReport best) {
+  Latest() = std::move(best);
+  SendLatest();
+}
+
+void ScoreUpload::SendLatest() {
   if (!FacebookManager::IsConnected()) return;
-  const int points = BestPoints();
+  const BestScoreReport& best = Latest();
+  const int points = std::max(best.points, 0);
   if (points > Pending()) Preferences::SetInt(PendingKey, points);
   // Without a live session the service refuses the score: keep it for the next login.
   const std::string token = FacebookManager::AccessToken();
@@ -96,21 +99,24 @@ void ScoreUpload::Send() {
   FormFields fields = {
       {LeaderboardProtocol::UserID, FacebookManager::UserID()},
       {LeaderboardProtocol::UserName, FacebookManager::UserName()},
-      {LeaderboardProtocol::BestScore, FormatGeneral(GameManager::HighScore())},
-      {LeaderboardProtocol::GamesPlayed, std::to_string(GameManager::GamesPlayed())},
+      {LeaderboardProtocol::BestScore, std::to_string(points)},
+      {LeaderboardProtocol::GamesPlayed, std::to_string(best.gamesPlayed)},
   };
   // The service accepts a score only with proof that the user id is the caller's own.
   fields.emplace_back(LeaderboardProtocol::AccessToken, token);
-  Upload(std::move(fields), points);
+  Upload(best.address, std::move(fields), points);
 }
 
-void ScoreUpload::SendPending() {
-  if (HasPending()) Send();
+void ScoreUpload::Report(BestScoreReport best) { Latest() = std::move(best); }
+
+void ScoreUpload::SendPending(BestScoreReport best) {
+  Latest() = std::move(best);
+  if (HasPending()) SendLatest();
 }
 
 void ScoreUpload::OnLoggedIn() {
   RefusedToken().clear();
-  SendPending();
+  if (HasPending()) SendLatest();
 }
 
 bool ScoreUpload::HasPending() { return Pending() >= 0; }

@@ -6,6 +6,17 @@
 
 #include "game/PreferenceKeys.h"
 
+/// What the game hands the board: its best score as whole points (as the store keeps it), the
+/// games played, and where the board takes them.
+struct BestScoreReport {
+  int points = 0;
+  int gamesPlayed = 0;
+  std::string address;
+};
+
+/// The game reaches the upload only through Report, Send and SendPending, with its values; the upload
+/// keeps the latest report for the sends it makes on its own (after a login, for the board's
+/// page) and never asks the game.
 class ScoreUpload {
  public:
   /// Preference holding the best score not yet on the board (an int, points); absent when none.
@@ -19,11 +30,15 @@ class ScoreUpload {
   /// Shown where the player can act on it while a best score waits for a login.
   static constexpr const char* LoginReminderText = "Log in again to post your best";
 
-  /// Sends the current best score (the death's upload), or keeps it pending when no session can
+  /// Sends the game's best score (the death's upload), or keeps it pending when no session can
   /// prove the identity. Without a stored identity nothing is sent or kept.
-  static void Send();
-  /// Sends a pending best score once a session exists (at start).
-  static void SendPending();
+  static void Send(BestScoreReport best);
+  /// The game's best changed outside a run (the board knew a better one): kept, not sent.
+  static void Report(BestScoreReport best);
+  /// The game's best at start: sends it if a best score is pending from an earlier launch.
+  static void SendPending(BestScoreReport best);
+  /// Sends the latest best the game reported again (the board does not know the player yet).
+  static void SendLatest();
   /// A login has completed: a session refused before is replaced; the pending best goes.
   static void OnLoggedIn();
   static bool HasPending();

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/CloneMap.h"
+#include "platform/Fields.h"
 #include "platform/FrameScheduler.h"
-#include "platform/RefSlot.h"
+#include "platform/Ref.h"
 
 class GameObject;
 class Transform;
@@ -67,6 +67,8 @@ class Component {
 
  protected:
   bool isAttached() const { return _object != nullptr; }
+  /// Points the copy's references (this, made by CloneComponent from `original`) into the copy.
+  virtual void RemapReferences(const Component& original, const RefRemap& map) = 0;
   /// Engine-side notifications for built-in components (drawings, bodies, colliders).
   virtual void OnAttached() {}
   virtual void OnDetaching() {}
@@ -77,7 +79,11 @@ class Component {
   friend class GameObject;
   friend class Scene;
   friend class Engine;
+  friend RefTable::Id RefIdOf(const Component&, RefTable*&);
   GameObject* _object = nullptr;
+  /// Its entry in the scene's reference table, from attachment on.
+  RefTable* _refTable = nullptr;
+  RefTable::Id _refId;
   bool _enabled = true;
   bool _created = false;
   bool _hadFirstFrame = false;
@@ -86,13 +92,20 @@ class Component {
   bool _noPhysicsHook = false;
 };
 
-/// Supplies CloneComponent through the copy constructor: class Coin : public ComponentOf<Coin>.
+/// Supplies CloneComponent through the copy constructor, and the remapping of the references
+/// that the class's field table (and its base's) lists: class Coin : public ComponentOf<Coin>.
 /// Base may be another component class: class Bar : public ComponentOf<Bar, BaseObstacle>.
 template <typename Derived, typename Base = Component>
 class ComponentOf : public Base {
  public:
   using Base::Base;
+  using FieldBase = Base;
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+
+ protected:
+  void RemapReferences(const Component& original, const RefRemap& map) override {
+    RemapRefFields<Derived>(static_cast<const Derived&>(original), static_cast<Derived&>(*this), map);
   }
 };

@@ -89,12 +89,17 @@ class GameObject {
   friend class Scene;
   friend class Transform;
   friend class Rigidbody2D;
+  friend RefTable::Id RefIdOf(const GameObject&, RefTable*&);
+  friend RefTable::Id RefIdOf(const Transform&, RefTable*&);
   void Attach(std::unique_ptr<Component> c);
   void RefreshActiveInHierarchy(bool parentActive);
-  GameObject& CloneInto(GameObject* parent, CloneMap& map,
+  GameObject& CloneInto(GameObject* parent, RefRemap& map,
                         std::vector<std::pair<Component*, const Component*>>& made) const;
 
   Scene* _scene;
+  /// Its entry and its Transform's in the scene's reference table.
+  RefTable::Id _refId;
+  RefTable::Id _transformRefId;
   std::string _name;
   int _layer = 0;
   bool _activeSelf = true;

@@ -41,6 +41,8 @@ class Scene {
   std::vector<Component*>& components() { return _components; }
   /// Destroys components removed during the frame and compacts the list.
   void CollectRemoved();
+  /// Every object, Transform and attached component by index and generation (what a Ref holds).
+  RefTable& refs() { return _refs; }
   /// True when a component was removed since the last CollectRemoved.
   bool hasRemoved() const { return !_removed.empty() || _hasHoles; }
 
@@ -49,10 +51,14 @@ class Scene {
   void Register(Component& c);
   void Created(Component& c);
   void Unregister(Component& c);
+  /// Gives an attached component its reference entry.
+  void Enter(Component& c);
 
   Engine& _engine;
   // First: a value of the class-wide state outlives every component that may reach it.
   SceneStatics::Table _statics;
+  // Before the objects, so that it outlives every object and component that releases its entry.
+  RefTable _refs;
   std::vector<std::unique_ptr<GameObject>> _objects;
   std::vector<Component*> _components;
   std::vector<std::unique_ptr<Component>> _removed;

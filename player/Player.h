@@ -15,6 +15,11 @@ class ProjectileGuide;
 /// TrailRenderer.
 class Player : public ComponentOf<Player> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<Player>(FieldOf("sprite", &Player::_Sprite), FieldOf("body", &Player::_Body),
+                              FieldOf("projectileGuide", &Player::_ProjectileGuide), FieldOf("trail", &Player::_Trail));
+  }
   static constexpr float MaximumIntensity = 1.5f;
 
   Player() = default;
@@ -23,10 +28,10 @@ class Player : public ComponentOf<Player> {
   /// While false every assignment to Intensity is ignored.
   bool HasStamina() const { return _HasStamina; }
   void SetHasStamina(bool has) { _HasStamina = has; }
-  SpriteRenderer* Sprite() const { return _Sprite; }
-  Rigidbody2D* Body() const { return _Body; }
-  ::ProjectileGuide* ProjectileGuide() const { return _ProjectileGuide; }
-  TrailRenderer* Trail() const { return _Trail; }
+  SpriteRenderer* Sprite() const { return _Sprite.get(); }
+  Rigidbody2D* Body() const { return _Body.get(); }
+  ::ProjectileGuide* ProjectileGuide() const { return _ProjectileGuide.get(); }
+  TrailRenderer* Trail() const { return _Trail.get(); }
   /// 1 is full strength; above 1 is a reserve that adds neither force nor brightness.
   float Intensity() const { return _Intensity; }
   /// Clamps to 0..1.5 and recolours the light and the dots; ignored on an unchanged value or
@@ -43,10 +48,10 @@ class Player : public ComponentOf<Player> {
 
  private:
   bool _HasStamina = true;
-  RefSlot<SpriteRenderer> _Sprite;
-  RefSlot<Rigidbody2D> _Body;
-  RefSlot<::ProjectileGuide> _ProjectileGuide;
-  RefSlot<TrailRenderer> _Trail;
+  Ref<SpriteRenderer> _Sprite;
+  Ref<Rigidbody2D> _Body;
+  Ref<::ProjectileGuide> _ProjectileGuide;
+  Ref<TrailRenderer> _Trail;
   float _Intensity = 0;
   Color _BaseColor{};
   Color _GuideColor{};

@@ -15,6 +15,8 @@ class PowerUpUI;
 /// carries a sprite and a circular trigger.
 class BasePowerUp : public Component {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<BasePowerUp>(FieldOf("uI", &BasePowerUp::_UI)); }
   BasePowerUp() = default;
   BasePowerUp(const BasePowerUp& o)
       : Component(o),
@@ -29,7 +31,7 @@ class BasePowerUp : public Component {
   bool IsUsed() const { return _IsUsed; }
   /// Out of the pool: placed in the shaft, or its effect is still running.
   bool IsSpawned() const { return _IsSpawned; }
-  PowerUpUI* UI() const { return _UI; }
+  PowerUpUI* UI() const { return _UI.get(); }
   /// _Info with the duration (general number format) in place of {0}.
   /// Formatted once and kept while _Info and _Duration stay as they were.
   const std::string& Info() const;
@@ -42,7 +44,7 @@ class BasePowerUp : public Component {
   /// Played (at _Volume) when the effect runs out in play, so the player hears it go.
   AudioClipRef _EndAudio;
   /// This power-up's own HUD indicator.
-  RefSlot<PowerUpUI> _UI;
+  Ref<PowerUpUI> _UI;
   /// Composite format text describing the power-up; {0} is the duration.
   std::string _Info;
 

@@ -8,13 +8,18 @@ class Image;
 /// its first child. Hidden (inactive) until Activate.
 class PowerUpUI : public ComponentOf<PowerUpUI> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<PowerUpUI>(FieldOf("progressImage", &PowerUpUI::_ProgressImage),
+                                 FieldOf("icon", &PowerUpUI::_Icon));
+  }
   PowerUpUI() = default;
   /// References are found again by the copy's OnCreated.
 
   /// The ring; its fill amount shows the time left.
-  Image* ProgressImage() const { return _ProgressImage; }
+  Image* ProgressImage() const { return _ProgressImage.get(); }
   /// The power-up's icon; its colour is animated.
-  Image* Icon() const { return _Icon; }
+  Image* Icon() const { return _Icon.get(); }
 
   /// Shows the indicator with a full ring that empties in `duration` seconds of scaled time, and
   /// fades the icon in. Seconds.
@@ -29,6 +34,6 @@ class PowerUpUI : public ComponentOf<PowerUpUI> {
   Routine UIProgressFill(float duration);
   Routine UIBlink();
 
-  RefSlot<Image> _ProgressImage;
-  RefSlot<Image> _Icon;
+  Ref<Image> _ProgressImage;
+  Ref<Image> _Icon;
 };

@@ -83,7 +83,7 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
     const char* alpha;
     int defaultCount;
     float defaultSize, defaultAlpha;
-    RefSlot<ParticleRenderer>* slot;
+    Ref<ParticleRenderer>* slot;
   };
   const Layer layers[] = {
       {"Far Motes", "farMotes", "farMoteSize", "farMoteAlpha", 34, 0.06f, 0.16f, &backdrop._FarMotes},

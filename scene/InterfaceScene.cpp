@@ -107,7 +107,7 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
   if (GameObject* list = tree.Find(card + "/List")) {
     auto& scroll = list->AddComponent<ScrollRect>();
     scroll.movementType = ScrollRect::MovementType::Elastic;
-    scroll.SetContent(ui._ViewportContent);
+    scroll.SetContent(ui._ViewportContent.get());
   }
   return &ui;
 }

@@ -59,7 +59,7 @@ void PanelPreview::PlayThrow() {
     Input::FeedUp(0);
   } else if (!_done && GameManager::GameState() == GameState::Dead) {
     const auto* manager = GetComponent<InterfaceManager>();
-    const Button* restart = manager ? manager->_RestartButton : nullptr;
+    const Button* restart = manager ? manager->_RestartButton.get() : nullptr;
     if (++_deadFrames == SpawnMenuFrames && restart) {
       const Rect r = restart->gameObject().GetComponent<RectTransform>()->screenRect();
       Input::FeedDown(0, {(r.xMin + r.xMax) * 0.5f, (r.yMin + r.yMax) * 0.5f});

@@ -267,7 +267,7 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
     o.SetActive(false);  // pooled until a bar places it
     manager._PowerUps.push_back(powerUp);
     made.powerUps.push_back(powerUp);
-    made.indicators.push_back(powerUp->_UI);
+    made.indicators.push_back(powerUp->_UI.get());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -41,6 +42,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
   }
   out += DumpJson(std::string(text));
 }
+
+/// This thread's shard: threads take them in turn, so the event loops get one each.
+std::size_t ThreadShard(std::size_t shards) {
+  static std::atomic<std::size_t> next{0};
+  thread_local const std::size_t shard = next.fetch_add(1, std::memory_order_relaxed);
+  return shard % shards;
+}
 }  // namespace
 
 AccessLog::AccessLog(std::ostream* out) : _out(out) {
@@ -71,9 +79,13 @@ void AccessLog::Flush() {
   if (!_out) return;
   std::lock_guard write(_writeMutex);
   std::string text;
-  {
-    std::lock_guard lock(_mutex);
-    text.swap(_pending);
+  for (Shard& shard : _shards) {
+    std::lock_guard lock(shard.mutex);
+    if (text.empty())
+      text.swap(shard.pending);
+    else
+      text += shard.pending;
+    shard.pending.clear();
   }
   if (!text.empty()) *_out << text << std::flush;
 }
@@ -96,16 +108,18 @@ void AccessLog::Write(const AccessRecord& record) {
   AppendJsonString(text, record.endpoint);
   text += fmt::format(",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
                       std::round(record.seconds * 1e5) / 100);
-  std::lock_guard lock(_mutex);
-  _pending += text;
+  Shard& shard = _shards[ThreadShard(kShards)];
+  std::lock_guard lock(shard.mutex);
+  shard.pending += text;
 }
 
 void AccessLog::Event(const std::string& event, const std::string& detail) {
   if (!_out) return;
   const std::string text = DumpJson({{"ts", Timestamp()}, {"event", event}, {"detail", detail}}) + "\n";
   {
-    std::lock_guard lock(_mutex);
-    _pending += text;
+    Shard& shard = _shards[ThreadShard(kShards)];
+    std::lock_guard lock(shard.mutex);
+    shard.pending += text;
   }
   Flush();
 }

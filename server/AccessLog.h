@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -43,11 +44,19 @@ class AccessLog {
  private:
   void FlushLoop();
 
+  /// Lines gathered by the threads that use one shard: every event loop has its own, so
+  /// loops never wait on each other to log (the lines of one flush go out shard by shard).
+  struct Shard {
+    std::mutex mutex;
+    std::string pending;
+  };
+  static constexpr std::size_t kShards = 32;
+
   std::ostream* _out;
-  std::mutex _mutex;       ///< Guards _pending and _stopping.
+  std::mutex _mutex;       ///< Guards _stopping.
   std::mutex _writeMutex;  ///< Keeps lines whole and in order on the stream.
   std::condition_variable _wake;
-  std::string _pending;
+  std::array<Shard, kShards> _shards;
   bool _stopping = false;
   std::thread _flusher;
 };

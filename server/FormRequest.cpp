@@ -1,26 +1,29 @@
 #include "server/FormRequest.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 
 #include "server/JsonReply.h"
 
 namespace flarewisp::server {
 
 namespace {
-bool IsFormContentType(std::string type) {
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::string_view media = std::string_view(type).substr(0, type.find(';'));
+/// Compared in place, without a lower-cased copy: this runs for every form post.
+bool IsFormContentType(std::string_view type) {
+  std::string_view media = type.substr(0, type.find(';'));
   const auto first = media.find_first_not_of(" \t");
-  const auto last = media.find_last_not_of(" \t");
-  return first != std::string_view::npos &&
-         media.substr(first, last - first + 1) == "application/x-www-form-urlencoded";
+  if (first == std::string_view::npos) return false;
+  media = media.substr(first, media.find_last_not_of(" \t") - first + 1);
+  constexpr std::string_view kForm = "application/x-www-form-urlencoded";
+  return media.size() == kForm.size() && std::equal(media.begin(), media.end(), kForm.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
 }
 }  // namespace
 
 bool HasFormContentType(const HttpRequest& req) {
   const auto type = req.Header("content-type");
-  return !type || IsFormContentType(std::string(*type));
+  return !type || IsFormContentType(*type);
 }
 
 std::optional<FormFields> ReadFormBody(const HttpRequest& req, std::string_view body, HttpReply& res) {

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -45,6 +46,8 @@ int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurre
 
 /// The first read of a request goes into a block this big; a larger head grows it.
 constexpr std::size_t kFirstBlock = 2048;
+/// Blocks a loop keeps for its next requests: enough for the requests one loop reads at once.
+constexpr std::size_t kSpareBlocks = 16;
 /// Room for chunk lines and pipelined bytes beside the head and body limits.
 constexpr std::size_t kBufferSlack = 1024;
 /// How often each loop checks its connections' deadlines.
@@ -130,7 +133,7 @@ class SpareBlocks {
     return block;
   }
   void Give(char* block) {
-    if (_blocks.size() < 256)
+    if (_blocks.size() < kSpareBlocks)
       _blocks.push_back(block);
     else
       delete[] block;
@@ -147,7 +150,10 @@ thread_local SpareBlocks tSpareBlocks;
 class InputBuffer {
  public:
   explicit InputBuffer(std::size_t limit) : _limit(std::max(limit, kFirstBlock)) {}
-  ~InputBuffer() { Release(); }
+  ~InputBuffer() {
+    _begin = _end = 0;  // whatever is left unread goes with the connection
+    Release();
+  }
   InputBuffer(const InputBuffer&) = delete;
   InputBuffer& operator=(const InputBuffer&) = delete;
 
@@ -224,8 +230,9 @@ struct Loop {
 /// Its own loop checks the deadline every few milliseconds and cancels what the connection
 /// waits for once it has passed, so a connection needs no timer of its own.
 struct Connection {
-  Connection(Loop& loop, tcp::socket socket, std::size_t bufferLimit)
-      : loop(loop), socket(std::move(socket)), in(bufferLimit) {
+  Connection(Loop& loop, tcp::socket socket, std::size_t bufferLimit, std::atomic<std::size_t>& open)
+      : loop(loop), socket(std::move(socket)), in(bufferLimit), _open(open) {
+    _open.fetch_add(1, std::memory_order_relaxed);
     next = loop.first;
     if (next) next->prev = this;
     loop.first = this;
@@ -237,6 +244,7 @@ struct Connection {
       loop.first = next;
     if (next) next->prev = prev;
     if (ssl) SSL_free(ssl);
+    _open.fetch_sub(1, std::memory_order_relaxed);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -270,33 +278,33 @@ struct Connection {
     co_return co_await Wait(tcp::socket::wait_read);
   }
 
-  /// Reads what is available into `in` (waiting for some); http::error::buffer_overflow when
-  /// `in` is full.
-  awaitable<ErrorCode> ReadSome() {
+  /// Reads what has arrived into `in` without waiting: would_block when nothing has,
+  /// http::error::buffer_overflow when `in` is full.
+  ErrorCode TryRead() {
     const std::span<char> space = in.Space();
-    if (space.empty()) co_return http::error::buffer_overflow;
-    for (;;) {
-      ErrorCode ec;
-      std::size_t got = 0;
-      if (ssl) {
-        ERR_clear_error();
-        if (SSL_read_ex(ssl, space.data(), space.size(), &got) == 1) {
-          in.Commit(got);
-          co_return ErrorCode{};
-        }
-        ec = TlsWait(SSL_get_error(ssl, 0));
-        if (ec) co_return ec;
-      } else {
-        got = socket.read_some(asio::buffer(space.data(), space.size()), ec);
-        if (!ec) {
-          in.Commit(got);
-          co_return ErrorCode{};
-        }
-        if (ec != asio::error::would_block) co_return ec;
-        if (const auto waited = co_await Wait(tcp::socket::wait_read)) co_return waited;
-        continue;
+    if (space.empty()) return http::error::buffer_overflow;
+    ErrorCode ec;
+    std::size_t got = 0;
+    if (ssl) {
+      ERR_clear_error();
+      if (SSL_read_ex(ssl, space.data(), space.size(), &got) == 1) {
+        in.Commit(got);
+        return {};
       }
-      if (const auto waited = co_await Wait(_tlsWant)) co_return waited;
+      ec = TlsWait(SSL_get_error(ssl, 0));
+      return ec ? ec : asio::error::would_block;
+    }
+    got = socket.read_some(asio::buffer(space.data(), space.size()), ec);
+    if (!ec) in.Commit(got);
+    return ec;
+  }
+
+  /// Reads what is available into `in`, waiting for some.
+  awaitable<ErrorCode> ReadSome() {
+    for (;;) {
+      const ErrorCode ec = TryRead();
+      if (ec != asio::error::would_block) co_return ec;
+      if (const auto waited = co_await Wait(ssl ? _tlsWant : tcp::socket::wait_read)) co_return waited;
     }
   }
 
@@ -366,6 +374,7 @@ struct Connection {
   SSL* ssl = nullptr;
   InputBuffer in;
   std::string remote;
+  std::size_t served = 0;  ///< Requests answered so far.
   SteadyClock::time_point deadline = SteadyClock::time_point::max();
   bool expired = false;
   Connection* prev = nullptr;
@@ -382,6 +391,7 @@ struct Connection {
     }
   }
   tcp::socket::wait_type _tlsWant = tcp::socket::wait_read;
+  std::atomic<std::size_t>& _open;
 };
 
 struct HttpServer::Impl {
@@ -526,20 +536,6 @@ struct HttpServer::Impl {
     co_return keepAlive ? Next::KeepOpen : Next::Linger;
   }
 
-  /// The connection's life: wait for a request, exchange, and again while both sides keep it.
-  awaitable<Next> Serve(Connection& connection) {
-    for (std::size_t served = 0;; ++served) {
-      if (connection.in.Empty()) {
-        // Waiting for the next request is the keep-alive idle time, not part of any request.
-        connection.in.Release();
-        connection.ExpireAfter(served == 0 ? def.readTimeout : def.keepAliveTimeout);
-        if (co_await connection.WaitReadable()) co_return Next::CloseNow;
-      }
-      const Next next = co_await Exchange(connection, served + 1 < def.keepAliveMaxRequests);
-      if (next != Next::KeepOpen) co_return next;
-    }
-  }
-
   /// A client speaking plain HTTP to the TLS port gets a readable refusal instead of silence.
   awaitable<Next> RefusePlainHttp(Connection& connection) {
     HttpRequest request;
@@ -576,22 +572,65 @@ struct HttpServer::Impl {
     co_return Next::KeepOpen;
   }
 
-  awaitable<void> Session(Loop& loop, tcp::socket socket) {
-    open.fetch_add(1, std::memory_order_relaxed);
-    struct Closed {
-      std::atomic<std::size_t>& open;
-      ~Closed() { open.fetch_sub(1, std::memory_order_relaxed); }
-    } closed{open};
+  /// A new connection: TLS first on the TLS port; otherwise it waits for its first request.
+  void Open(Loop& loop, tcp::socket socket) {
     ErrorCode ec;
     socket.set_option(tcp::no_delay(true), ec);
     socket.non_blocking(true, ec);
-    Connection connection(loop, std::move(socket), BufferLimit());
-    connection.remote = connection.socket.remote_endpoint(ec).address().to_string();
+    auto connection = std::make_unique<Connection>(loop, std::move(socket), BufferLimit(), open);
+    connection->remote = connection->socket.remote_endpoint(ec).address().to_string();
+    if (auto context = CurrentTls()) {
+      asio::co_spawn(loop.context, Serve(std::move(connection), std::move(context)), Survive);
+    } else {
+      WaitForRequest(std::move(connection));
+    }
+  }
+
+  /// Between requests a connection is the object alone and one wait on its socket: no
+  /// coroutine, no buffer. Its first byte starts Serve again; a deadline passing or the client
+  /// leaving ends the wait, and the connection with it.
+  void WaitForRequest(std::unique_ptr<Connection> connection) {
+    Connection& waiting = *connection;
+    waiting.in.Release();
+    waiting.ExpireAfter(waiting.served == 0 ? def.readTimeout : def.keepAliveTimeout);
+    waiting.socket.async_wait(tcp::socket::wait_read,
+                              [this, connection = std::move(connection)](const ErrorCode& ec) mutable {
+                                if (ec || connection->expired) return;
+                                Loop& loop = connection->loop;
+                                asio::co_spawn(loop.context, Serve(std::move(connection), nullptr), Survive);
+                              });
+  }
+
+  /// Serves requests while they come: read, refuse or handle, write, decide keep-alive. When
+  /// nothing more is buffered the connection goes back to waiting; every other way out ends at
+  /// the connection's destructor, which closes the socket.
+  awaitable<void> Serve(std::unique_ptr<Connection> connection, std::shared_ptr<SSL_CTX> tls) {
+    Connection& c = *connection;
     Next next = Next::KeepOpen;
-    if (const auto context = CurrentTls()) next = co_await StartTls(connection, context.get());
-    if (next == Next::KeepOpen) next = co_await Serve(connection);
-    if (next == Next::Linger) co_await connection.LingeringClose();
-    // The connection's destructor closes the socket: every path ends here.
+    if (tls) {
+      next = co_await StartTls(c, tls.get());
+      tls.reset();
+    } else {
+      // Woken by the socket: a request starts only with a byte of it (a wake-up for nothing
+      // goes back to waiting, so its time never counts as a request's).
+      const ErrorCode ec = c.TryRead();
+      if (ec == asio::error::would_block) {
+        WaitForRequest(std::move(connection));
+        co_return;
+      }
+      if (ec && ec != http::error::buffer_overflow) co_return;
+      next = co_await Exchange(c, c.served + 1 < def.keepAliveMaxRequests);
+      ++c.served;
+    }
+    while (next == Next::KeepOpen) {
+      if (c.in.Empty() && !(c.ssl && SSL_has_pending(c.ssl))) {
+        WaitForRequest(std::move(connection));
+        co_return;
+      }
+      next = co_await Exchange(c, c.served + 1 < def.keepAliveMaxRequests);
+      ++c.served;
+    }
+    if (next == Next::Linger) co_await c.LingeringClose();
   }
 
   /// Every loop checks its connections' deadlines a few times a second.
@@ -613,7 +652,10 @@ struct HttpServer::Impl {
   /// metrics; at most two seconds), then stops every loop.
   awaitable<void> DrainThenStop() {
     ErrorCode ec;
-    if (acceptor) acceptor->close(ec);
+    asio::post(acceptContext, [this] {
+      ErrorCode closed;
+      if (acceptor) acceptor->close(closed);
+    });
     asio::steady_timer pause(loops.front()->context);
     for (int i = 0; i < 1000 && busy.load() > 0; ++i) {
       pause.expires_after(std::chrono::milliseconds(2));
@@ -623,6 +665,9 @@ struct HttpServer::Impl {
     for (auto& loop : loops) loop->context.stop();
   }
 
+  /// Takes connections on a thread of its own, which sleeps but for that: under a loaded machine
+  /// it still wakes at once for a new connection, where a loop busy with requests would make
+  /// every new client wait. Connections are dealt to the loops in turn.
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
       Loop& loop = *loops[next % loops.size()];
@@ -636,7 +681,7 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
-      asio::co_spawn(loop.context, Session(loop, std::move(socket)), Survive);
+      asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable { Open(loop, std::move(socket)); });
     }
   }
 
@@ -653,6 +698,7 @@ struct HttpServer::Impl {
   std::vector<std::unique_ptr<Loop>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   StorePool pool;
+  asio::io_context acceptContext{1};
   std::optional<tcp::acceptor> acceptor;
   std::mutex tlsMutex;
   std::shared_ptr<SSL_CTX> tls;
@@ -680,7 +726,7 @@ void HttpServer::Bind() {
       throw std::runtime_error("plain HTTP is only allowed on a loopback address; give --tls-cert and --tls-key");
     }
   }
-  auto& loop = _impl->loops.front()->context;
+  auto& loop = _impl->acceptContext;
   try {
     tcp::resolver resolver(loop);
     const auto endpoints =
@@ -700,7 +746,8 @@ void HttpServer::Bind() {
 
 void HttpServer::Run() {
   if (!_impl->acceptor) throw std::logic_error("Run() before Bind()");
-  asio::co_spawn(_impl->loops.front()->context, _impl->Accept(), Impl::Survive);
+  asio::co_spawn(_impl->acceptContext, _impl->Accept(), Impl::Survive);
+  _impl->threads.emplace_back([impl = _impl.get()] { impl->acceptContext.run(); });
   for (auto& loop : _impl->loops) asio::co_spawn(loop->context, _impl->Sweep(*loop), Impl::Survive);
   for (std::size_t i = 1; i < _impl->loops.size(); ++i) {
     _impl->threads.emplace_back([loop = _impl->loops[i].get()] { loop->context.run(); });

@@ -12,6 +12,8 @@ class CanvasGroup;
 /// opacity it starts from; only a fade whose target is already reached ends early.
 class CanvasGroupHelper : public ComponentOf<CanvasGroupHelper> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<CanvasGroupHelper>(FieldOf("group", &CanvasGroupHelper::_Group)); }
   CanvasGroupHelper() = default;
 
   /// Raised when a fade-in completes.
@@ -25,7 +27,7 @@ class CanvasGroupHelper : public ComponentOf<CanvasGroupHelper> {
   float delay = 0;
 
   /// The panel group on the same object.
-  CanvasGroup* Group() const { return _Group; }
+  CanvasGroup* Group() const { return _Group.get(); }
   ::FadeState FadeState() const { return _FadeState; }
   /// The group's current opacity, 0 to 1.
   float alpha() const;
@@ -49,6 +51,6 @@ class CanvasGroupHelper : public ComponentOf<CanvasGroupHelper> {
   void FadeOutCompleted();
   CanvasGroup& EnsureGroup();
 
-  RefSlot<CanvasGroup> _Group;
+  Ref<CanvasGroup> _Group;
   ::FadeState _FadeState = ::FadeState::FadedIn;
 };

@@ -24,12 +24,12 @@ void CustomizationUI::OnFirstFrame() {
 }
 
 void CustomizationUI::ToPlayerTab() {
-  if (_ScrollView) _ScrollView->SetContent(_PlayerTabView);
+  if (_ScrollView) _ScrollView->SetContent(_PlayerTabView.get());
   Show(PlayerTab(), EnvironmentTab());
 }
 
 void CustomizationUI::ToEnvironmentTab() {
-  if (_ScrollView) _ScrollView->SetContent(_EnvironmentTabView);
+  if (_ScrollView) _ScrollView->SetContent(_EnvironmentTabView.get());
   Show(EnvironmentTab(), PlayerTab());
 }
 

@@ -13,6 +13,16 @@ class Text;
 /// tab's button stands taller, takes the active colour and ignores taps.
 class CustomizationUI : public ComponentOf<CustomizationUI> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<CustomizationUI>(FieldOf("scrollView", &CustomizationUI::_ScrollView),
+                                       FieldOf("playerTabButton", &CustomizationUI::_PlayerTabButton),
+                                       FieldOf("playerTabText", &CustomizationUI::_PlayerTabText),
+                                       FieldOf("playerTabView", &CustomizationUI::_PlayerTabView),
+                                       FieldOf("environmentTabButton", &CustomizationUI::_EnvironmentTabButton),
+                                       FieldOf("environmentTabText", &CustomizationUI::_EnvironmentTabText),
+                                       FieldOf("environmentTabView", &CustomizationUI::_EnvironmentTabView));
+  }
   /// Label colour of the tab that is not shown.
   static constexpr Color DisabledTextColor{1, 1, 1, 0.3f};
   /// Heights of the shown and the other tab's button, layout units of the tabs' parent.
@@ -36,15 +46,15 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
   void OnFirstFrame() override;
 
   // Configured fields.
-  RefSlot<ScrollRect> _ScrollView;
+  Ref<ScrollRect> _ScrollView;
   Color _ActiveTabColor = Color::White();
   Color _InactiveTabColor{0, 0, 0, 1};
-  RefSlot<Button> _PlayerTabButton;
-  RefSlot<Text> _PlayerTabText;
-  RefSlot<RectTransform> _PlayerTabView;
-  RefSlot<Button> _EnvironmentTabButton;
-  RefSlot<Text> _EnvironmentTabText;
-  RefSlot<RectTransform> _EnvironmentTabView;
+  Ref<Button> _PlayerTabButton;
+  Ref<Text> _PlayerTabText;
+  Ref<RectTransform> _PlayerTabView;
+  Ref<Button> _EnvironmentTabButton;
+  Ref<Text> _EnvironmentTabText;
+  Ref<RectTransform> _EnvironmentTabView;
 
  private:
   friend class CustomizationUITestAccess;
@@ -58,9 +68,12 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
   void ToPlayerTab();
   void ToEnvironmentTab();
   void Show(const Tab& shown, const Tab& other);
-  Tab PlayerTab() const { return {_PlayerTabButton, _PlayerTabImage, _PlayerTabText, _PlayerTabRect, _PlayerTabView}; }
+  Tab PlayerTab() const {
+    return {_PlayerTabButton.get(), _PlayerTabImage, _PlayerTabText.get(), _PlayerTabRect, _PlayerTabView.get()};
+  }
   Tab EnvironmentTab() const {
-    return {_EnvironmentTabButton, _EnvironmentTabImage, _EnvironmentTabText, _EnvironmentTabRect, _EnvironmentTabView};
+    return {_EnvironmentTabButton.get(), _EnvironmentTabImage, _EnvironmentTabText.get(), _EnvironmentTabRect,
+            _EnvironmentTabView.get()};
   }
 
   RectTransform* _PlayerTabRect = nullptr;

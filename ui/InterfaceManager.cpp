@@ -66,12 +66,12 @@ void InterfaceManager::OnFirstFrame() {
       if (_AdSpawnMenu) _AdSpawnMenu->FadeOut();
     });
   if (_LikeButton) _LikeButton->onClick.Subscribe([] { GameManager::Rate(); });
-  for (Button* b : _CustomizationButtons)
-    if (b) b->onClick.Subscribe([] { ToCustomizationPage(); });
-  for (Button* b : _LeaderboardsButtons)
-    if (b) b->onClick.Subscribe([] { ToLeaderboardsPage(); });
-  for (Button* b : _SettingsButton)
-    if (b) b->onClick.Subscribe([] { ToSettingsPage(); });
+  for (const auto& ref : _CustomizationButtons)
+    if (Button* b = ref.get()) b->onClick.Subscribe([] { ToCustomizationPage(); });
+  for (const auto& ref : _LeaderboardsButtons)
+    if (Button* b = ref.get()) b->onClick.Subscribe([] { ToLeaderboardsPage(); });
+  for (const auto& ref : _SettingsButton)
+    if (Button* b = ref.get()) b->onClick.Subscribe([] { ToSettingsPage(); });
 
   // The stored states are applied before the handlers listen: no click, no preference write.
   // Only a stored 1 reads as on.
@@ -120,17 +120,18 @@ bool InterfaceManager::IsOnInterface() {
   InterfaceManager* self = Instance();
   if (!self) return false;
   const CanvasGroupHelper* leaderboards = self->_Leadboards ? self->_Leadboards->CanvasGroupHelper() : nullptr;
-  const float sum = PanelAlpha(self->_Settings) + PanelAlpha(self->_Customization) + PanelAlpha(leaderboards);
+  const float sum =
+      PanelAlpha(self->_Settings.get()) + PanelAlpha(self->_Customization.get()) + PanelAlpha(leaderboards);
   return sum > InterfaceAlphaThreshold;
 }
 
-CanvasGroupHelper* InterfaceManager::MainMenu() { return Instance() ? Instance()->_MainMenu : nullptr; }
-CanvasGroupHelper* InterfaceManager::HUD() { return Instance() ? Instance()->_HUD : nullptr; }
-CanvasGroupHelper* InterfaceManager::SpawnMenu() { return Instance() ? Instance()->_SpawnMenu : nullptr; }
-CanvasGroupHelper* InterfaceManager::Customization() { return Instance() ? Instance()->_Customization : nullptr; }
-CanvasGroupHelper* InterfaceManager::Settings() { return Instance() ? Instance()->_Settings : nullptr; }
-LeaderboardsUI* InterfaceManager::Leaderboards() { return Instance() ? Instance()->_Leadboards : nullptr; }
-CanvasGroupHelper* InterfaceManager::AdSpawnMenu() { return Instance() ? Instance()->_AdSpawnMenu : nullptr; }
+CanvasGroupHelper* InterfaceManager::MainMenu() { return Instance() ? Instance()->_MainMenu.get() : nullptr; }
+CanvasGroupHelper* InterfaceManager::HUD() { return Instance() ? Instance()->_HUD.get() : nullptr; }
+CanvasGroupHelper* InterfaceManager::SpawnMenu() { return Instance() ? Instance()->_SpawnMenu.get() : nullptr; }
+CanvasGroupHelper* InterfaceManager::Customization() { return Instance() ? Instance()->_Customization.get() : nullptr; }
+CanvasGroupHelper* InterfaceManager::Settings() { return Instance() ? Instance()->_Settings.get() : nullptr; }
+LeaderboardsUI* InterfaceManager::Leaderboards() { return Instance() ? Instance()->_Leadboards.get() : nullptr; }
+CanvasGroupHelper* InterfaceManager::AdSpawnMenu() { return Instance() ? Instance()->_AdSpawnMenu.get() : nullptr; }
 
 void InterfaceManager::ToSettingsPage() {
   Click();
@@ -173,8 +174,8 @@ void InterfaceManager::SetHighScore(float highScore) {
   InterfaceManager* self = Instance();
   if (!self) return;
   const std::string text = FormatN0(highScore);
-  for (Text* t : self->_HighScoreText)
-    if (t) t->SetText(text);
+  for (const auto& ref : self->_HighScoreText)
+    if (Text* t = ref.get()) t->SetText(text);
 }
 
 const std::string& InterfaceManager::AdMotivationText() {
@@ -249,7 +250,7 @@ void InterfaceManager::ShowSpawnMenu() {
   const int count = static_cast<int>(self->_AlternateButtons.size());
   const int k = GlobalRandom::Range(0, count);
   for (int i = 0; i < count; ++i) {
-    GameObject* o = self->_AlternateButtons[i];
+    GameObject* o = self->_AlternateButtons[i].get();
     if (!o) continue;
     o->SetActive(i == k);
     if (i != k) continue;

@@ -23,6 +23,32 @@ class Transform;
 /// no configured element) exists.
 class InterfaceManager : public ComponentOf<InterfaceManager> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<InterfaceManager>(
+        FieldOf("mainMenu", &InterfaceManager::_MainMenu), FieldOf("hUD", &InterfaceManager::_HUD),
+        FieldOf("spawnMenu", &InterfaceManager::_SpawnMenu), FieldOf("coinsText", &InterfaceManager::_CoinsText),
+        FieldOf("scoreText", &InterfaceManager::_ScoreText),
+        FieldOf("newHighScoreText", &InterfaceManager::_NewHighScoreText),
+        FieldOf("highScoreText", &InterfaceManager::_HighScoreText),
+        FieldOf("powerUpImage", &InterfaceManager::_PowerUpImage),
+        FieldOf("powerUpInfo", &InterfaceManager::_PowerUpInfo), FieldOf("gameHint", &InterfaceManager::_GameHint),
+        FieldOf("restartButton", &InterfaceManager::_RestartButton),
+        FieldOf("likeButton", &InterfaceManager::_LikeButton),
+        FieldOf("alternateButtons", &InterfaceManager::_AlternateButtons),
+        FieldOf("adSpawnMenu", &InterfaceManager::_AdSpawnMenu),
+        FieldOf("watchAdButton", &InterfaceManager::_WatchAdButton),
+        FieldOf("watchAdTimer", &InterfaceManager::_WatchAdTimer),
+        FieldOf("watchAdText", &InterfaceManager::WatchAdText),
+        FieldOf("customization", &InterfaceManager::_Customization),
+        FieldOf("customizationButtons", &InterfaceManager::_CustomizationButtons),
+        FieldOf("leadboards", &InterfaceManager::_Leadboards),
+        FieldOf("leaderboardsButtons", &InterfaceManager::_LeaderboardsButtons),
+        FieldOf("settings", &InterfaceManager::_Settings), FieldOf("musicToggle", &InterfaceManager::_MusicToggle),
+        FieldOf("soundsToggle", &InterfaceManager::_SoundsToggle),
+        FieldOf("lowEffectsToggle", &InterfaceManager::_LowEffectsToggle),
+        FieldOf("settingsButton", &InterfaceManager::_SettingsButton));
+  }
   /// The interface's orange accent.
   static constexpr Color UIMain{1, 0.4784f, 0.1765f, 1};
   static constexpr Color Transparent{1, 1, 1, 0};
@@ -86,40 +112,40 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   // --- configured fields ---
   // User interface
   AudioClipRef ClickAudio;
-  RefSlot<CanvasGroupHelper> _MainMenu;
-  RefSlot<CanvasGroupHelper> _HUD;
-  RefSlot<CanvasGroupHelper> _SpawnMenu;
+  Ref<CanvasGroupHelper> _MainMenu;
+  Ref<CanvasGroupHelper> _HUD;
+  Ref<CanvasGroupHelper> _SpawnMenu;
   // Score display
-  RefSlot<Text> _CoinsText;
-  RefSlot<Text> _ScoreText;
+  Ref<Text> _CoinsText;
+  Ref<Text> _ScoreText;
   /// Its object is active only while the prompt is up.
-  RefSlot<Text> _NewHighScoreText;
-  std::vector<RefSlot<Text>> _HighScoreText;
+  Ref<Text> _NewHighScoreText;
+  std::vector<Ref<Text>> _HighScoreText;
   // Spawn
-  RefSlot<Image> _PowerUpImage;
-  RefSlot<Text> _PowerUpInfo;
-  RefSlot<Text> _GameHint;
-  RefSlot<Button> _RestartButton;
-  RefSlot<Button> _LikeButton;
+  Ref<Image> _PowerUpImage;
+  Ref<Text> _PowerUpInfo;
+  Ref<Text> _GameHint;
+  Ref<Button> _RestartButton;
+  Ref<Button> _LikeButton;
   /// Exactly one is shown, at random, on each spawn menu; may be empty.
-  std::vector<RefSlot<GameObject>> _AlternateButtons;
+  std::vector<Ref<GameObject>> _AlternateButtons;
   // Ad respawn
-  RefSlot<CanvasGroupHelper> _AdSpawnMenu;
-  RefSlot<Button> _WatchAdButton;
-  RefSlot<TimedProgress> _WatchAdTimer;
-  RefSlot<Text> WatchAdText;
+  Ref<CanvasGroupHelper> _AdSpawnMenu;
+  Ref<Button> _WatchAdButton;
+  Ref<TimedProgress> _WatchAdTimer;
+  Ref<Text> WatchAdText;
   // Customization
-  RefSlot<CanvasGroupHelper> _Customization;
-  std::vector<RefSlot<Button>> _CustomizationButtons;
+  Ref<CanvasGroupHelper> _Customization;
+  std::vector<Ref<Button>> _CustomizationButtons;
   // Leaderboards
-  RefSlot<LeaderboardsUI> _Leadboards;
-  std::vector<RefSlot<Button>> _LeaderboardsButtons;
+  Ref<LeaderboardsUI> _Leadboards;
+  std::vector<Ref<Button>> _LeaderboardsButtons;
   // Settings
-  RefSlot<CanvasGroupHelper> _Settings;
-  RefSlot<Toggle> _MusicToggle;
-  RefSlot<Toggle> _SoundsToggle;
-  RefSlot<Toggle> _LowEffectsToggle;
-  std::vector<RefSlot<Button>> _SettingsButton;
+  Ref<CanvasGroupHelper> _Settings;
+  Ref<Toggle> _MusicToggle;
+  Ref<Toggle> _SoundsToggle;
+  Ref<Toggle> _LowEffectsToggle;
+  std::vector<Ref<Button>> _SettingsButton;
 
  private:
   friend class InterfaceManagerTestAccess;

@@ -7,11 +7,13 @@ class Text;
 /// appear on two screens (the run's score on the HUD and on the spawn menu).
 class LabelMirror : public ComponentOf<LabelMirror> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<LabelMirror>(FieldOf("source", &LabelMirror::Source)); }
   LabelMirror() = default;
   LabelMirror(const LabelMirror&) = default;
 
   /// The label copied; configured.
-  RefSlot<Text> Source;
+  Ref<Text> Source;
 
   void OnFrame() override;
 };

@@ -12,6 +12,11 @@ class Text;
 /// touched.
 class NewcomerCoach : public ComponentOf<NewcomerCoach> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<NewcomerCoach>(FieldOf("flickLine", &NewcomerCoach::_FlickLine),
+                                     FieldOf("runLine", &NewcomerCoach::_RunLine));
+  }
   NewcomerCoach() = default;
   NewcomerCoach(const NewcomerCoach&) = default;
 
@@ -28,9 +33,9 @@ class NewcomerCoach : public ComponentOf<NewcomerCoach> {
   static constexpr const char* FlewAboveText = "The light flew above the view: a shorter pull throws softer";
 
   /// The HUD's line shown while the light falls (optional).
-  RefSlot<Text> _FlickLine;
+  Ref<Text> _FlickLine;
   /// The run-over card's line on why a short run ended (optional).
-  RefSlot<Text> _RunLine;
+  Ref<Text> _RunLine;
 
   void OnFirstFrame() override;
   void OnFrame() override;

@@ -12,6 +12,12 @@ class Text;
 /// its own object) and pulses its picture. The object also carries an Image and a Button.
 class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<PlayerPaletteUI>(FieldOf("foreground", &PlayerPaletteUI::_Foreground),
+                                       FieldOf("price", &PlayerPaletteUI::_Price),
+                                       FieldOf("unboughtMark", &PlayerPaletteUI::_UnboughtMark));
+  }
   /// Pulses per second of the activated tile's picture (one swing up or down each 1/rate s).
   static constexpr float DollyAnimationRate = 2.0f;
   /// Smallest scale of the pulse; the largest is 1.
@@ -52,11 +58,11 @@ class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
   // Configured fields.
   const PlayerPalette* _Palette = nullptr;
   /// The picture area; shows the palette's tile picture once bought, and pulses.
-  RefSlot<Image> _Foreground;
+  Ref<Image> _Foreground;
   /// The price; its parent object is hidden once the palette is bought.
-  RefSlot<Text> _Price;
+  Ref<Text> _Price;
   /// Shown while the palette is not bought.
-  RefSlot<GameObject> _UnboughtMark;
+  Ref<GameObject> _UnboughtMark;
 
  private:
   friend class PlayerPaletteUITestAccess;

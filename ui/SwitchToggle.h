@@ -10,6 +10,11 @@ class Toggle;
 /// creation, so the authored picture must match the authored state.
 class SwitchToggle : public ComponentOf<SwitchToggle> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<SwitchToggle>(FieldOf("switchControl", &SwitchToggle::SwitchControl),
+                                    FieldOf("switchImage", &SwitchToggle::SwitchImage));
+  }
   SwitchToggle() = default;
   /// A copy keeps the pictures; it subscribes to its own object's toggle at creation.
 
@@ -23,6 +28,6 @@ class SwitchToggle : public ComponentOf<SwitchToggle> {
  private:
   void SwitchControl_OnValueChanged(bool isOn);
 
-  RefSlot<Toggle> SwitchControl;
-  RefSlot<Image> SwitchImage;
+  Ref<Toggle> SwitchControl;
+  Ref<Image> SwitchImage;
 };

@@ -9,11 +9,13 @@ class Image;
 /// its fill method is configured on the image.
 class TimedProgress : public ComponentOf<TimedProgress> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<TimedProgress>(FieldOf("fillImage", &TimedProgress::_FillImage)); }
   TimedProgress() = default;
   /// A copy keeps the duration only; its listeners belong to the original's scene wiring.
 
   /// The image whose fill shows the time left.
-  Image* FillImage() const { return _FillImage; }
+  Image* FillImage() const { return _FillImage.get(); }
 
   /// Length of the countdown, seconds.
   float _Duration = 5;
@@ -33,5 +35,5 @@ class TimedProgress : public ComponentOf<TimedProgress> {
   Routine Fill(float target);
   Image& EnsureImage();
 
-  RefSlot<Image> _FillImage;
+  Ref<Image> _FillImage;
 };

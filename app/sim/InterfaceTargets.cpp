@@ -37,7 +37,7 @@ void Add(std::vector<GameObject*>& out, const Component* c) {
 }
 template <typename List>
 void AddAll(std::vector<GameObject*>& out, const List& list) {
-  for (const Component* c : list) Add(out, c);
+  for (const auto& c : list) Add(out, c.get());
 }
 
 /// Candidates the interface manager knows by its configured fields.
@@ -45,11 +45,11 @@ void Configured(const std::string& target, std::vector<GameObject*>& out) {
   InterfaceManager* m = Manager();
   if (!m) return;
   if (target == "restart")
-    Add(out, m->_RestartButton);
+    Add(out, m->_RestartButton.get());
   else if (target == "watch-ad")
-    Add(out, m->_WatchAdButton);
+    Add(out, m->_WatchAdButton.get());
   else if (target == "like")
-    Add(out, m->_LikeButton);
+    Add(out, m->_LikeButton.get());
   else if (target == "settings")
     AddAll(out, m->_SettingsButton);
   else if (target == "customization")
@@ -57,11 +57,11 @@ void Configured(const std::string& target, std::vector<GameObject*>& out) {
   else if (target == "leaderboards")
     AddAll(out, m->_LeaderboardsButtons);
   else if (target == "music")
-    Add(out, m->_MusicToggle);
+    Add(out, m->_MusicToggle.get());
   else if (target == "sounds")
-    Add(out, m->_SoundsToggle);
+    Add(out, m->_SoundsToggle.get());
   else if (target == "low-effects")
-    Add(out, m->_LowEffectsToggle);
+    Add(out, m->_LowEffectsToggle.get());
 }
 
 bool IsUnder(const GameObject& o, const GameObject* ancestor) {
@@ -99,7 +99,7 @@ const GameObject* ObjectOf(const Component* c) { return c ? &c->gameObject() : n
 /// any control named after the target (a palette tile carries its palette's name).
 void ByName(const std::string& target, std::vector<GameObject*>& out) {
   InterfaceManager* m = Manager();
-  const GameObject* adWindow = m ? ObjectOf(m->_AdSpawnMenu) : nullptr;
+  const GameObject* adWindow = m ? ObjectOf(m->_AdSpawnMenu.get()) : nullptr;
   if (target == "close-ad") {
     if (adWindow) Named({"close", "no-thanks", "cancel"}, out, adWindow);
     Named({"close-ad", "cancel-ad"}, out);
@@ -108,8 +108,8 @@ void ByName(const std::string& target, std::vector<GameObject*>& out) {
   if (target == "close") {
     if (m)
       for (const Component* page :
-           {static_cast<const Component*>(m->_Settings), static_cast<const Component*>(m->_Customization),
-            static_cast<const Component*>(m->_Leadboards)})
+           {static_cast<const Component*>(m->_Settings.get()), static_cast<const Component*>(m->_Customization.get()),
+            static_cast<const Component*>(m->_Leadboards.get())})
         if (page) Named({"close", "back"}, out, &page->gameObject());
     Named({"close", "back"}, out, nullptr, adWindow);
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 bool ParseWhole(const std::string& s, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
@@ -43,6 +44,9 @@ std::string SimUsage(const char* program) {
   return std::string("usage: ") + program + " [options]\n" +
          "Runs Flare Wisp without a window: scripted touches or the bot, deterministic traces.\n"
          "  --seed N              seed of the level and of the global random source (default 1)\n"
+         "  --seeds A-B           runs seeds A to B, each traced into DIR/<seed>.jsonl (--trace DIR), every\n"
+         "                        trace byte for byte the one of that seed run alone\n"
+         "  --jobs N              with --seeds: N runs at once, on threads of this process (default 1)\n"
          "  --fps F               simulated frames per second (default 60)\n"
          "  --seconds S           simulated seconds to run (default 60)\n"
          "  --frames N            frames to run (instead of --seconds)\n"
@@ -69,7 +73,7 @@ std::string SimUsage(const char* program) {
 }
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {
-  bool sawSeconds = false, sawFrames = false;
+  bool sawSeconds = false, sawFrames = false, sawSeed = false, sawJobs = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     std::string v;
@@ -111,6 +115,22 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       if (!ParseWhole(v, 1, std::numeric_limits<int>::max(), whole))
         return (error = "--seed needs a whole number from 1 to 2147483647, not '" + v + "'"), false;
       o.seed = static_cast<int>(whole);
+      sawSeed = true;
+    } else if (a == "--seeds") {
+      if (!value()) return false;
+      const auto dash = v.find('-');
+      std::int64_t first = 0, last = 0;
+      if (dash == std::string::npos || !ParseWhole(v.substr(0, dash), 1, std::numeric_limits<int>::max(), first) ||
+          !ParseWhole(v.substr(dash + 1), 1, std::numeric_limits<int>::max(), last) || last < first)
+        return (error = "--seeds needs A-B, whole numbers with 1 <= A <= B, not '" + v + "'"), false;
+      o.seedsFirst = static_cast<int>(first);
+      o.seedsLast = static_cast<int>(last);
+    } else if (a == "--jobs") {
+      if (!value()) return false;
+      if (!ParseWhole(v, 1, 256, whole))
+        return (error = "--jobs needs a whole number from 1 to 256, not '" + v + "'"), false;
+      o.jobs = static_cast<int>(whole);
+      sawJobs = true;
     } else if (a == "--fps") {
       if (!value()) return false;
       if (!ParseNumber(v, 1, 1000, o.fps))
@@ -174,6 +194,18 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
   if (sawSeconds && sawFrames) return (error = "give --seconds or --frames, not both"), false;
   if (o.screenshotEvery > 0 && o.screenshotFolder.empty()) return (error = "--screenshot-every needs --out DIR"), false;
   if (o.FrameCount() < 1) return (error = "the run must last at least one frame"), false;
+  if (sawJobs && !o.manySeeds()) return (error = "--jobs needs --seeds A-B"), false;
+  if (o.manySeeds()) {
+    if (sawSeed) return (error = "give --seed or --seeds, not both"), false;
+    if (o.traceFile.empty() || o.traceFile == "-")
+      return (error = "--seeds needs --trace DIR, the traces' folder"), false;
+    // Each run has a fresh preferences folder of its own, and nothing else it writes.
+    for (const auto& [given, name] :
+         {std::pair{!o.prefsFolder.empty(), "--prefs"}, std::pair{o.screenshotEvery > 0, "--screenshot-every"},
+          std::pair{!o.audioFile.empty(), "--audio-out"}, std::pair{o.bench, "--bench"},
+          std::pair{o.realtime, "--realtime"}})
+      if (given) return (error = std::string(name) + " runs one seed: it does not go with --seeds"), false;
+  }
   if (o.bench) o.bot = true;
   return true;
 }

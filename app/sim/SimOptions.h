@@ -10,6 +10,11 @@ enum class BotVision { Full, Screen };
 struct SimOptions {
   /// Seed of the level generator and of the platform's global random source; 1 or more.
   int seed = 1;
+  /// --seeds A-B: runs every seed from A to B (none when 0), each into traceFile/<seed>.jsonl.
+  int seedsFirst = 0;
+  int seedsLast = 0;
+  /// Threads running those seeds side by side in this process.
+  int jobs = 1;
   /// Simulated frames per second; each frame advances the clock by 1/fps.
   double fps = 60;
   /// Length of the run: frames wins when given, else seconds × fps (rounded).
@@ -42,6 +47,7 @@ struct SimOptions {
   bool realtime = false;
   bool help = false;
 
+  bool manySeeds() const { return seedsFirst > 0; }
   /// The number of frames the run lasts.
   std::int64_t FrameCount() const;
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -76,13 +77,44 @@ struct PendingTap {
   std::string target;
 };
 
-}  // namespace
+// A polite end from outside (SIGTERM, Ctrl-C) is the app being quit: the game hears it, as it
+// would on a desktop or a phone, and the trace ends as usual. Every run of the process hears it.
+std::atomic<bool> g_stopRequested{false};
 
-int RunSimulation(const SimOptions& o) {
-  auto fail = [](const std::string& why) {
-    std::fprintf(stderr, "flarewisp-sim: %s\n", why.c_str());
-    return 1;
-  };
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    g_stopRequested = false;
+    std::signal(SIGTERM, &Stop);
+    std::signal(SIGINT, &Stop);
+  }
+  ~StopOnSignals() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  static void Stop(int) { g_stopRequested = true; }
+};
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "flarewisp-sim: %s\n", why.c_str());
+  return 1;
+}
+
+/// What every run of the process shares and only reads while it runs: settings (not the
+/// environment) and the number culture.
+void PinProcess(const SimOptions& o) {
+  Settings::ResetToDefaults();
+  AdObserver::Prepare(o.ads);
+  SetCurrentCulture(InvariantCulture());
+}
+
+/// One run on the calling thread: everything it changes is its engine's or this thread's.
+int RunOne(const SimOptions& o) {
+  const auto fail = &Fail;
   std::string error;
 
   SimScript script;
@@ -91,11 +123,8 @@ int RunSimulation(const SimOptions& o) {
   TraceWriter trace;
   if (!o.traceFile.empty() && !trace.Open(o.traceFile, error)) return fail(error);
 
-  // Everything that could differ between two runs is pinned: settings (not the environment),
-  // the number culture, both random sources, the clock, and the preferences.
-  Settings::ResetToDefaults();
-  AdObserver::Prepare(o.ads);
-  SetCurrentCulture(InvariantCulture());
+  // Everything that could differ between two runs is pinned: settings and the number culture
+  // (PinProcess), both random sources, the clock, and the preferences.
   GlobalRandom::Seed(static_cast<std::uint64_t>(o.seed));
 
   // The store closes (ProcessState) before its temporary folder goes.
@@ -187,20 +216,13 @@ int RunSimulation(const SimOptions& o) {
     runtime.audio().SetKeepPlays(false);
   }
 
-  // A polite end from outside (SIGTERM, Ctrl-C) is the app being quit: the game hears it, as it
-  // would on a desktop or a phone, and the trace ends as usual.
-  static volatile std::sig_atomic_t stopRequested = 0;
-  stopRequested = 0;
-  const auto onStop = [](int) { stopRequested = 1; };
-  std::signal(SIGTERM, onStop);
-  std::signal(SIGINT, onStop);
   const auto started = std::chrono::steady_clock::now();
 
   const std::int64_t frames = o.FrameCount();
   for (std::int64_t f = 1; f <= frames; ++f) {
     if (o.realtime)
       std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(f - 1) / o.fps));
-    if (stopRequested) {
+    if (g_stopRequested) {
       engine.RequestQuit();
       break;
     }
@@ -224,8 +246,6 @@ int RunSimulation(const SimOptions& o) {
       return fail(error);
     if (!running) break;
   }
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
   tracer.WriteEnd();
   if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
   if (mixdown) {
@@ -242,4 +262,36 @@ int RunSimulation(const SimOptions& o) {
         stdout);
   }
   return 0;
+}
+
+/// The seeds of --seeds on --jobs threads, each run as it would run alone into DIR/<seed>.jsonl.
+int RunSeeds(const SimOptions& o) {
+  std::error_code ec;
+  std::filesystem::create_directories(o.traceFile, ec);
+  if (!std::filesystem::is_directory(o.traceFile, ec)) return Fail("cannot make the traces' folder " + o.traceFile);
+  std::atomic<int> next{o.seedsFirst};
+  std::atomic<int> failures{0};
+  const auto work = [&] {
+    for (int seed = next++; seed <= o.seedsLast && !g_stopRequested; seed = next++) {
+      SimOptions one = o;
+      one.seedsFirst = one.seedsLast = 0;
+      one.seed = seed;
+      one.traceFile = (std::filesystem::path(o.traceFile) / fmt::format("{}.jsonl", seed)).string();
+      if (RunOne(one) != 0) ++failures;
+    }
+  };
+  const int count = o.seedsLast - o.seedsFirst + 1;
+  std::vector<std::thread> threads;
+  for (int k = 1; k < std::min(o.jobs, count); ++k) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return failures > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int RunSimulation(const SimOptions& o) {
+  PinProcess(o);
+  StopOnSignals signals;
+  return o.manySeeds() ? RunSeeds(o) : RunOne(o);
 }

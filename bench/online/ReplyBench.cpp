@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/picture/PngJpegPictures.h"
 #include "online/LeaderboardRecords.h"
 #include "platform/BackgroundJob.h"
 #include "platform/ui/RawImage.h"
+#include "support/EncodedPicture.h"
 
 namespace {
 
@@ -28,12 +28,7 @@ std::string BigReply(std::size_t bytes) {
   return top.dump();
 }
 
-std::string Png(int w, int h) {
-  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
-  for (std::size_t i = 0; i < px.size(); ++i)
-    px[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);  // incompressible
-  return EncodePng(px.data(), w, h, w * 4);
-}
+std::string Png(int w, int h) { return EncodePicture(w, h, NoisePixels(w, h)); }
 
 void BM_ParseOneMebibyteTopList_Worker(benchmark::State& state) {
   const std::string body = BigReply(1 << 20);

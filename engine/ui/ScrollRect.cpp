@@ -187,7 +187,7 @@ void ScrollRect::EndDrag() { _dragging = false; }
 bool ScrollRect::MakeRestKey(RestKey& key) const {
   RectTransform& vp = ResolvedViewport();
   if (!_content || _content->gameObject().parent() != &vp.gameObject()) return false;
-  const RectTransform* rects[2] = {_content, &vp};
+  const RectTransform* rects[2] = {_content.get(), &vp};
   for (int i = 0; i < 2; ++i) {
     const RectTransform& r = *rects[i];
     key.fields[i * 5 + 0] = r.anchoredPosition;

@@ -12,6 +12,11 @@ class RectTransform;
 /// verticalNormalizedPosition 1 shows the top of the content, 0 the bottom.
 class ScrollRect : public ComponentOf<ScrollRect> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<ScrollRect>(FieldOf("viewport", &ScrollRect::viewport),
+                                  FieldOf("content", &ScrollRect::_content));
+  }
   enum class MovementType { Unrestricted, Elastic, Clamped };
 
   ScrollRect() = default;
@@ -28,10 +33,10 @@ class ScrollRect : public ComponentOf<ScrollRect> {
         _content(o._content) {}
   ~ScrollRect() override;
 
-  RectTransform* content() const { return _content; }
+  RectTransform* content() const { return _content.get(); }
   void SetContent(RectTransform* content);
   /// The clipping rectangle; null means the scroll view's own rectangle.
-  RefSlot<RectTransform> viewport;
+  Ref<RectTransform> viewport;
   RectTransform& ResolvedViewport() const;
 
   bool horizontal = false;
@@ -79,7 +84,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   void SetNormalizedPosition(float value, int axis);
   Vector2 ScreenToViewportLocal(Vector2 screen) const;
 
-  RefSlot<RectTransform> _content;
+  Ref<RectTransform> _content;
   Vector2 _velocity{};
   bool _dragging = false;
   Vector2 _pointerStartLocal{};

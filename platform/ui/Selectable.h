@@ -9,6 +9,10 @@ class Graphic;
 /// over the same control; the control must be interactable, and so must every enclosing group.
 class Selectable : public Component {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<Selectable>(FieldOf("targetGraphic", &Selectable::targetGraphic));
+  }
   Selectable() = default;
   Selectable(const Selectable& o)
       : Component(o),
@@ -25,7 +29,7 @@ class Selectable : public Component {
   bool IsInteractable() const;
 
   /// The graphic tinted by the state; null means the graphic on the same object.
-  RefSlot<Graphic> targetGraphic;
+  Ref<Graphic> targetGraphic;
   Graphic* ResolvedTargetGraphic() const;
   /// Tints (colour multipliers) of the target graphic.
   Color normalColor = Color::White();

@@ -23,13 +23,19 @@ struct Part : ComponentOf<Part> {
 
 /// Holds references of every kind a template may hold, with no copy code of its own.
 struct Wiring : ComponentOf<Wiring> {
-  RefSlot<GameObject> childObject;
-  RefSlot<Part> childPart;
-  RefSlot<Transform> childTransform;
-  RefSlot<Wiring> self;
-  RefSlot<GameObject> outside;
-  RefSlot<Part> outsidePart;
-  std::vector<RefSlot<Part>> parts;
+  Ref<GameObject> childObject;
+  Ref<Part> childPart;
+  Ref<Transform> childTransform;
+  Ref<Wiring> self;
+  Ref<GameObject> outside;
+  Ref<Part> outsidePart;
+  std::vector<Ref<Part>> parts;
+  static constexpr auto Fields() {
+    return FieldTable<Wiring>(FieldOf("childObject", &Wiring::childObject), FieldOf("childPart", &Wiring::childPart),
+                              FieldOf("childTransform", &Wiring::childTransform), FieldOf("self", &Wiring::self),
+                              FieldOf("outside", &Wiring::outside), FieldOf("outsidePart", &Wiring::outsidePart),
+                              FieldOf("parts", &Wiring::parts));
+  }
 };
 
 class RuntimeClone : public ::testing::Test {
@@ -49,7 +55,7 @@ class RuntimeClone : public ::testing::Test {
     wiring.self = &wiring;
     wiring.outside = &outsider;
     wiring.outsidePart = &outsiderPart;
-    wiring.parts = {&childPart, &outsiderPart, nullptr};
+    for (Part* p : {&childPart, &outsiderPart, static_cast<Part*>(nullptr)}) wiring.parts.emplace_back(p);
     g_log.clear();
   }
   Engine engine;
@@ -123,17 +129,6 @@ TEST_F(RuntimeClone, ACopiedComponentsEventsHaveNoSubscribers) {
   EXPECT_EQ(calls, 0) << "the original's listener is not wired to the copy";
   signal.fired.Raise();
   EXPECT_EQ(calls, 1);
-}
-
-TEST(RefSlotTest, SlotsCopiedOutsideADeepCopyKeepTheirTarget) {
-  int a = 1;
-  RefSlot<int> slot(&a);
-  RefSlot<int> copy(slot);
-  EXPECT_EQ(copy.get(), &a);
-  EXPECT_EQ(*copy, 1);
-  copy = nullptr;
-  EXPECT_FALSE(copy);
-  EXPECT_TRUE(slot);
 }
 
 TEST_F(RuntimeClone, CopiesAreCreatedAtOnceAndEnabledWhereActive) {

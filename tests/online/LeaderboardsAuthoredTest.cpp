@@ -35,7 +35,7 @@ TEST(LeaderboardsAuthored, ThePageIsWiredToItsAuthoredParts) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->gameObject().parent(), &page->_ViewportContent->gameObject());
     EXPECT_EQ(row->_Place->text(), std::to_string(k + 1));
-    EXPECT_NE(row->_Picture, page->_PlayerScoreUITemplate->_Picture);
+    EXPECT_NE(row->_Picture.get(), page->_PlayerScoreUITemplate->_Picture.get());
   }
 }
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/NumberText.h"
-#include "engine/picture/PngJpegPictures.h"
 #include "game/GameManager.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderboardsUI.h"
@@ -28,6 +27,7 @@
 #include "platform/Settings.h"
 #include "platform/SocialClient.h"
 #include "platform/WebRequests.h"
+#include "support/EncodedPicture.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/GameTestScene.h"
 #include "support/LocalService.h"
@@ -550,10 +550,7 @@ class PictureService {
     });
     http.Start();
   }
-  static std::string Png(int w, int h) {
-    const std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
-    return EncodePng(px.data(), w, h, w * 4);
-  }
+  static std::string Png(int w, int h) { return EncodePicture(w, h, BlankPixels(w, h)); }
   std::string Endpoint() const { return http.Url("/graph"); }
   std::atomic<int> answered{0};
   LoopbackHttpServer http;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/GameManager.h"
+#include "game/PreferenceKeys.h"
 #include "online/FacebookManager.h"
 #include "online/ScoreUpload.h"
 #include "platform/FrameScheduler.h"
@@ -141,6 +142,19 @@ TEST_F(ScoreUploadTest, WithoutASessionTheBestIsKeptThroughARestartAndSentAfterT
   EXPECT_EQ(Field(body, "userName"), "Ada");
   EXPECT_FALSE(Field(body, "accessToken").empty());
   EXPECT_FALSE(ScoreUpload::NeedsLogin());
+}
+
+TEST_F(ScoreUploadTest, TheBoardGetsTheWholePointsTheStoreKeepsWithTheGamesPlayed) {
+  SickBoard board({});
+  ASSERT_TRUE(Preferences::Open(dataDir.string()));
+  LogIn("Ada");
+  Settings::Set(Settings::LeaderboardBase, board.Api());
+  Die(1245.6f);
+  ASSERT_TRUE(RunUntil([&] { return board.Count() >= 1 && !ScoreUpload::HasPending(); }));
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::HighScore, -1), 1245);
+  const auto body = board.Body(0);
+  EXPECT_EQ(Field(body, "bestScore"), "1245") << "one conversion: the board and the store agree";
+  EXPECT_EQ(Field(body, "gamesPlayed"), std::to_string(GameManager::GamesPlayed()));
 }
 
 TEST_F(ScoreUploadTest, ANeverLoggedInPlayerSendsAndKeepsNothing) {

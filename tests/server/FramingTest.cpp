@@ -176,6 +176,21 @@ TEST(RequestReader, ReadsARequestFedOneByteAtATime) {
   EXPECT_TRUE(pending.empty());
 }
 
+TEST(RequestReader, ATrailerFieldTooLargeForBeastIsARefusalNotAnException) {
+  // Only a buffer larger than the default one lets such a line through; the reader must still
+  // answer it rather than let Beast's length_error escape.
+  const std::string request = "POST /p HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nX-T: " +
+                              std::string(70000, 't') + "\r\n\r\n";
+  RequestReader reader(8192);
+  std::string_view rest = request;
+  rest.remove_prefix(reader.Feed(rest));
+  ASSERT_EQ(reader.Current(), RequestReader::Step::HeadReady);
+  reader.ReadBody(1 << 20);
+  reader.Feed(rest);
+  EXPECT_EQ(reader.Current(), RequestReader::Step::Refused);
+  EXPECT_EQ(reader.Status(), 400);
+}
+
 /// A service whose handlers throw, to show that one request's exception ends only that request.
 class ThrowingService : public HttpService {
  public:

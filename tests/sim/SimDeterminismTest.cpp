@@ -58,6 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
                                "--screen", "720x1280", "--ads", "nofill"}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
+TEST(SimSeedsTest, RunsOnThreadsSideBySideWriteEachSeedsTraceAsItsRunAlone) {
+  SimFolder dir;
+  // More seeds than threads: a thread takes its next seed after a run, on an engine of its own.
+  const std::vector<std::string> common = {"--bot", "--seconds", "10", "--sample-every", "5", "--ads", "nofill"};
+  std::vector<std::string> many = common;
+  many.insert(many.end(), {"--seeds", "3-7", "--jobs", "3", "--trace", dir.File("many")});
+  SimResult r = RunSim(many);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (int seed = 3; seed <= 7; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<std::string> alone = common;
+    alone.insert(alone.end(), {"--seed", std::to_string(seed)});
+    const std::string expected = Trace(dir, "alone.jsonl", alone);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadText(dir.File("many/" + std::to_string(seed) + ".jsonl")), expected);
+  }
+}
+
 TEST(SimSeedTest, AnotherSeedPlaysAnotherShaft) {
   SimFolder dir;
   const std::string a = Trace(dir, "a.jsonl", {"--bot", "--seed", "1", "--seconds", "6", "--sample-every", "10"});

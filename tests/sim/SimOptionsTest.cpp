@@ -32,21 +32,23 @@ TEST_P(SimBadOptionTest, OneLineErrorAndNonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SimBadOptionTest,
-    ::testing::Values(BadCall{{"--frobnicate"}, "--frobnicate"}, BadCall{{"--seed"}, "--seed"},
-                      BadCall{{"--seed", "0"}, "--seed"}, BadCall{{"--seed", "12abc"}, "--seed"},
-                      BadCall{{"--fps", "0"}, "--fps"}, BadCall{{"--fps", "fast"}, "--fps"},
-                      BadCall{{"--seconds", "-1"}, "--seconds"}, BadCall{{"--frames", "1.5"}, "--frames"},
-                      BadCall{{"--seconds", "2", "--frames", "9"}, "not both"},
-                      BadCall{{"--screen", "1080"}, "--screen"}, BadCall{{"--screen", "0x1920"}, "--screen"},
-                      BadCall{{"--ads", "sometimes"}, "--ads"}, BadCall{{"--sample-every", "-3"}, "--sample-every"},
-                      BadCall{{"--screenshot-every", "5"}, "--out"},
-                      BadCall{{"--script", "/nonexistent/touches.json"}, "/nonexistent/touches.json"},
-                      BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"},
-                      BadCall{{"--audio-out"}, "--audio-out"},
-                      BadCall{{"--bot-vision", "xray"}, "--bot-vision"},
-                      BadCall{{"--bot-reaction", "-5"}, "--bot-reaction"},
-                      BadCall{{"--bot-aim-noise", "1.5"}, "--bot-aim-noise"},
-                      BadCall{{"--audio-out", "/nonexistent/folder/mix.wav", "--frames", "1"}, "mix.wav"}));
+    ::testing::Values(
+        BadCall{{"--frobnicate"}, "--frobnicate"}, BadCall{{"--seed"}, "--seed"}, BadCall{{"--seed", "0"}, "--seed"},
+        BadCall{{"--seed", "12abc"}, "--seed"}, BadCall{{"--fps", "0"}, "--fps"}, BadCall{{"--fps", "fast"}, "--fps"},
+        BadCall{{"--seconds", "-1"}, "--seconds"}, BadCall{{"--frames", "1.5"}, "--frames"},
+        BadCall{{"--seconds", "2", "--frames", "9"}, "not both"}, BadCall{{"--screen", "1080"}, "--screen"},
+        BadCall{{"--screen", "0x1920"}, "--screen"}, BadCall{{"--ads", "sometimes"}, "--ads"},
+        BadCall{{"--sample-every", "-3"}, "--sample-every"}, BadCall{{"--screenshot-every", "5"}, "--out"},
+        BadCall{{"--script", "/nonexistent/touches.json"}, "/nonexistent/touches.json"},
+        BadCall{{"--trace", "/nonexistent/folder/trace.jsonl", "--frames", "1"}, "trace"},
+        BadCall{{"--audio-out"}, "--audio-out"}, BadCall{{"--bot-vision", "xray"}, "--bot-vision"},
+        BadCall{{"--bot-reaction", "-5"}, "--bot-reaction"}, BadCall{{"--bot-aim-noise", "1.5"}, "--bot-aim-noise"},
+        BadCall{{"--audio-out", "/nonexistent/folder/mix.wav", "--frames", "1"}, "mix.wav"},
+        BadCall{{"--seeds", "5-2", "--trace", "/tmp"}, "--seeds"},
+        BadCall{{"--seeds", "3", "--trace", "/tmp"}, "--seeds"}, BadCall{{"--seeds", "1-2"}, "--trace DIR"},
+        BadCall{{"--jobs", "2"}, "--jobs"}, BadCall{{"--seeds", "1-2", "--jobs", "0", "--trace", "/tmp"}, "--jobs"},
+        BadCall{{"--seeds", "1-2", "--seed", "3", "--trace", "/tmp"}, "not both"},
+        BadCall{{"--seeds", "1-2", "--trace", "/tmp", "--bench"}, "--bench"}));
 
 struct BadScript {
   const char* name;
@@ -91,9 +93,9 @@ TEST(SimHelpTest, ListsEveryOption) {
   SimResult r = RunSim({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
-       {"--seed", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs", "--ads", "--trace",
-        "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help", "--bot-vision",
-        "--bot-reaction", "--bot-aim-noise"})
+       {"--seed", "--seeds", "--jobs", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs",
+        "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help",
+        "--bot-vision", "--bot-reaction", "--bot-aim-noise"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -302,7 +302,7 @@ TEST_F(InterfaceTest, AnAlternateChosenTwicePulsesOnce) {
 TEST_F(InterfaceTest, SpawnMenuWithoutAlternatesStillShowsTheTips) {
   AuthoredInterface& game = Start();
   InterfaceManager& manager = *game.canvas->GetComponent<InterfaceManager>();
-  for (GameObject* o : manager._AlternateButtons) o->SetActive(true);
+  for (auto& o : manager._AlternateButtons) o->SetActive(true);
   manager._AlternateButtons.clear();
   GameManager::Player()->SetIntensity(0.2f);
   InterfaceManager::ShowSpawnMenu();

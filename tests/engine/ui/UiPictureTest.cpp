@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,37 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/picture/PngJpegPictures.h"
+#include "support/EncodedPicture.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
 namespace {
 
-/// Encodes a w×h RGBA picture (row 0 at the top) with libpng, or libjpeg (quality 95, the alpha
-/// left out) when png is false.
+/// Encodes a w×h RGBA picture (row 0 at the top); png false means JPEG.
 std::string Encode(int w, int h, const std::vector<unsigned char>& rgba, bool png) {
-  if (png) return EncodePng(rgba.data(), w, h, w * 4);
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(w);
-  info.image_height = static_cast<JDIMENSION>(h);
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_RGBA;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(rgba.data()) + static_cast<std::size_t>(info.next_scanline) * w * 4;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  std::free(out);
+  std::string bytes = EncodePicture(w, h, rgba, png ? PictureFormat::Png : PictureFormat::Jpeg);
+  EXPECT_FALSE(bytes.empty()) << "the picture could not be encoded";
   return bytes;
 }
 
