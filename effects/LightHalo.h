@@ -15,7 +15,9 @@ class LightHalo : public ComponentOf<LightHalo> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<LightHalo>(FieldOf("ring", &LightHalo::_Ring), FieldOf("glow", &LightHalo::_Glow),
-                                 FieldOf("shortTrail", &LightHalo::_ShortTrail), FieldOf("core", &LightHalo::_Core));
+                                 FieldOf("shortTrail", &LightHalo::_ShortTrail), FieldOf("core", &LightHalo::_Core),
+                                 FieldOf("coreDimmest", &LightHalo::_CoreDimmest).Range(0, 1),
+                                 FieldOf("coreBrightest", &LightHalo::_CoreBrightest).Range(0, 1));
   }
   LightHalo() = default;
   LightHalo(const LightHalo&) = default;

@@ -6,8 +6,13 @@
 /// light (bounce or death) is its template's collider.
 class BouncyObstacle : public ComponentOf<BouncyObstacle, BaseObstacle> {
  public:
-  BouncyObstacle() = default;
-  BouncyObstacle(const BouncyObstacle&) = default;
+  static constexpr auto Fields() {
+    using B = BouncyObstacle;
+    return FieldTable<B>(FieldOf("minSize", &B::_MinSize), FieldOf("maxSize", &B::_MaxSize),
+                         FieldOf("bouncingRate", &B::_BouncingRate), FieldOf("minPosition", &B::_MinPosition),
+                         FieldOf("maxPosition", &B::_MaxPosition), FieldOf("moveSpeed", &B::_MoveSpeed),
+                         FieldOf("animate", &B::_Animate));
+  }
 
   /// Smallest diameter, fraction of the screen height.
   float _MinSize = 0.1f;

@@ -9,8 +9,9 @@
 /// a run adds one coin to the purse. Its object carries a sprite and a circular trigger.
 class Collectable : public ComponentOf<Collectable> {
  public:
-  Collectable() = default;
-  Collectable(const Collectable&) = default;
+  static constexpr auto Fields() {
+    return FieldTable<Collectable>(FieldOf("clip", &Collectable::_FoundClip).Asset("coin"));
+  }
 
   /// Raised with the coin's world position when one is collected (for its pop on screen).
   static inline SceneStatic<Event<Vector3>> OnCollected;

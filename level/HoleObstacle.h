@@ -10,14 +10,11 @@ class ObstaclePart;
 /// coin in the middle of the gap, never a power-up.
 class HoleObstacle : public ComponentOf<HoleObstacle, BaseObstacle> {
  public:
-  /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
-    return FieldTable<HoleObstacle>(FieldOf("left", &HoleObstacle::Left), FieldOf("right", &HoleObstacle::Right));
+    using H = HoleObstacle;
+    return FieldTable<H>(FieldOf("minSize", &H::MinSize), FieldOf("maxSize", &H::MaxSize), FieldOf("left", &H::Left),
+                         FieldOf("right", &H::Right));
   }
-  HoleObstacle() = default;
-  HoleObstacle(const HoleObstacle& o)
-      : ComponentOf(o), MinSize(o.MinSize), MaxSize(o.MaxSize), Left(o.Left), Right(o.Right) {}
-
   /// x: smallest gap width, y: smallest wall thickness, fractions of the screen width and height.
   Vector2 MinSize{0.25f, 0.25f};
   /// x: largest gap width, y: largest wall thickness, fractions of the screen width and height.

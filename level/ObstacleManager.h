@@ -14,7 +14,15 @@ class Collectable;
 /// on and off. A class-wide cursor, NextY, says where the next obstacle goes.
 class ObstacleManager : public ComponentOf<ObstacleManager> {
  public:
+  static constexpr auto Fields() {
+    // Below 2 s between power-ups, or under 5 obstacles ahead, the shaft would place obstacles
+    // inside the view.
+    using O = ObstacleManager;
+    return FieldTable<O>(FieldOf("maximumObjects", &O::MaximumObjects).Range(5, 20),
+                         FieldOf("powerUpDelay", &O::_PowerUpDelay).Range(2, 30));
+  }
   ObstacleManager() = default;
+  /// The pools are this manager's own: a copy starts with none.
   ObstacleManager(const ObstacleManager& o);
 
   /// Compared as the double nearest to the single-precision 0.35.

@@ -8,8 +8,12 @@
 /// object's scale is the bar's size in world units.
 class RectangleObstacle : public ComponentOf<RectangleObstacle, BaseObstacle> {
  public:
-  RectangleObstacle() = default;
-  RectangleObstacle(const RectangleObstacle&) = default;
+  static constexpr auto Fields() {
+    using R = RectangleObstacle;
+    return FieldTable<R>(FieldOf("allowLeft", &R::AllowLeft), FieldOf("allowCenter", &R::AllowCenter),
+                         FieldOf("allowRight", &R::AllowRight), FieldOf("minSize", &R::MinSize),
+                         FieldOf("maxSize", &R::MaxSize));
+  }
 
   /// Where the last Regenerate put the bar.
   ObstacleAlignment Alignment = ObstacleAlignment::Left;

@@ -6,7 +6,8 @@
 #include "platform/Ref.h"
 
 /// One configured field of a component class C: its content key, the member, and for numbers
-/// the range the loader holds it to. The default is the member's own initializer.
+/// the range the loader holds it to. The default is the member's own initializer, except for a
+/// sound or a picture of the content library, whose default is the name it is loaded by.
 template <typename C, typename M>
 struct Field {
   using Owner = C;
@@ -16,11 +17,18 @@ struct Field {
   bool ranged = false;
   double min = 0;
   double max = 0;
+  const char* asset = nullptr;
   constexpr Field Range(double lo, double hi) const {
     Field f = *this;
     f.ranged = true;
     f.min = lo;
     f.max = hi;
+    return f;
+  }
+  /// The content library's sound or picture loaded when the content names none.
+  constexpr Field Asset(const char* name) const {
+    Field f = *this;
+    f.asset = name;
     return f;
   }
 };

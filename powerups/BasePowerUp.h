@@ -16,8 +16,15 @@ class PowerUpUI;
 class BasePowerUp : public Component {
  public:
   /// Configured fields (see platform/Fields.h).
-  static constexpr auto Fields() { return FieldTable<BasePowerUp>(FieldOf("uI", &BasePowerUp::_UI)); }
+  static constexpr auto Fields() {
+    using P = BasePowerUp;
+    return FieldTable<P>(FieldOf("duration", &P::_Duration), FieldOf("volume", &P::_Volume),
+                         FieldOf("clip", &P::_Audio).Asset("powerup"),
+                         FieldOf("endClip", &P::_EndAudio).Asset("powerup_end"), FieldOf("info", &P::_Info),
+                         FieldOf("ui", &P::_UI));
+  }
   BasePowerUp() = default;
+  /// A copy is not in use nor spawned, whatever its original is doing.
   BasePowerUp(const BasePowerUp& o)
       : Component(o),
         _Duration(o._Duration),

@@ -5,8 +5,9 @@
 /// Changes the world's gravity while the effect lasts.
 class GravityModPowerUp : public ComponentOf<GravityModPowerUp, BasePowerUp> {
  public:
-  GravityModPowerUp() = default;
-  GravityModPowerUp(const GravityModPowerUp&) = default;
+  static constexpr auto Fields() {
+    return FieldTable<GravityModPowerUp>(FieldOf("gravity", &GravityModPowerUp::_Gravity));
+  }
 
   /// The normal gravity, restored when the effect ends. World units per second squared.
   static constexpr Vector2 Gravity{0, -9.81f};

@@ -5,8 +5,9 @@
 /// left, so that the latest pick-up (moved last by PowerUpUI.Activate) comes at the end.
 class PowerUpIndicatorRow : public ComponentOf<PowerUpIndicatorRow> {
  public:
-  PowerUpIndicatorRow() = default;
-  PowerUpIndicatorRow(const PowerUpIndicatorRow&) = default;
+  static constexpr auto Fields() {
+    return FieldTable<PowerUpIndicatorRow>(FieldOf("spacing", &PowerUpIndicatorRow::spacing));
+  }
 
   /// Gap between two indicators, reference units.
   float spacing = 20;

@@ -4,8 +4,10 @@
 /// Changes how height turns into score while the effect lasts.
 class ScoreModPowerUp : public ComponentOf<ScoreModPowerUp, BasePowerUp> {
  public:
-  ScoreModPowerUp() = default;
-  ScoreModPowerUp(const ScoreModPowerUp&) = default;
+  static constexpr auto Fields() {
+    return FieldTable<ScoreModPowerUp>(FieldOf("upwardsMultiplier", &ScoreModPowerUp::UpwardsMultiplier),
+                                       FieldOf("downwardsMultiplier", &ScoreModPowerUp::DownwardsMultiplier));
+  }
 
   /// Score factor while the light rises.
   float UpwardsMultiplier = 1.5f;

@@ -15,6 +15,7 @@
 #include "platform/ui/Ui.h"
 #include "player/Player.h"
 #include "scene/ContentJson.h"
+#include "scene/FieldJson.h"
 #include "ui/HudClearance.h"
 
 using nlohmann::json;
@@ -48,8 +49,7 @@ void BuildHalo(Player& player, const json& config) {
   coreSprite.sortingLayer = SortingLayer::Player;
   coreSprite.sortingOrder = 1;
   halo._Core = &coreSprite;
-  halo._CoreDimmest = Number(config, "coreDimmest", halo._CoreDimmest);
-  halo._CoreBrightest = Number(config, "coreBrightest", halo._CoreBrightest);
+  FieldJson::Load(config, halo);
 
   GameObject& t = light.scene().CreateObject("Short Trail", &light);
   auto& trail = t.AddComponent<TrailRenderer>();
@@ -118,21 +118,16 @@ void BuildHints(GameObject& cameraObject, const json& config) {
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Obstacle Hints", &cameraObject);
   auto& hints = o.AddComponent<ObstacleHints>();
-  hints._LeadSeconds = Number(config, "leadSeconds", hints._LeadSeconds);
-  hints._MinimumLead = Number(config, "minimumLead", hints._MinimumLead);
-  hints._Thickness = Number(config, "thickness", hints._Thickness);
-  hints._FaintestAlpha = Number(config, "faintestAlpha", hints._FaintestAlpha);
-  hints._BarSprite = ContentLibrary::Sprite("rounded_bar");
-  hints._DotSprite = ContentLibrary::Sprite("dot");
+  FieldJson::Load(config, hints);
   const int marks = Integer(config, "marks", 8);
   for (int i = 0; i < marks; ++i) {
     GameObject& m = scene.CreateObject("Hint", &o);
     auto& sprite = m.AddComponent<SpriteRenderer>();
-    sprite.sprite = hints._BarSprite;
+    sprite.sprite = hints._BarSprite;  // loaded with the table above
     sprite.sortingLayer = SortingLayer::Player;
     sprite.sortingOrder = 7;
     m.SetActive(false);
-    hints._Marks.push_back(&sprite);
+    hints._Marks.emplace_back(&sprite);
   }
 }
 
@@ -140,10 +135,7 @@ void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Edge Glow", &cameraObject);
   auto& glow = o.AddComponent<EdgeGlow>();
-  glow._Color = ColorOf(config, "color", glow._Color);
-  glow._Range = Number(config, "range", glow._Range);
-  glow._Height = Number(config, "height", glow._Height);
-  glow._MaximumAlpha = Number(config, "maximumAlpha", glow._MaximumAlpha);
+  FieldJson::Load(config, glow);
   for (const char* name : {"Bottom Glow", "Top Glow"}) {
     GameObject& g = scene.CreateObject(name, &o);
     auto& gradient = g.AddComponent<GradientRenderer>();
@@ -157,7 +149,7 @@ void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
 /// The HUD's band at the top fades, element by element, where the light passes beneath it.
 void BuildHudClearance(GameObject& hud, const json& config) {
   auto& clearance = hud.AddComponent<HudClearance>();
-  clearance._ClearAlpha = Number(config, "clearAlpha", clearance._ClearAlpha);
+  FieldJson::Load(config, clearance);
   for (const char* name : {"Score Label", "Score", "Coin Icon", "Coins", "Power-Up Indicators"}) {
     GameObject* element = hud.FindChild(name);
     if (!element) continue;
@@ -166,7 +158,8 @@ void BuildHudClearance(GameObject& hud, const json& config) {
       group = &element->AddComponent<CanvasGroup>();
       group->blocksRaycasts = false;
     }
-    clearance._Elements.push_back({element->GetComponent<RectTransform>(), group});
+    clearance._Rects.emplace_back(element->GetComponent<RectTransform>());
+    clearance._Groups.emplace_back(group);
   }
 }
 

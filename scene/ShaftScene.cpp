@@ -34,6 +34,7 @@
 #include "powerups/ScoreModPowerUp.h"
 #include "powerups/StaminaModPowerUp.h"
 #include "scene/ContentJson.h"
+#include "scene/FieldJson.h"
 
 using nlohmann::json;
 
@@ -123,13 +124,7 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
   GameObject& o = scene.CreateObject(Word(d, "name", "Bouncy"));
   Dress<CircleCollider2D>(o, d, "dot", ShaftLayers::Obstacles);
   auto& body = o.AddComponent<BouncyObstacle>();
-  body._MinSize = Number(d, "minSize", body._MinSize);
-  body._MaxSize = Number(d, "maxSize", body._MaxSize);
-  body._BouncingRate = Number(d, "bouncingRate", body._BouncingRate);
-  body._MinPosition = Number(d, "minPosition", body._MinPosition);
-  body._MaxPosition = Number(d, "maxPosition", body._MaxPosition);
-  body._MoveSpeed = Number(d, "moveSpeed", body._MoveSpeed);
-  body._Animate = Flag(d, "animate", body._Animate);
+  FieldJson::Load(d, body);
   // A bright rim that gives where the light strikes: it bounces, it does not kill.
   GameObject& rim = scene.CreateObject("Rim", &o);
   auto& rimSprite = rim.AddComponent<SpriteRenderer>();
@@ -137,15 +132,13 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
   rimSprite.color = Colour(d, "rimColor", Color::White());
   rimSprite.sortingOrder = Integer(d, "sortingOrder", 0) + 1;
   auto& springy = o.AddComponent<SpringyRim>();
+  FieldJson::Load(d, springy);
   springy._Rim = &rimSprite;
   return &body;
 }
 
 void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, const json& doc) {
-  // The configured ranges hold whatever the file says: below 2 the shaft would place obstacles
-  // inside the view.
-  manager.MaximumObjects = std::clamp(Integer(doc, "maximumObjects", manager.MaximumObjects), 5, 20);
-  manager._PowerUpDelay = Math::Clamp(Number(doc, "powerUpDelay", manager._PowerUpDelay), 2, 30);
+  FieldJson::Load(doc, manager);
 
   const json coinLook = doc.value("coin", json::object());
   GameObject& coin = scene.CreateObject(Word(coinLook, "name", "Coin"));
@@ -153,7 +146,7 @@ void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, co
   const float diameter = Number(coinLook, "diameter", 0.5f);
   coin.transform().SetLocalScale({diameter, diameter, 1});
   auto& collectable = coin.AddComponent<Collectable>();
-  collectable._FoundClip = ContentLibrary::Clip(Word(coinLook, "clip", "coin"));
+  FieldJson::Load(coinLook, collectable);
   coin.SetActive(false);  // the pool's copies start hidden, like every pooled coin
   manager.Collectable = &collectable;
   made.coinTemplate = &collectable;
@@ -230,7 +223,7 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
   // The indicators line up in pick-up order.
   auto* row = container.GetComponent<PowerUpIndicatorRow>();
   if (!row) row = &container.AddComponent<PowerUpIndicatorRow>();
-  row->spacing = Number(style, "spacing", row->spacing);
+  FieldJson::Load(style, *row);
   const json list = doc.value("powerUps", json::array());
   for (const json& p : list) {
     if (!p.is_object()) continue;
@@ -243,24 +236,19 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
     BasePowerUp* powerUp = nullptr;
     if (kind == "gravity") {
       auto& gravity = o.AddComponent<GravityModPowerUp>();
-      gravity._Gravity = Pair(p, "gravity", gravity._Gravity);
+      FieldJson::Load(p, gravity);
       powerUp = &gravity;
     } else if (kind == "score") {
       auto& score = o.AddComponent<ScoreModPowerUp>();
-      score.UpwardsMultiplier = Number(p, "upwardsMultiplier", score.UpwardsMultiplier);
-      score.DownwardsMultiplier = Number(p, "downwardsMultiplier", score.DownwardsMultiplier);
+      FieldJson::Load(p, score);
       powerUp = &score;
     } else if (kind == "stamina") {
       powerUp = &o.AddComponent<StaminaModPowerUp>();
+      FieldJson::Load(p, *powerUp);
     } else {
       AppServices::Log("Shaft content: unknown power-up kind \"" + kind + "\"");
       continue;
     }
-    powerUp->_Duration = Number(p, "duration", powerUp->_Duration);
-    powerUp->_Volume = Number(p, "volume", powerUp->_Volume);
-    powerUp->_Audio = ContentLibrary::Clip(Word(p, "clip", "powerup"));
-    powerUp->_EndAudio = ContentLibrary::Clip(Word(p, "endClip", "powerup_end"));
-    powerUp->_Info = Word(p, "info", "");
     const Color color = Colour(p, "color", Color::White());
     powerUp->_UI = &MakeIndicator(container, style, Word(p, "icon", Word(p, "sprite", "icon_star")), name, color);
     AddGlow(o, color, Number(p, "glowSize", 2.2f));

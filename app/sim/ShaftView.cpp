@@ -17,6 +17,9 @@
 #include "powerups/BasePowerUp.h"
 
 namespace {
+/// Height between the rows read from two hints, world units.
+constexpr float kHintRowSpacing = 1.2f;
+
 Vector2 Rotate(Vector2 v, float c, float s) { return {c * v.x - s * v.y, s * v.x + c * v.y}; }
 
 /// The collider's shape in world space, posed by its object's transform (a static collider's
@@ -83,9 +86,12 @@ void ShaftViewReader::Collect() {
 
 void ShaftViewReader::AddHints(ShaftView& v) const {
   if (!_hints) return;
-  // Just beyond the top death line: the lanes see the row, the look ahead never meets it.
-  const float y = v.cameraY + v.halfHeight + ScreenColliders::TriggerOffset + 0.2f;
+  // Just beyond the top death line: the lanes see the row, the look ahead never meets it. A
+  // hint shows which obstacle comes first (the nearer, the brighter), not how far up it is: the
+  // rows are stacked in that order, far enough apart for the lanes to tell them apart.
+  float y = v.cameraY + v.halfHeight + ScreenColliders::TriggerOffset + 0.2f - kHintRowSpacing;
   for (const ObstacleHint& h : _hints->Hints()) {
+    y += kHintRowSpacing;
     for (int i = 0; i < h.spanCount; ++i) {
       const Vector2 span = h.spans[static_cast<std::size_t>(i)];
       ShapeView s;

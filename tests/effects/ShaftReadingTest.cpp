@@ -19,9 +19,12 @@
 #include "platform/Physics2D.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/SceneForTest.h"
+#include "ui/HudClearance.h"
 
 namespace {
 
@@ -120,6 +123,34 @@ TEST_F(ShaftReading, TheEdgeGlowGrowsAsTheLightNearsTheDeadlyLine) {
   GameManagerTestAccess::SetGameState(GameState::Dead);
   engine.Step(1.0 / 60);
   EXPECT_FALSE(glow->_Bottom->enabled());
+}
+
+TEST_F(ShaftReading, TheScoreFadesWhileTheLightIsBeneathItAndComesBackAfter) {
+  auto* clearance = Find<HudClearance>();
+  ASSERT_NE(clearance, nullptr);
+  RectTransform* score = nullptr;
+  CanvasGroup* group = nullptr;
+  for (std::size_t i = 0; i < clearance->_Rects.size(); ++i)
+    if (clearance->_Rects[i] && clearance->_Rects[i]->gameObject().name() == "Score") {
+      score = clearance->_Rects[i].get();
+      group = clearance->_Groups[i].get();
+    }
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(group, nullptr);
+  Camera* camera = GameManager::ViewCamera();
+  // Just to the right of the score's first digit, then in the middle of the view.
+  const Rect r = score->screenRect();
+  const Vector3 under = camera->ScreenToWorldPoint({r.xMin + 30, (r.yMin + r.yMax) * 0.5f, 0});
+  for (int i = 0; i < 30; ++i) {
+    GameManager::Player()->transform().SetPosition({under.x, under.y, 0});
+    engine.Step(1.0 / 60);
+  }
+  EXPECT_LT(group->alpha(), 0.3f) << "the band gives way to the light";
+  for (int i = 0; i < 30; ++i) {
+    HoldLight(0);
+    engine.Step(1.0 / 60);
+  }
+  EXPECT_FLOAT_EQ(group->alpha(), 1.0f) << "and is back once the light has passed";
 }
 
 TEST_F(ShaftReading, TheScreenOnlyEyeNeverSeesAnythingAboveTheTopEdge) {

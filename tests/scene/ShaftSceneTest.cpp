@@ -73,10 +73,11 @@ TEST_F(AuthoredShaft, KindsEnterStageByStage) {
   ASSERT_NE(manager, nullptr);
   // One kind at stage 1: while the shaft holds more than MaximumObjects nothing is replaced, and
   // only replacements bring coins and power-ups, so a second stage-1 kind would keep them out of
-  // the first part of every run. The pulsing bodies come second: bodies that throw the light back
-  // are a hazard of every stage rather than a wall at one; walls with a gap come last.
+  // the first part of every run. The bodies come next: bodies that throw the light back are a
+  // hazard of every stage rather than a wall at one, and the sliding ones come before the speed
+  // does, so a player meets them while there is time to read them; walls with a gap come last.
   const std::pair<std::string, int> expected[] = {
-      {"edge bar", 1}, {"centred bar", 3}, {"wall", 5}, {"pulsing body", 2}, {"sliding body", 4}};
+      {"edge bar", 1}, {"centred bar", 4}, {"wall", 5}, {"pulsing body", 2}, {"sliding body", 3}};
   ASSERT_EQ(manager->ObstacleDefinitions.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const ObstacleDefinition& d = manager->ObstacleDefinitions[i];
@@ -237,7 +238,7 @@ TEST_F(AuthoredShaft, BotRunsClimbAnEndlessVariedShaft) {
   std::set<std::string> kindsSeen;
   int coinsTaken = 0;
   std::set<BasePowerUp*> powerUpsPlaced;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE(run);
     GameManager::StartPlaying();
     player.Body()->SetBodyType(RigidbodyType2D::Dynamic);

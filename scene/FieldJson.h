@@ -1,0 +1,107 @@
+#pragma once
+// Content files and components through the components' field tables (platform/Fields.h): the
+// loader sets every field the file names (a missing or mistyped one keeps its class default,
+// numbers are held to their ranges), and the inspection writes the same keys back.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+
+#include "core/Color.h"
+#include "core/Vector.h"
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Content.h"
+#include "platform/Drawing2D.h"
+#include "platform/GameObject.h"
+#include "scene/ContentJson.h"
+
+namespace FieldJson {
+
+namespace detail {
+template <typename M>
+inline constexpr bool kUnsupported = false;
+
+template <typename F, typename M>
+void Read(const nlohmann::json& j, const F& field, M& value) {
+  const char* key = field.key;
+  if constexpr (IsRef<M>::value || IsRefList<M>::value) {
+    // References are wired by the scene builders, between objects they make.
+  } else if constexpr (std::is_same_v<M, bool>) {
+    value = ContentJson::Flag(j, key, value);
+  } else if constexpr (std::is_same_v<M, int>) {
+    value = ContentJson::Integer(j, key, value);
+  } else if constexpr (std::is_same_v<M, float>) {
+    value = ContentJson::Number(j, key, value);
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    value = ContentJson::Text(j, key, value);
+  } else if constexpr (std::is_same_v<M, Vector2>) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
+      value = {(*it)[0].template get<float>(), (*it)[1].template get<float>()};
+  } else if constexpr (std::is_same_v<M, Vector3>) {
+    value = ContentJson::Vector(j, key, value);
+  } else if constexpr (std::is_same_v<M, Color>) {
+    value = ContentJson::ColorOf(j, key, value);
+  } else if constexpr (std::is_same_v<M, AudioClipRef>) {
+    const std::string name = ContentJson::Text(j, key, field.asset ? field.asset : "");
+    if (!name.empty()) value = ContentLibrary::Clip(name);
+  } else if constexpr (std::is_same_v<M, SpriteRef>) {
+    const std::string name = ContentJson::Text(j, key, field.asset ? field.asset : "");
+    if (!name.empty()) value = ContentLibrary::Sprite(name);
+  } else {
+    static_assert(kUnsupported<M>, "no content form for this field's type");
+  }
+  if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>)
+    if (field.ranged) value = std::clamp(value, static_cast<M>(field.min), static_cast<M>(field.max));
+}
+
+template <typename T>
+nlohmann::json TargetName(const T* target) {
+  if (!target) return nullptr;
+  if constexpr (std::is_same_v<T, GameObject>)
+    return target->name();
+  else
+    return target->gameObject().name();
+}
+
+template <typename M>
+nlohmann::json Write(const M& value) {
+  if constexpr (IsRef<M>::value) {
+    return TargetName(value.get());
+  } else if constexpr (IsRefList<M>::value) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : value) list.push_back(TargetName(r.get()));
+    return list;
+  } else if constexpr (std::is_same_v<M, Vector2>) {
+    return {value.x, value.y};
+  } else if constexpr (std::is_same_v<M, Vector3>) {
+    return {value.x, value.y, value.z};
+  } else if constexpr (std::is_same_v<M, Color>) {
+    return {value.r, value.g, value.b, value.a};
+  } else if constexpr (std::is_same_v<M, AudioClipRef> || std::is_same_v<M, SpriteRef>) {
+    return value ? nlohmann::json(value->name) : nlohmann::json(nullptr);
+  } else {
+    return value;
+  }
+}
+}  // namespace detail
+
+/// Sets the fields of C's table (and its bases') that `j` names.
+template <typename C>
+void Load(const nlohmann::json& j, C& component) {
+  if (!j.is_object()) return;
+  ForEachField<C>(component, [&](const auto& field, auto& value) { detail::Read(j, field, value); });
+}
+
+/// Every field of C's table (and its bases') under its content key; a reference as the name of
+/// its target's object, a sound or picture as its name.
+template <typename C>
+nlohmann::json Inspect(const C& component) {
+  nlohmann::json out = nlohmann::json::object();
+  ForEachField<C>(component, [&](const auto& field, const auto& value) { out[field.key] = detail::Write(value); });
+  return out;
+}
+
+}  // namespace FieldJson
