@@ -179,6 +179,7 @@ PostgresListener::~PostgresListener() {
 
 bool PostgresListener::WaitListening(std::chrono::milliseconds timeout) {
   std::unique_lock lock(_mutex);
+  if (_listening) return true;
   _nudged = true;
   _changed.notify_all();
   return _changed.wait_for(lock, timeout, [&] { return _listening.load() || !_running; }) && _listening;

@@ -52,7 +52,8 @@ chmod 0755 "$WORK"
 export FLAREWISP_PG_STATE=$WORK/pg.state
 declare -A PIDS=()
 cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The pid files too: a server a fault started again is known to the parent only through them.
+  for pid in "${PIDS[@]}" $(cat "$WORK"/pid-* 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   bash "$REPO/tools/postgres-test-server.sh" stop >/dev/null 2>&1 || true
   if [ -n "${FLAREWISP_BENCH_KEEP:-}" ]; then echo "logs kept in $WORK" >&2; else rm -rf "$WORK"; fi
