@@ -87,6 +87,6 @@ struct RunReplayLimits {
 };
 
 /// Plays a record on a fresh headless engine and scene with nothing heard or drawn, as fast as
-/// it goes. Uses process-wide state (settings, preferences, the global random source): one at a
+/// it goes (defined by the headless backend, engine/headless/RunReplay.cpp). Uses process-wide state (settings, preferences, the global random source): one at a
 /// time per process, on the thread that owns those.
 RunReplayResult ReplayRunRecord(const RunRecord& record, const RunReplayLimits& limits = {});
