@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "core/Version.h"
 #include "engine/Engine.h"
+#include "engine/headless/HeadlessBackend.h"
 #include "game/GameManager.h"
 #include "game/PreferenceKeys.h"
 #include "platform/GlobalRandom.h"
