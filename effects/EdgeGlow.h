@@ -12,7 +12,10 @@ class EdgeGlow : public ComponentOf<EdgeGlow> {
  public:
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
-    return FieldTable<EdgeGlow>(FieldOf("bottom", &EdgeGlow::_Bottom), FieldOf("top", &EdgeGlow::_Top));
+    return FieldTable<EdgeGlow>(FieldOf("bottom", &EdgeGlow::_Bottom), FieldOf("top", &EdgeGlow::_Top),
+                                FieldOf("color", &EdgeGlow::_Color), FieldOf("range", &EdgeGlow::_Range),
+                                FieldOf("height", &EdgeGlow::_Height),
+                                FieldOf("maximumAlpha", &EdgeGlow::_MaximumAlpha));
   }
   EdgeGlow() = default;
   EdgeGlow(const EdgeGlow&) = default;

@@ -15,7 +15,10 @@ class LightHalo : public ComponentOf<LightHalo> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<LightHalo>(FieldOf("ring", &LightHalo::_Ring), FieldOf("glow", &LightHalo::_Glow),
-                                 FieldOf("shortTrail", &LightHalo::_ShortTrail), FieldOf("core", &LightHalo::_Core));
+                                 FieldOf("shortTrail", &LightHalo::_ShortTrail), FieldOf("core", &LightHalo::_Core),
+                                 FieldOf("ringRadius", &LightHalo::_Radius),
+                                 FieldOf("coreDimmest", &LightHalo::_CoreDimmest),
+                                 FieldOf("coreBrightest", &LightHalo::_CoreBrightest));
   }
   LightHalo() = default;
   LightHalo(const LightHalo&) = default;

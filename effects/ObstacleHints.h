@@ -30,8 +30,11 @@ struct ObstacleHint {
 /// object and draws with a pool made at load; it only reads the shaft.
 class ObstacleHints : public ComponentOf<ObstacleHints> {
  public:
-  ObstacleHints() = default;
-  ObstacleHints(const ObstacleHints&) = default;
+  static constexpr auto Fields() {
+    using H = ObstacleHints;
+    return FieldTable<H>(FieldOf("leadSeconds", &H::_LeadSeconds), FieldOf("minimumLead", &H::_MinimumLead),
+                         FieldOf("thickness", &H::_Thickness), FieldOf("faintestAlpha", &H::_FaintestAlpha));
+  }
 
   float _LeadSeconds = 1.2f;
   float _MinimumLead = 2.5f;

@@ -29,7 +29,7 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
         FieldOf("shockRing", &ShaftEffects::_ShockRing), FieldOf("edgeFlash", &ShaftEffects::_EdgeFlash),
         FieldOf("bestLine", &ShaftEffects::_BestLine), FieldOf("bestLabel", &ShaftEffects::_BestLabel),
         FieldOf("stageBanner", &ShaftEffects::_StageBanner), FieldOf("coinCounter", &ShaftEffects::_CoinCounter),
-        FieldOf("coinIcon", &ShaftEffects::_CoinIcon));
+        FieldOf("coinIcon", &ShaftEffects::_CoinIcon), FieldOf("coinColor", &ShaftEffects::_CoinColor));
   }
   ShaftEffects() = default;
   ShaftEffects(const ShaftEffects&) = default;

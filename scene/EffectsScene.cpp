@@ -15,6 +15,7 @@
 #include "platform/ui/Ui.h"
 #include "player/Player.h"
 #include "scene/ContentJson.h"
+#include "scene/FieldJson.h"
 #include "ui/HudClearance.h"
 
 using nlohmann::json;
@@ -38,7 +39,6 @@ void BuildHalo(Player& player, const json& config) {
   auto& halo = o.AddComponent<LightHalo>();
   halo._Ring = &ring;
   halo._Glow = &glow;
-  halo._Radius = Number(config, "ringRadius", halo._Radius);
 
   GameObject& c = light.scene().CreateObject("Light Core", &light);
   const float core = Number(config, "coreScale", 0.45f);
@@ -48,8 +48,7 @@ void BuildHalo(Player& player, const json& config) {
   coreSprite.sortingLayer = SortingLayer::Player;
   coreSprite.sortingOrder = 1;
   halo._Core = &coreSprite;
-  halo._CoreDimmest = Number(config, "coreDimmest", halo._CoreDimmest);
-  halo._CoreBrightest = Number(config, "coreBrightest", halo._CoreBrightest);
+  FieldJson::Load(config, halo);
 
   GameObject& t = light.scene().CreateObject("Short Trail", &light);
   auto& trail = t.AddComponent<TrailRenderer>();
@@ -109,8 +108,7 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
     }
     *l.slot = &motes;
   }
-  backdrop._FarFactor = Number(config, "farFactor", backdrop._FarFactor);
-  backdrop._NearFactor = Number(config, "nearFactor", backdrop._NearFactor);
+  FieldJson::Load(config, backdrop);
   return backdrop;
 }
 
@@ -118,10 +116,7 @@ void BuildHints(GameObject& cameraObject, const json& config) {
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Obstacle Hints", &cameraObject);
   auto& hints = o.AddComponent<ObstacleHints>();
-  hints._LeadSeconds = Number(config, "leadSeconds", hints._LeadSeconds);
-  hints._MinimumLead = Number(config, "minimumLead", hints._MinimumLead);
-  hints._Thickness = Number(config, "thickness", hints._Thickness);
-  hints._FaintestAlpha = Number(config, "faintestAlpha", hints._FaintestAlpha);
+  FieldJson::Load(config, hints);
   hints._BarSprite = ContentLibrary::Sprite("rounded_bar");
   hints._DotSprite = ContentLibrary::Sprite("dot");
   const int marks = Integer(config, "marks", 8);
@@ -140,10 +135,7 @@ void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Edge Glow", &cameraObject);
   auto& glow = o.AddComponent<EdgeGlow>();
-  glow._Color = ColorOf(config, "color", glow._Color);
-  glow._Range = Number(config, "range", glow._Range);
-  glow._Height = Number(config, "height", glow._Height);
-  glow._MaximumAlpha = Number(config, "maximumAlpha", glow._MaximumAlpha);
+  FieldJson::Load(config, glow);
   for (const char* name : {"Bottom Glow", "Top Glow"}) {
     GameObject& g = scene.CreateObject(name, &o);
     auto& gradient = g.AddComponent<GradientRenderer>();
@@ -157,7 +149,7 @@ void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
 /// The HUD's band at the top fades, element by element, where the light passes beneath it.
 void BuildHudClearance(GameObject& hud, const json& config) {
   auto& clearance = hud.AddComponent<HudClearance>();
-  clearance._ClearAlpha = Number(config, "clearAlpha", clearance._ClearAlpha);
+  FieldJson::Load(config, clearance);
   for (const char* name : {"Score Label", "Score", "Coin Icon", "Coins", "Power-Up Indicators"}) {
     GameObject* element = hud.FindChild(name);
     if (!element) continue;
@@ -210,7 +202,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
   pops.sortingOrder = 4;
   pops.Allocate(8);
   effects._Pops = &pops;
-  effects._CoinColor = ColorOf(config, "coinColor", effects._CoinColor);
+  FieldJson::Load(config, effects);
 
   GameObject& shock = scene.CreateObject("Shock Ring", &o);
   auto& ring = shock.AddComponent<RingRenderer>();

@@ -12,8 +12,7 @@ class RectTransform;
 /// group, whose opacity multiplies the panel's fade.
 class HudClearance : public ComponentOf<HudClearance> {
  public:
-  HudClearance() = default;
-  HudClearance(const HudClearance&) = default;
+  static constexpr auto Fields() { return FieldTable<HudClearance>(FieldOf("clearAlpha", &HudClearance::_ClearAlpha)); }
 
   struct Element {
     RectTransform* rect = nullptr;
