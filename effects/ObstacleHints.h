@@ -39,8 +39,8 @@ class ObstacleHints : public ComponentOf<ObstacleHints> {
   float _LeadSeconds = 1.2f;
   float _MinimumLead = 2.5f;
   /// Thickness of a strip, world units, and the faintest a mark is drawn.
-  float _Thickness = 0.16f;
-  float _FaintestAlpha = 0.35f;
+  float _Thickness = 0.2f;
+  float _FaintestAlpha = 0.55f;
   /// The marks, made at load (one per blocked stretch shown at once at most).
   std::vector<SpriteRenderer*> _Marks;
   SpriteRef _BarSprite;

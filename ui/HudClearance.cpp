@@ -8,7 +8,36 @@
 #include "platform/GameObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "player/Player.h"
+
+namespace {
+/// The part of an element that is drawn: a label's rectangle is often far wider than its text,
+/// and the band should not fade where there is nothing to hide the light.
+Rect Drawn(const RectTransform& rect) {
+  Rect r = rect.screenRect();
+  const Text* text = rect.gameObject().GetComponent<Text>();
+  const float localWidth = rect.rect().width();
+  if (!text || localWidth <= 0) return r;
+  // Bold digits and capitals are a little over half the type size wide.
+  const float inkLocal = static_cast<float>(text->text().size()) * text->fontSize() * 0.62f;
+  const float ink = std::min(r.width(), inkLocal * r.width() / localWidth);
+  switch (text->alignment()) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::LowerLeft: r.xMax = r.xMin + ink; break;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight: r.xMin = r.xMax - ink; break;
+    default: {
+      const float mid = (r.xMin + r.xMax) * 0.5f;
+      r.xMin = mid - ink * 0.5f;
+      r.xMax = mid + ink * 0.5f;
+    }
+  }
+  return r;
+}
+}  // namespace
 
 void HudClearance::OnFrame() {
   Player* player = GameManager::Player();
@@ -25,7 +54,7 @@ void HudClearance::OnFrame() {
   const float step = _FadeSpeed * static_cast<float>(Time::unscaledDeltaTime());
   for (const Element& e : _Elements) {
     if (!e.rect || !e.group) continue;
-    const float want = e.rect->screenRect().Overlaps(light) ? _ClearAlpha : 1.0f;
+    const float want = Drawn(*e.rect).Overlaps(light) ? _ClearAlpha : 1.0f;
     const float a = e.group->alpha();
     e.group->SetAlpha(want < a ? std::max(want, a - step) : std::min(want, a + step));
   }

@@ -19,9 +19,12 @@
 #include "platform/Physics2D.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 #include "support/GameManagerTestAccess.h"
 #include "support/SceneForTest.h"
+#include "ui/HudClearance.h"
 
 namespace {
 
@@ -120,6 +123,29 @@ TEST_F(ShaftReading, TheEdgeGlowGrowsAsTheLightNearsTheDeadlyLine) {
   GameManagerTestAccess::SetGameState(GameState::Dead);
   engine.Step(1.0 / 60);
   EXPECT_FALSE(glow->_Bottom->enabled());
+}
+
+TEST_F(ShaftReading, TheScoreFadesWhileTheLightIsBeneathItAndComesBackAfter) {
+  auto* clearance = Find<HudClearance>();
+  ASSERT_NE(clearance, nullptr);
+  const HudClearance::Element* score = nullptr;
+  for (const HudClearance::Element& e : clearance->_Elements)
+    if (e.rect && e.rect->gameObject().name() == "Score") score = &e;
+  ASSERT_NE(score, nullptr);
+  Camera* camera = GameManager::ViewCamera();
+  // Just to the right of the score's first digit, then in the middle of the view.
+  const Rect r = score->rect->screenRect();
+  const Vector3 under = camera->ScreenToWorldPoint({r.xMin + 30, (r.yMin + r.yMax) * 0.5f, 0});
+  for (int i = 0; i < 30; ++i) {
+    GameManager::Player()->transform().SetPosition({under.x, under.y, 0});
+    engine.Step(1.0 / 60);
+  }
+  EXPECT_LT(score->group->alpha(), 0.3f) << "the band gives way to the light";
+  for (int i = 0; i < 30; ++i) {
+    HoldLight(0);
+    engine.Step(1.0 / 60);
+  }
+  EXPECT_FLOAT_EQ(score->group->alpha(), 1.0f) << "and is back once the light has passed";
 }
 
 TEST_F(ShaftReading, TheScreenOnlyEyeNeverSeesAnythingAboveTheTopEdge) {
