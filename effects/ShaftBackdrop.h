@@ -16,8 +16,8 @@ class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<ShaftBackdrop>(
-        FieldOf("gradient", &ShaftBackdrop::_Gradient), FieldOf("nearMotes", &ShaftBackdrop::_NearMotes),
-        FieldOf("farMotes", &ShaftBackdrop::_FarMotes), FieldOf("farFactor", &ShaftBackdrop::_FarFactor),
+        FieldOf("gradient", &ShaftBackdrop::_Gradient), FieldOf("nearMoteDrawing", &ShaftBackdrop::_NearMotes),
+        FieldOf("farMoteDrawing", &ShaftBackdrop::_FarMotes), FieldOf("farFactor", &ShaftBackdrop::_FarFactor),
         FieldOf("nearFactor", &ShaftBackdrop::_NearFactor));
   }
   ShaftBackdrop() = default;

@@ -25,7 +25,7 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<ShaftEffects>(
-        FieldOf("sparks", &ShaftEffects::_Sparks), FieldOf("pops", &ShaftEffects::_Pops),
+        FieldOf("sparkDrawing", &ShaftEffects::_Sparks), FieldOf("pops", &ShaftEffects::_Pops),
         FieldOf("shockRing", &ShaftEffects::_ShockRing), FieldOf("edgeFlash", &ShaftEffects::_EdgeFlash),
         FieldOf("bestLine", &ShaftEffects::_BestLine), FieldOf("bestLabel", &ShaftEffects::_BestLabel),
         FieldOf("stageBanner", &ShaftEffects::_StageBanner), FieldOf("coinCounter", &ShaftEffects::_CoinCounter),
