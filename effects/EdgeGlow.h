@@ -13,9 +13,9 @@ class EdgeGlow : public ComponentOf<EdgeGlow> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<EdgeGlow>(FieldOf("bottom", &EdgeGlow::_Bottom), FieldOf("top", &EdgeGlow::_Top),
-                                FieldOf("color", &EdgeGlow::_Color), FieldOf("range", &EdgeGlow::_Range),
-                                FieldOf("height", &EdgeGlow::_Height),
-                                FieldOf("maximumAlpha", &EdgeGlow::_MaximumAlpha));
+                                FieldOf("color", &EdgeGlow::_Color), FieldOf("range", &EdgeGlow::_Range).Range(0.5, 10),
+                                FieldOf("height", &EdgeGlow::_Height).Range(0.1, 5),
+                                FieldOf("maximumAlpha", &EdgeGlow::_MaximumAlpha).Range(0, 1));
   }
   EdgeGlow() = default;
   EdgeGlow(const EdgeGlow&) = default;

@@ -86,7 +86,7 @@ void ObstacleHints::Draw() {
   // The nearest hints take the marks first; farther ones wait for a free mark.
   for (const ObstacleHint& h : _hints) {
     for (int i = 0; i < h.spanCount && used < _Marks.size(); ++i) {
-      SpriteRenderer* mark = _Marks[used++];
+      SpriteRenderer* mark = _Marks[used++].get();
       const Vector2 s = h.spans[static_cast<std::size_t>(i)];
       const float width = std::max(s.y - s.x, _Thickness);
       float thickness = _Thickness;

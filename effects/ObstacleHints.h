@@ -6,6 +6,7 @@
 #include "core/Vector.h"
 #include "platform/Component.h"
 #include "platform/Drawing2D.h"
+#include "platform/Fields.h"
 
 class BaseObstacle;
 
@@ -30,11 +31,18 @@ struct ObstacleHint {
 /// object and draws with a pool made at load; it only reads the shaft.
 class ObstacleHints : public ComponentOf<ObstacleHints> {
  public:
+  /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
-    using H = ObstacleHints;
-    return FieldTable<H>(FieldOf("leadSeconds", &H::_LeadSeconds), FieldOf("minimumLead", &H::_MinimumLead),
-                         FieldOf("thickness", &H::_Thickness), FieldOf("faintestAlpha", &H::_FaintestAlpha));
+    return FieldTable<ObstacleHints>(FieldOf("leadSeconds", &ObstacleHints::_LeadSeconds).Range(0.2, 5),
+                                     FieldOf("minimumLead", &ObstacleHints::_MinimumLead).Range(0, 10),
+                                     FieldOf("thickness", &ObstacleHints::_Thickness).Range(0.02, 1),
+                                     FieldOf("faintestAlpha", &ObstacleHints::_FaintestAlpha).Range(0, 1),
+                                     FieldOf("barSprite", &ObstacleHints::_BarSprite).Asset("rounded_bar"),
+                                     FieldOf("dotSprite", &ObstacleHints::_DotSprite).Asset("dot"),
+                                     FieldOf("marks", &ObstacleHints::_Marks));
   }
+  ObstacleHints() = default;
+  ObstacleHints(const ObstacleHints&) = default;
 
   float _LeadSeconds = 1.2f;
   float _MinimumLead = 2.5f;
@@ -42,7 +50,7 @@ class ObstacleHints : public ComponentOf<ObstacleHints> {
   float _Thickness = 0.2f;
   float _FaintestAlpha = 0.55f;
   /// The marks, made at load (one per blocked stretch shown at once at most).
-  std::vector<SpriteRenderer*> _Marks;
+  std::vector<Ref<SpriteRenderer>> _Marks;
   SpriteRef _BarSprite;
   SpriteRef _DotSprite;
 

@@ -10,7 +10,12 @@ class SpriteRenderer;
 class SpringyRim : public ComponentOf<SpringyRim> {
  public:
   /// Configured fields (see platform/Fields.h).
-  static constexpr auto Fields() { return FieldTable<SpringyRim>(FieldOf("rim", &SpringyRim::_Rim)); }
+  static constexpr auto Fields() {
+    return FieldTable<SpringyRim>(FieldOf("rim", &SpringyRim::_Rim),
+                                  FieldOf("rimSquash", &SpringyRim::_Squash).Range(0, 0.6),
+                                  FieldOf("rimSeconds", &SpringyRim::_Seconds).Range(0.05, 2),
+                                  FieldOf("rimWobbles", &SpringyRim::_Wobbles).Range(0, 8));
+  }
   SpringyRim() = default;
   SpringyRim(const SpringyRim&) = default;
 

@@ -132,6 +132,7 @@ void LeaderboardsUI::FacebookManager_OnNameRecieved(const std::string& name) {
 }
 
 void LeaderboardsUI::AskForLogin() {
+  SetOfflineShown(false);
   SetLoadingIndicatorShown(false);
   SetLoginButtonShown(true);
 }
@@ -160,6 +161,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
       AskForLogin();
       co_return;
     }
+    SetOfflineShown(check->isNetworkError());
     auto reading = ReadReply<GetUserInfo>(*check, &ParseGetUserInfo);
     if (reading) co_await WaitUntilDone{*reading};
     if (!Read(reading)) {
@@ -186,6 +188,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
   top->SetMaxReplyBytes(MaxReplyBytes);
   top->Send();
   co_await WaitUntilDone{*top};
+  SetOfflineShown(top->isNetworkError());
   auto reading = ReadReply<LeaderboardInfo>(*top, &ParseLeaderboardInfo);
   if (reading) co_await WaitUntilDone{*reading};
   if (!Read(reading)) {
@@ -194,6 +197,7 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     co_return;
   }
   const LeaderboardInfo& board = reading->result().record;
+  SetOfflineShown(false);
 
   const std::size_t n = board.data.size();
   for (std::size_t k = 0; k < _OtherPlayerScores.size(); ++k) {
@@ -215,6 +219,10 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
 
 void LeaderboardsUI::SetLoadingIndicatorShown(bool shown) {
   if (_LoadingIndicator) _LoadingIndicator->SetActive(shown);
+}
+
+void LeaderboardsUI::SetOfflineShown(bool shown) {
+  if (_OfflineNotice) _OfflineNotice->SetActive(shown);
 }
 
 void LeaderboardsUI::SetLoginButtonShown(bool shown) {

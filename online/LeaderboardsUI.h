@@ -28,7 +28,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
                                       FieldOf("facebookLoginButton", &LeaderboardsUI::_FacebookLoginButton),
                                       FieldOf("localPlayerScoreUI", &LeaderboardsUI::_LocalPlayerScoreUI),
                                       FieldOf("playerScoreUITemplate", &LeaderboardsUI::_PlayerScoreUITemplate),
-                                      FieldOf("viewportContent", &LeaderboardsUI::_ViewportContent));
+                                      FieldOf("viewportContent", &LeaderboardsUI::_ViewportContent),
+                                      FieldOf("offlineNotice", &LeaderboardsUI::_OfflineNotice));
   }
   /// Rows of the list, and the "count" asked of the service.
   static constexpr int PlayerScoresToDisplay = 10;
@@ -52,7 +53,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
         _FacebookLoginButton(o._FacebookLoginButton),
         _LocalPlayerScoreUI(o._LocalPlayerScoreUI),
         _PlayerScoreUITemplate(o._PlayerScoreUITemplate),
-        _ViewportContent(o._ViewportContent) {}
+        _ViewportContent(o._ViewportContent),
+        _OfflineNotice(o._OfflineNotice) {}
   ~LeaderboardsUI() override;
 
   /// The page's own fading component, found at creation.
@@ -76,6 +78,9 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   /// The scrolling content that holds the rows; hidden while loading. Its height is set from
   /// the number of records (RowHeight each), so it should be anchored to the top of its view.
   Ref<RectTransform> _ViewportContent;
+  /// Shown while the service cannot be reached at all (no network), until a reload succeeds;
+  /// optional. The page keeps trying meanwhile.
+  Ref<GameObject> _OfflineNotice;
 
  private:
   void CanvasGroupHelper_OnFadeOut();
@@ -87,6 +92,7 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   void AskForLogin();
 
   void SetLoadingIndicatorShown(bool shown);
+  void SetOfflineShown(bool shown);
   void SetLoginButtonShown(bool shown);
   void SetContentShown(bool shown);
 

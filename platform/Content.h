@@ -10,7 +10,8 @@
 ///
 /// Sprites: "glow_disc" (soft glowing disc), "square" (unit square), "rounded_bar", "ring" (for
 /// radial fills), "dot", "panel" (rounded panel background), "rounded_panel" (nine-slice, its
-/// borders are its corner radius), "switch_on", "switch_off",
+/// borders are its corner radius), "pill" (nine-slice disc: a button's two round ends), "switch_on",
+/// "switch_off",
 /// icons "icon_settings", "icon_trophy", "icon_palette", "icon_play", "icon_heart", "icon_close",
 /// "icon_lock", "icon_coin", "icon_gravity", "icon_score", "icon_stamina", "icon_star", "icon_person".
 /// Clips: "throw", "coin", "death", "stage_up", "resurrect", "click", "powerup", "powerup_end",

@@ -117,17 +117,15 @@ void BuildHints(GameObject& cameraObject, const json& config) {
   GameObject& o = scene.CreateObject("Obstacle Hints", &cameraObject);
   auto& hints = o.AddComponent<ObstacleHints>();
   FieldJson::Load(config, hints);
-  hints._BarSprite = ContentLibrary::Sprite("rounded_bar");
-  hints._DotSprite = ContentLibrary::Sprite("dot");
   const int marks = Integer(config, "marks", 8);
   for (int i = 0; i < marks; ++i) {
     GameObject& m = scene.CreateObject("Hint", &o);
     auto& sprite = m.AddComponent<SpriteRenderer>();
-    sprite.sprite = hints._BarSprite;
+    sprite.sprite = hints._BarSprite;  // loaded with the table above
     sprite.sortingLayer = SortingLayer::Player;
     sprite.sortingOrder = 7;
     m.SetActive(false);
-    hints._Marks.push_back(&sprite);
+    hints._Marks.emplace_back(&sprite);
   }
 }
 
@@ -158,7 +156,8 @@ void BuildHudClearance(GameObject& hud, const json& config) {
       group = &element->AddComponent<CanvasGroup>();
       group->blocksRaycasts = false;
     }
-    clearance._Elements.push_back({element->GetComponent<RectTransform>(), group});
+    clearance._Rects.emplace_back(element->GetComponent<RectTransform>());
+    clearance._Groups.emplace_back(group);
   }
 }
 

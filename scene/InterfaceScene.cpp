@@ -93,6 +93,7 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
   const std::string card = std::string(LeaderboardsPath) + "/Card";
   ui._FacebookLoginButton = tree.Get<Button>(card + "/Login Button");
   ui._LoadingIndicator = tree.Find(card + "/Loading");
+  ui._OfflineNotice = tree.Find(card + "/Offline Notice");
   if (GameObject* arc = tree.Find(card + "/Loading/Arc")) {
     if (auto* img = arc->GetComponent<Image>()) img->SetFillAmount(0.28f);
     arc->AddComponent<LoadingSpinner>();

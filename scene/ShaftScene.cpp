@@ -132,6 +132,7 @@ BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
   rimSprite.color = Colour(d, "rimColor", Color::White());
   rimSprite.sortingOrder = Integer(d, "sortingOrder", 0) + 1;
   auto& springy = o.AddComponent<SpringyRim>();
+  FieldJson::Load(d, springy);
   springy._Rim = &rimSprite;
   return &body;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 
 #include "server/JsonReply.h"
 
@@ -81,11 +82,8 @@ void AccessLog::Flush() {
   std::string text;
   for (Shard& shard : _shards) {
     std::lock_guard lock(shard.mutex);
-    if (text.empty())
-      text.swap(shard.pending);
-    else
-      text += shard.pending;
-    shard.pending.clear();
+    text += shard.pending;
+    shard.pending.clear();  // keeps its capacity for the next lines
   }
   if (!text.empty()) *_out << text << std::flush;
 }
@@ -94,8 +92,10 @@ void AccessLog::Write(const AccessRecord& record) {
   if (!_out) return;
   // Built by hand: this runs for every request, and a JSON document per line costs more
   // than the request itself.
-  std::string text;
-  text.reserve(160 + record.path.size());
+  // Written straight into this loop's shard: its lock is the loop's own but for the flusher.
+  Shard& shard = _shards[ThreadShard(kShards)];
+  std::lock_guard lock(shard.mutex);
+  std::string& text = shard.pending;
   text += "{\"ts\":\"";
   text += Timestamp();
   text += "\",\"remote\":";
@@ -106,11 +106,8 @@ void AccessLog::Write(const AccessRecord& record) {
   AppendJsonString(text, record.path);
   text += ",\"endpoint\":";
   AppendJsonString(text, record.endpoint);
-  text += fmt::format(",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
-                      std::round(record.seconds * 1e5) / 100);
-  Shard& shard = _shards[ThreadShard(kShards)];
-  std::lock_guard lock(shard.mutex);
-  shard.pending += text;
+  fmt::format_to(std::back_inserter(text), ",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
+                 std::round(record.seconds * 1e5) / 100);
 }
 
 void AccessLog::Event(const std::string& event, const std::string& detail) {

@@ -279,6 +279,11 @@ void LeaderboardServer::ServeMetrics(HttpReply& res) {
   text += fmt::format("flarewisp_store_retries_total {}\n", health.retries);
   if (health.hasListener) {
     text +=
+        "# HELP flarewisp_store_announce_failures_total Writes whose announcement to the other servers could not be "
+        "sent in time.\n";
+    text += "# TYPE flarewisp_store_announce_failures_total counter\n";
+    text += fmt::format("flarewisp_store_announce_failures_total {}\n", health.announceFailures);
+    text +=
         "# HELP flarewisp_store_listener_up Whether other servers' writes are heard now (1) or the listening "
         "connection is being replaced (0).\n";
     text += "# TYPE flarewisp_store_listener_up gauge\n";

@@ -84,10 +84,12 @@ std::string PostgresConnInfo(const std::string& url,
   return info;
 }
 
+namespace {
+
 /// A libpq connection used without blocking: every wait goes through poll() with a deadline.
-struct PostgresListener::Connection {
+struct RawConnection {
   PGconn* conn = nullptr;
-  ~Connection() {
+  ~RawConnection() {
     if (conn) PQfinish(conn);
   }
 
@@ -115,8 +117,14 @@ struct PostgresListener::Connection {
   /// Runs `sql` and waits for all of its results by `deadline`; `value` gets the first field of
   /// the first row, if asked for.
   bool Exec(const std::string& sql, Clock::time_point deadline, const std::atomic<bool>& running,
-            std::string* value = nullptr) {
-    if (!PQsendQuery(conn, sql.c_str())) return false;
+            std::string* value = nullptr, const std::vector<std::string>& params = {}) {
+    std::vector<const char*> values;
+    for (const std::string& param : params) values.push_back(param.c_str());
+    // Without parameters, the simple protocol, which also takes several statements at once.
+    const int sent = values.empty() ? PQsendQuery(conn, sql.c_str())
+                                    : PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                        values.data(), nullptr, nullptr, 0);
+    if (!sent) return false;
     bool ok = true;
     while (running) {
       const int flushed = PQflush(conn);
@@ -146,6 +154,10 @@ struct PostgresListener::Connection {
   }
 };
 
+}  // namespace
+
+struct PostgresListener::Connection : RawConnection {};
+
 PostgresListener::PostgresListener(std::string connInfo, WriteHeard written, ListeningChanged listening, Timing timing)
     : _connInfo(std::move(connInfo)),
       _written(std::move(written)),
@@ -167,6 +179,7 @@ PostgresListener::~PostgresListener() {
 
 bool PostgresListener::WaitListening(std::chrono::milliseconds timeout) {
   std::unique_lock lock(_mutex);
+  if (_listening) return true;
   _nudged = true;
   _changed.notify_all();
   return _changed.wait_for(lock, timeout, [&] { return _listening.load() || !_running; }) && _listening;
@@ -223,10 +236,15 @@ void PostgresListener::Serve(Connection& listen, Connection& beat, const std::st
   const std::string notifyBeat = "NOTIFY " + listen.QuoteName(_beatChannel);
   auto heardAt = Clock::now();
   auto nextBeat = heardAt;
+  auto nextRefresh = heardAt + _timing.refresh;
   bool beatPending = false;
   while (_running) {
     const auto now = Clock::now();
     if (now - heardAt > _timing.silence) return;
+    if (now >= nextRefresh) {
+      _written({}, 0);
+      nextRefresh = now + _timing.refresh;
+    }
     if (!beatPending && now >= nextBeat) {
       if (!PQsendQuery(beat.conn, notifyBeat.c_str())) return;
       beatPending = true;
@@ -245,11 +263,18 @@ void PostgresListener::Serve(Connection& listen, Connection& beat, const std::st
         PQfreemem(notice);
         heardAt = Clock::now();
         if (channel == boardChannel) {
-          const std::size_t space = payload.rfind(' ');
-          if (space == std::string::npos)
-            _written({}, 0);
-          else
-            _written(payload.substr(0, space), std::strtoll(payload.c_str() + space + 1, nullptr, 10));
+          // "userID bestScore" lines; anything else (an empty payload) means anything may have changed.
+          std::size_t at = 0;
+          do {
+            const std::size_t end = std::min(payload.find('\n', at), payload.size());
+            const std::string line = payload.substr(at, end - at);
+            const std::size_t space = line.rfind(' ');
+            if (space == std::string::npos || space == 0)
+              _written({}, 0);
+            else
+              _written(line.substr(0, space), std::strtoll(line.c_str() + space + 1, nullptr, 10));
+            at = end + 1;
+          } while (at < payload.size());
         }
         // The first notification after (re)connecting proves the way back works.
         SetListening(true);
@@ -269,6 +294,84 @@ void PostgresListener::Serve(Connection& listen, Connection& beat, const std::st
       }
     }
   }
+}
+
+struct PostgresAnnouncer::Link {
+  RawConnection connection;
+  std::string channel;
+};
+
+PostgresAnnouncer::PostgresAnnouncer(std::string connInfo) : _connInfo(std::move(connInfo)) {
+  _thread = std::thread([this] { Run(); });
+}
+
+PostgresAnnouncer::~PostgresAnnouncer() {
+  {
+    std::lock_guard lock(_mutex);
+    _running = false;
+  }
+  _work.notify_all();
+  if (_thread.joinable()) _thread.join();
+}
+
+bool PostgresAnnouncer::Announce(const std::string& userID, std::int64_t bestScore,
+                                 std::chrono::milliseconds timeout) {
+  std::unique_lock lock(_mutex);
+  std::int64_t& pending = _pending.try_emplace(userID, bestScore).first->second;
+  pending = std::max(pending, bestScore);
+  const std::uint64_t batch = _batch;
+  _work.notify_one();
+  return _sent.wait_for(lock, timeout, [&] { return _done >= batch; }) && _failed != batch;
+}
+
+void PostgresAnnouncer::Run() {
+  std::unique_lock lock(_mutex);
+  for (;;) {
+    _work.wait(lock, [&] { return !_running || !_pending.empty(); });
+    if (_pending.empty()) return;  // stopping, with everything sent
+    std::map<std::string, std::int64_t> writes;
+    writes.swap(_pending);
+    const std::uint64_t batch = _batch++;
+    lock.unlock();
+    // A notification holds at most 8000 bytes; more writes than fit ask for everything to be
+    // dropped instead (an empty payload).
+    std::string payload;
+    for (const auto& [userID, bestScore] : writes) {
+      const std::string line = userID + " " + std::to_string(bestScore);
+      if (payload.size() + line.size() + 1 > 7900) {
+        payload.clear();
+        break;
+      }
+      if (!payload.empty()) payload += '\n';
+      payload += line;
+    }
+    // Once more on a new connection when the first one had broken.
+    const bool ok = Send(payload) || Send(payload);
+    lock.lock();
+    _done = batch;
+    if (!ok) _failed = batch;
+    _sent.notify_all();
+  }
+}
+
+bool PostgresAnnouncer::Send(const std::string& payload) {
+  static const std::atomic<bool> kGoOn{true};
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  if (!_link) {
+    auto link = std::make_unique<Link>();
+    std::string schema;
+    if (!link->connection.Open(_connInfo, deadline, kGoOn) ||
+        !link->connection.Exec("SELECT current_schema()", deadline, kGoOn, &schema)) {
+      return false;
+    }
+    link->channel = "flarewisp_board_" + schema;
+    _link = std::move(link);
+  }
+  if (_link->connection.Exec("SELECT pg_notify($1, $2)", deadline, kGoOn, nullptr, {_link->channel, payload})) {
+    return true;
+  }
+  _link.reset();
+  return false;
 }
 
 }  // namespace flarewisp::server

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +41,10 @@ class PostgresListener {
     std::chrono::milliseconds silence{3000};
     std::chrono::milliseconds retry{250};     ///< Pause between attempts to connect.
     std::chrono::milliseconds connect{5000};  ///< Bound on one connect and its LISTEN.
+    /// Every so often the cached boards are dropped anyway: a server killed between a write's
+    /// commit and its announcement left that write unannounced, and this bounds how long any
+    /// such gap can show.
+    std::chrono::milliseconds refresh{10000};
   };
 
   /// Starts listening on "flarewisp_board_<schema>" (the connection's current schema) at once.
@@ -85,6 +91,41 @@ class PostgresListener {
   std::mutex _mutex;
   std::condition_variable _changed;
   std::thread _thread;
+};
+
+/// Sends the announcements of this server's writes on the board's channel, on a connection and
+/// thread of its own. PostgreSQL commits notifying transactions one at a time, each with its
+/// flush, so the writes waiting at one moment go out together in one notification, and the
+/// inserts themselves never wait for one another's.
+class PostgresAnnouncer {
+ public:
+  explicit PostgresAnnouncer(std::string connInfo);
+  ~PostgresAnnouncer();
+
+  PostgresAnnouncer(const PostgresAnnouncer&) = delete;
+  PostgresAnnouncer& operator=(const PostgresAnnouncer&) = delete;
+
+  /// Announces the committed write of `userID` with `bestScore`; waits (at most `timeout`)
+  /// until the notification carrying it has committed. Whether it has.
+  bool Announce(const std::string& userID, std::int64_t bestScore, std::chrono::milliseconds timeout);
+
+ private:
+  void Run();
+  bool Send(const std::string& payload);
+
+  const std::string _connInfo;
+  std::mutex _mutex;
+  std::condition_variable _work;
+  std::condition_variable _sent;
+  std::map<std::string, std::int64_t> _pending;  ///< The next notification's writes, best score per player.
+  std::uint64_t _batch = 1;                      ///< The number of the notification being filled.
+  std::uint64_t _done = 0;                       ///< The last notification that went out.
+  std::uint64_t _failed = 0;                     ///< The last notification that could not be sent.
+  bool _running = true;
+  std::thread _thread;
+
+  struct Link;
+  std::unique_ptr<Link> _link;  ///< Only the thread touches it.
 };
 
 }  // namespace flarewisp::server

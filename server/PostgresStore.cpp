@@ -15,13 +15,12 @@ namespace {
 
 constexpr const char* kFind = "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
 
-// The write and its announcement to the other servers commit together, in one round trip.
-// PostgreSQL commits notifying transactions one at a time, so only a write that can change a
-// cached list announces itself: one that changed the record at all (an unchanged record is
-// not written), and whose best score reaches the lowest of the longest list a server caches
-// (LeaderboardCache::kMaxCount places; fewer players than that: any write). Scores only rise,
-// so the last place read from this statement's snapshot is at most the committed one, never
-// above it: a concurrent write can only make this announce more often, never less.
+// The write, and whether the other servers need to hear of it: only when it can change a
+// cached list, that is when it changed the record at all (an unchanged record is not written)
+// and its best score reaches the lowest of the longest list a server caches
+// (LeaderboardCache::kMaxCount places; with fewer players than that, any write). Scores only
+// rise, so the last place read from this statement's snapshot is at most the committed one:
+// a concurrent write can only make this answer "yes" more often, never less.
 // A submission that changes nothing returns the record as read, raised to what was submitted.
 constexpr const char* kSubmit = R"sql(
 WITH up AS (
@@ -37,12 +36,11 @@ WHERE p.user_name <> EXCLUDED.user_name OR EXCLUDED.best_score > p.best_score
 RETURNING user_id, user_name, best_score, games_played
 )
 SELECT user_id, user_name, best_score, games_played,
-       CASE WHEN best_score >= coalesce((SELECT r.best_score FROM players r
-                                         ORDER BY r.best_score DESC, r.best_seq ASC OFFSET 99 LIMIT 1), 0)
-            THEN pg_notify('flarewisp_board_' || current_schema(), user_id || ' ' || best_score) IS NULL END
+       best_score >= coalesce((SELECT r.best_score FROM players r
+                               ORDER BY r.best_score DESC, r.best_seq ASC OFFSET 99 LIMIT 1), 0)
 FROM up
 UNION ALL
-SELECT $1, $2, GREATEST($3, o.best_score), GREATEST($4, o.games_played), NULL
+SELECT $1, $2, GREATEST($3, o.best_score), GREATEST($4, o.games_played), false
 FROM (SELECT 1) AS one LEFT JOIN players o ON o.user_id = $1
 WHERE NOT EXISTS (SELECT 1 FROM up)
 )sql";
@@ -88,6 +86,9 @@ constexpr auto kLeaseWait = std::chrono::seconds(10);
 }  // namespace
 
 static_assert(LeaderboardCache::kMaxCount == 100, "kSubmit announces writes that reach the 100th place");
+
+// How long an insert's reply waits for its announcement; the write is committed either way.
+constexpr auto kAnnounceWait = std::chrono::seconds(1);
 
 struct PostgresStore::Connection {
   explicit Connection(const std::string& info) : db(info) {}
@@ -135,7 +136,8 @@ class PostgresStore::Lease {
   std::unique_ptr<Connection> _connection;
 };
 
-PostgresStore::PostgresStore(const std::string& url, int connections) : _connInfo(PostgresConnInfo(url)) {
+PostgresStore::PostgresStore(const std::string& url, int connections)
+    : _connInfo(PostgresConnInfo(url)), _announcer(_connInfo) {
   auto first = Connect();
   try {
     SchemaMigrations::MigratePostgres(first->db);
@@ -202,6 +204,7 @@ void PostgresStore::StopWatching() {
 Store::Health PostgresStore::LinkHealth() const {
   Health health;
   health.retries = _retries.load();
+  health.announceFailures = _announceFailures.load();
   std::lock_guard lock(_listenerMutex);
   if (_listener) {
     health.hasListener = true;
@@ -249,13 +252,18 @@ std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
 }
 
 PlayerRecord PostgresStore::Submit(const ScoreSubmission& submission) {
-  return Run("submit", [&](pqxx::connection& db) {
+  const auto [record, announce] = Run("submit", [&](pqxx::connection& db) {
     // One statement in autocommit: it is committed when the reply arrives, in one round trip.
     pqxx::nontransaction txn(db);
     const pqxx::result rows = txn.exec_prepared("submit", submission.userID, submission.userName, submission.bestScore,
                                                 submission.gamesPlayed);
-    return ReadRecord(rows.at(0));
+    return std::pair(ReadRecord(rows.at(0)), rows.at(0).at(4).as<bool>());
   });
+  // The announcement is not part of the write: PostgreSQL commits notifying transactions one at
+  // a time, so the announcer sends the writes of many inserts in one. The reply waits for it,
+  // so whatever an acknowledged insert changed is on its way to the other servers.
+  if (announce && !_announcer.Announce(record.userID, record.bestScore, kAnnounceWait)) ++_announceFailures;
+  return record;
 }
 
 std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {

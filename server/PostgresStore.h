@@ -35,8 +35,8 @@ class PostgresStore final : public Store {
   Health LinkHealth() const override;
   bool WaitListening(std::chrono::milliseconds timeout) override;
 
-  /// The channel every write is announced on (followed by "_" and the schema, so boards in
-  /// separate schemas stay apart), with "userID bestScore" as payload.
+  /// The channel writes that can change a cached board are announced on (followed by "_" and
+  /// the schema, so boards in separate schemas stay apart), as "userID bestScore" lines.
   static constexpr const char* kWriteChannel = "flarewisp_board";
 
   /// The plan PostgreSQL picks for the top-N query (sequential scans disabled, to show
@@ -61,6 +61,8 @@ class PostgresStore final : public Store {
   /// Free connections; a null one is reconnected when next borrowed.
   std::vector<std::unique_ptr<Connection>> _idle;
   std::atomic<std::uint64_t> _retries{0};
+  std::atomic<std::uint64_t> _announceFailures{0};
+  PostgresAnnouncer _announcer;
 
   mutable std::mutex _listenerMutex;
   std::shared_ptr<PostgresListener> _listener;

@@ -75,6 +75,7 @@ class Store {
     bool listening = false;    ///< ... and hears them now.
     std::uint64_t listenerReconnects = 0;
     std::uint64_t retries = 0;  ///< Statements repeated on a fresh connection after a broken one.
+    std::uint64_t announceFailures = 0;  ///< Writes whose announcement could not be sent in time.
   };
   virtual Health LinkHealth() const { return {}; }
 

@@ -1,53 +1,58 @@
-#!/ usr / bin / env bash
-#Builds everything and runs every test : once optimised, the packages, once under AddressSanitizer
-#+ UBSan, a real window under Xvfb, and the web build in headless Chromium.
+#!/usr/bin/env bash
+# Builds everything and runs every test: once optimised, the packages, once under AddressSanitizer
+# + UBSan, a real window under Xvfb, and the web build in headless Chromium.
 #
-#Phases run side by side where they do not depend on each other.Each one writes its output to
-#build / test - logs / NAME.log; the screen shows one line as a phase starts and one as it ends, and
-#the log of a phase that failed.A phase of its own is one line below:
-#phase NAME[DEPENDENCY...]-- COMMAND...
-#(it starts once every named phase has passed, and is skipped when one of them failed).
-set - euo pipefail cd "$(dirname " $0 ")/.." ROOT = $(pwd) JOBS = $(nproc) LOGS = $ROOT / build / test -
-                                                                                  logs
+# Phases run side by side where they do not depend on each other. Each one writes its output to
+# build/test-logs/NAME.log; the screen shows one line as a phase starts and one as it ends, and
+# the log of a phase that failed. A phase of its own is one line below:
+#   phase NAME [DEPENDENCY...] -- COMMAND...
+# (it starts once every named phase has passed, and is skipped when one of them failed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=$(nproc)
+LOGS=$ROOT/build/test-logs
 
-                                                                                          bash tools /
-                                                                                      install -
-                                                                                  deps.sh
+bash tools/install-deps.sh
 
-                                                                                      rm -
-                                                                                  rf "$LOGS" mkdir - p "$LOGS" PIDS =
-                                                                                      () postgres = "" finish() {
-#Whatever is still running(after an interrupt) stops with its children.
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
+PIDS=()
+postgres=""
+finish() {
+  # Whatever is still running (after an interrupt) stops with its children.
   local pid
-  for pid in "${PIDS[@]}";
-  do kill-- "-$pid" 2 > / dev / null || true;
-  done if[-n "$postgres"];
-  then bash tools / postgres - test - server.sh stop > / dev / null 2 > &1 || true;
-  fi
+  for pid in "${PIDS[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  if [ -n "$postgres" ]; then bash tools/postgres-test-server.sh stop >/dev/null 2>&1 || true; fi
 }
-trap finish EXIT trap 'exit 130' INT TERM
+trap finish EXIT
+trap 'exit 130' INT TERM
 
-#The service's store tests also run against a PostgreSQL started on loopback for this run.
-    if[-x tools / postgres - test - server.sh];
-then eval "$(bash tools/postgres-test-server.sh start)" postgres = 1 fi
+# The service's store tests also run against a PostgreSQL started on loopback for this run.
+if [ -x tools/postgres-test-server.sh ]; then
+  eval "$(bash tools/postgres-test-server.sh start)"
+  postgres=1
+fi
 
 configure_and_build() {
-  local dir = $1;
-  shift cmake - S "$ROOT" - B "$dir" - G Ninja "$@" cmake-- build "$dir" - j "$JOBS"
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$JOBS"
 }
-run_ctest(){(cd "$1" && ctest-- output - on - failure - j "$JOBS" --timeout 600)}
+run_ctest() {
+  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+}
 
-sanitizer_suite(){
-  export ASAN_OPTIONS = detect_leaks = 1 : abort_on_error = 1 UBSAN_OPTIONS = print_stacktrace = 1 :
-      halt_on_error = 1 configure_and_build build / asan -
-                      DCMAKE_BUILD_TYPE = Debug -
-                                          DFLAREWISP_SANITIZE = ON - DFLAREWISP_BUILD_BENCH = OFF run_ctest build / asan
+sanitizer_suite() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
+  run_ctest build/asan
 }
 
 phase() {
-  local name = $1 deps = () shift while["$1" != --];
-  do deps += ("$1");
-  shift; done
+  local name=$1 deps=()
+  shift
+  while [ "$1" != -- ]; do deps+=("$1"); shift; done
   shift
   (
     set +e
@@ -76,32 +81,31 @@ phase() {
   PIDS+=($!)
 }
 
-#Each phase in its own process group, so that an interrupt stops its builds and tests too.
+# Each phase in its own process group, so that an interrupt stops its builds and tests too.
 set -m
 SECONDS=0
 
-#Three independent trees : optimised, sanitizer, web.
+# Three independent trees: optimised, sanitizer, web.
 phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase asan -- sanitizer_suite
 phase web-build -- bash tools/web-build.sh
-#The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
+# The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
 phase fuzz -- bash tools/test-fuzz.sh
-#Engines side by side on threads under ThreadSanitizer(a tree of its own, two targets).
+# Engines side by side on threads under ThreadSanitizer (a tree of its own, two targets).
 phase tsan -- bash tools/test-tsan.sh
 
-#What the optimised build makes possible.
+# What the optimised build makes possible.
 phase release-tests release-build -- run_ctest build/release
-#The packages : built, unpacked into a temporary root, started from there.
+# The packages: built, unpacked into a temporary root, started from there.
 phase packages release-build -- bash tools/package-test.sh build/release
-#The desktop build opens a real window under Xvfb and takes a screenshot; then the keys(Esc,
-#F11, M, Enter) typed at that window as a player would.
+# The desktop build opens a real window under Xvfb and takes a screenshot; then the keys (Esc,
+# F11, M, Enter) typed at that window as a player would.
 phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
-#The web build in headless Chromium, served by the service built above.
+# The web build in headless Chromium, served by the service built above.
 phase web-tests release-build web-build -- bash tests/web/run.sh
 
 failed=()
-for pid in "${PIDS[@]}";
-do wait "$pid" || true; done
+for pid in "${PIDS[@]}"; do wait "$pid" || true; done
 PIDS=()
 for status in "$LOGS"/*.status; do
   name=$(basename "$status" .status)

@@ -52,10 +52,12 @@ void HudClearance::OnFrame() {
   }
   // Real time: the band answers even while the game is paused behind a page.
   const float step = _FadeSpeed * static_cast<float>(Time::unscaledDeltaTime());
-  for (const Element& e : _Elements) {
-    if (!e.rect || !e.group) continue;
-    const float want = Drawn(*e.rect).Overlaps(light) ? _ClearAlpha : 1.0f;
-    const float a = e.group->alpha();
-    e.group->SetAlpha(want < a ? std::max(want, a - step) : std::min(want, a + step));
+  for (std::size_t i = 0; i < _Rects.size() && i < _Groups.size(); ++i) {
+    RectTransform* rect = _Rects[i].get();
+    CanvasGroup* group = _Groups[i].get();
+    if (!rect || !group) continue;
+    const float want = Drawn(*rect).Overlaps(light) ? _ClearAlpha : 1.0f;
+    const float a = group->alpha();
+    group->SetAlpha(want < a ? std::max(want, a - step) : std::min(want, a + step));
   }
 }

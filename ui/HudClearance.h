@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 
 class CanvasGroup;
 class RectTransform;
@@ -12,13 +13,20 @@ class RectTransform;
 /// group, whose opacity multiplies the panel's fade.
 class HudClearance : public ComponentOf<HudClearance> {
  public:
-  static constexpr auto Fields() { return FieldTable<HudClearance>(FieldOf("clearAlpha", &HudClearance::_ClearAlpha)); }
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<HudClearance>(FieldOf("rects", &HudClearance::_Rects), FieldOf("groups", &HudClearance::_Groups),
+                                    FieldOf("clearAlpha", &HudClearance::_ClearAlpha).Range(0, 1),
+                                    FieldOf("fadeSpeed", &HudClearance::_FadeSpeed).Range(0.1, 100),
+                                    FieldOf("margin", &HudClearance::_Margin).Range(0, 2),
+                                    FieldOf("lightRadius", &HudClearance::_LightRadius).Range(0, 2));
+  }
+  HudClearance() = default;
+  HudClearance(const HudClearance&) = default;
 
-  struct Element {
-    RectTransform* rect = nullptr;
-    CanvasGroup* group = nullptr;
-  };
-  std::vector<Element> _Elements;
+  /// The watched elements, and each one's own group (same order).
+  std::vector<Ref<RectTransform>> _Rects;
+  std::vector<Ref<CanvasGroup>> _Groups;
   /// Opacity of an element over the light, and the fade's speed (opacity per second).
   float _ClearAlpha = 0.18f;
   float _FadeSpeed = 6;

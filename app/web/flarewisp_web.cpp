@@ -49,7 +49,7 @@ nlohmann::json LeaderboardRows() {
     for (int k = 0; k < LeaderboardsUI::PlayerScoresToDisplay; ++k) {
       PlayerScoreUI* row = page->Row(k);
       if (!row || !row->gameObject().activeInHierarchy()) continue;
-      auto text = [](const Text* t) { return t ? t->text() : std::string(); };
+      auto text = [](const auto& t) { return t ? t->text() : std::string(); };
       rows.push_back({{"place", text(row->_Place)},
                       {"name", text(row->_Name)},
                       {"score", text(row->_Score)},
@@ -114,7 +114,10 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_target_json(const char* name) {
 /// The browser is online again: a best score kept while it was offline goes to the board now,
 /// as the desktop sends it at its next start.
 EMSCRIPTEN_KEEPALIVE void flarewisp_network_returned() {
-  if (GameManager::Instance()) ScoreUpload::SendPending();
+  if (!GameManager::Instance()) return;
+  const float best = GameManager::HighScore();  // whole points, as the store keeps it
+  const int points = best >= 2147483647.0f ? 2147483647 : best > 0 ? static_cast<int>(best) : 0;
+  ScoreUpload::SendPending({points, GameManager::GamesPlayed(), GameManager::InsertLink()});
 }
 }
 

@@ -5,6 +5,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const http = require('http');
 const puppeteer = require('puppeteer-core');
 
 const base = process.argv[2];
@@ -33,13 +34,41 @@ async function frames(page, ms) {
   return { work: stats(work), interval: stats(intervals) };
 }
 
-async function measure(browser, viewport, name) {
-  const page = await browser.newPage();
+/// The bytes of what the first frame needs (the page, the game's script, code and data) as the
+/// service sends them for one Accept-Encoding.
+async function firstDownload(encoding) {
+  const get = (url) => new Promise((done, fail) => {
+    http.get(url, { headers: { 'accept-encoding': encoding } }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => done({ bytes: Buffer.concat(chunks), coding: res.headers['content-encoding'] || 'identity' }));
+    }).on('error', fail);
+  });
+  const page = await get(base + '/');
+  const plain = (await new Promise((done, fail) => http.get(base + '/', (res) => {
+    const chunks = [];
+    res.on('data', (c) => chunks.push(c));
+    res.on('end', () => done(Buffer.concat(chunks).toString()));
+  }).on('error', fail)));
+  const files = JSON.parse((plain.match(/var FLAREWISP_FILES = (\{.*?\});/) || [null, '{}'])[1]);
+  const result = { encoding, total: page.bytes.length, files: { 'index.html': page.bytes.length } };
+  for (const name of ['flarewisp.js', 'flarewisp.wasm', 'flarewisp.data']) {
+    const r = await get(base + '/' + (files[name] || name));
+    result.files[name] = r.bytes.length;
+    result.total += r.bytes.length;
+  }
+  return result;
+}
+
+/// A first visit (a browser context of its own: no cache, no service worker yet) or, with
+/// `context` given, another visit in that context.
+async function measure(browser, viewport, name, context) {
+  const page = await (context || browser).newPage();
   await page.setViewport(viewport);
   let bytes = 0;
   page.on('response', async (r) => {
     const len = Number(r.headers()['content-length'] || 0);
-    if (/flarewisp\.(js|wasm|data)$/.test(new URL(r.url()).pathname)) bytes += len;
+    if (/(\/|index\.html|flarewisp\.[0-9a-f]+\.(js|wasm|data))$/.test(new URL(r.url()).pathname)) bytes += len;
   });
   await page.goto(base + '/', { waitUntil: 'load' });
   await page.waitForFunction(() => window.flarewisp && window.flarewisp.ready(), { timeout: 30000 });
@@ -71,15 +100,25 @@ async function measure(browser, viewport, name) {
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-first-run'],
   });
   const results = [];
+  const downloads = [];
   try {
-    results.push(await measure(browser, { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'phone 360x780 @3'));
-    results.push(await measure(browser, { width: 360, height: 780, deviceScaleFactor: 1, isMobile: true, hasTouch: true }, 'phone 360x780 @1'));
-    results.push(await measure(browser, { width: 1280, height: 720, deviceScaleFactor: 1 }, 'desktop 1280x720 @1'));
+    for (const encoding of ['br', 'gzip', 'identity']) downloads.push(await firstDownload(encoding));
+    const phone3 = { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    const phone1 = { width: 360, height: 780, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+    const desktop = { width: 1280, height: 720, deviceScaleFactor: 1 };
+    for (const [viewport, name] of [[phone3, 'phone 360x780 @3'], [phone1, 'phone 360x780 @1'], [desktop, 'desktop 1280x720 @1']]) {
+      const context = await browser.createBrowserContext();
+      results.push(await measure(browser, viewport, name + ', first visit', context));
+      await sleep(1500);  // the service worker installs
+      results.push(await measure(browser, viewport, name + ', second visit', context));
+      await context.close();
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  fs.writeFileSync(path.join(outDir, 'web-measurements.json'), JSON.stringify(results, null, 2) + '\n');
+  fs.writeFileSync(path.join(outDir, 'web-measurements.json'), JSON.stringify({ downloads, results }, null, 2) + '\n');
+  for (const d of downloads) console.log(`first download, ${d.encoding}: ${(d.total / 1e6).toFixed(3)} MB ${JSON.stringify(d.files)}`);
   for (const r of results)
     console.log(`${r.name}: screen ${r.screen.join('x')}, download ${(r.downloadBytes / 1e6).toFixed(2)} MB, first frame ${r.firstFrameMs} ms, ` +
                 `menu work p50/p99 ${r.menu.work.p50}/${r.menu.work.p99} ms (interval p99 ${r.menu.interval.p99}), ` +

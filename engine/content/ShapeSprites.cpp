@@ -61,6 +61,20 @@ SpriteRef RoundedPanel() {
   return sliced;
 }
 
+// Both ends of a button as half circles: a disc for nine-slice drawing whose borders are its
+// radius. Drawn with borders of half the button's height (the drawing never lets the corners
+// take more than the rectangle), each end is a true semicircle at any width.
+constexpr int kPillRadius = 48, kPillSize = 2 * kPillRadius + 2;
+SpriteRef Pill() {
+  const float u = 2.0f / kPillSize;
+  auto sprite = MakeShapeSprite("pill", kPillSize, kPillSize, [u](Vector2 p) {
+    return Sdf::Box(p, {0, 0}, {1 - 0.5f * u, 1 - 0.5f * u}, 1 - 0.5f * u);
+  });
+  auto sliced = std::make_shared<Sprite>(*sprite);
+  sliced->borderLeft = sliced->borderBottom = sliced->borderRight = sliced->borderTop = kPillRadius;
+  return sliced;
+}
+
 // A pill with a knob: on is filled with the knob set apart by a thin gap at the right; off is an
 // outline with the knob at the left.
 SpriteRef Switch(bool on) {
@@ -87,6 +101,7 @@ SpriteRef MakeShapeSpriteNamed(const std::string& name) {
   if (name == "dot") return Dot();
   if (name == "panel") return Panel();
   if (name == "rounded_panel") return RoundedPanel();
+  if (name == "pill") return Pill();
   if (name == "switch_on") return Switch(true);
   if (name == "switch_off") return Switch(false);
   return nullptr;

@@ -28,7 +28,10 @@ Button& AddButton(GameObject& parent, const std::string& name, const std::string
   rt.anchoredPosition = position;
   rt.sizeDelta = box;
   Image& bg = o.AddComponent<Image>();
-  bg.sprite = ContentLibrary::Sprite("panel");
+  // Round ends: the pill's corners drawn half the button's height (UiDrawList scales them).
+  bg.sprite = ContentLibrary::Sprite("pill");
+  bg.sliced = true;
+  bg.sliceBorder = box.y * 0.5f;
   bg.SetColor(color);
   Button& b = o.AddComponent<Button>();
   AddLabel(o, "Label", caption, 52, {0, 0}, box, Color::White(), true).raycastTarget = false;

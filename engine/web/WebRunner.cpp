@@ -57,6 +57,9 @@ void Frame(void* arg) {
   const double start = emscripten_get_now();
   program->engine->RunFrame();
   flarewisp_frame_time(emscripten_get_now() - start);
+  if (program->frames == 0)
+    EM_ASM({ console.log('flarewisp: frame ' + $0 + ' took ' + Math.round($1) + ' ms'); },
+           static_cast<int>(program->backend->framesDrawn()), emscripten_get_now() - start);
   if (program->frames == 0 && program->backend->framesDrawn() > 0) {
     flarewisp_first_frame();
     // The music loop is long to make and the page has no worker thread for it: it is made now,
@@ -82,6 +85,7 @@ std::vector<std::string> OriginSettings() {
 }  // namespace
 
 int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
+  EM_ASM({ console.log('flarewisp: main after ' + Math.round(performance.now()) + ' ms'); });
   std::string error;
   if (!Settings::Load("", OriginSettings(), &error)) {
     std::fprintf(stderr, "flarewisp: %s\n", error.c_str());
@@ -123,7 +127,13 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   SDL_GetRendererOutputSize(program->renderer, &config.screenWidth, &config.screenHeight);
   program->engine = std::make_unique<Engine>(config, std::make_unique<SteadyClock>(), std::move(backend));
   program->backend->UpdateSize();
+  const double building = emscripten_get_now();
   if (buildScene) buildScene(*program->engine);
+  EM_ASM(
+      {
+        console.log('flarewisp: scene built in ' + Math.round($0) + ' ms, ' + Math.round($1) + ' ms after navigation');
+      },
+      emscripten_get_now() - building, emscripten_get_now());
   // 0 frames per second: one frame per animation frame of the browser.
   emscripten_set_main_loop_arg(Frame, program, 0, 0);
   return 0;

@@ -128,24 +128,29 @@ TEST_F(ShaftReading, TheEdgeGlowGrowsAsTheLightNearsTheDeadlyLine) {
 TEST_F(ShaftReading, TheScoreFadesWhileTheLightIsBeneathItAndComesBackAfter) {
   auto* clearance = Find<HudClearance>();
   ASSERT_NE(clearance, nullptr);
-  const HudClearance::Element* score = nullptr;
-  for (const HudClearance::Element& e : clearance->_Elements)
-    if (e.rect && e.rect->gameObject().name() == "Score") score = &e;
+  RectTransform* score = nullptr;
+  CanvasGroup* group = nullptr;
+  for (std::size_t i = 0; i < clearance->_Rects.size(); ++i)
+    if (clearance->_Rects[i] && clearance->_Rects[i]->gameObject().name() == "Score") {
+      score = clearance->_Rects[i].get();
+      group = clearance->_Groups[i].get();
+    }
   ASSERT_NE(score, nullptr);
+  ASSERT_NE(group, nullptr);
   Camera* camera = GameManager::ViewCamera();
   // Just to the right of the score's first digit, then in the middle of the view.
-  const Rect r = score->rect->screenRect();
+  const Rect r = score->screenRect();
   const Vector3 under = camera->ScreenToWorldPoint({r.xMin + 30, (r.yMin + r.yMax) * 0.5f, 0});
   for (int i = 0; i < 30; ++i) {
     GameManager::Player()->transform().SetPosition({under.x, under.y, 0});
     engine.Step(1.0 / 60);
   }
-  EXPECT_LT(score->group->alpha(), 0.3f) << "the band gives way to the light";
+  EXPECT_LT(group->alpha(), 0.3f) << "the band gives way to the light";
   for (int i = 0; i < 30; ++i) {
     HoldLight(0);
     engine.Step(1.0 / 60);
   }
-  EXPECT_FLOAT_EQ(score->group->alpha(), 1.0f) << "and is back once the light has passed";
+  EXPECT_FLOAT_EQ(group->alpha(), 1.0f) << "and is back once the light has passed";
 }
 
 TEST_F(ShaftReading, TheScreenOnlyEyeNeverSeesAnythingAboveTheTopEdge) {

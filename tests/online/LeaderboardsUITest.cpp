@@ -169,6 +169,9 @@ class LeaderboardsUITest : public ::testing::Test {
     page->_LocalPlayerScoreUI = localRow;
     page->_PlayerScoreUITemplate = &rowTemplate;
     page->_ViewportContent = content.GetComponent<RectTransform>();
+    offline = &Ui::CreateElement("Offline Notice", &panel);
+    offline->SetActive(false);
+    page->_OfflineNotice = offline;
     scene.FinishLoading();
     Frame();  // the page's first frame
   }
@@ -192,6 +195,7 @@ class LeaderboardsUITest : public ::testing::Test {
   CanvasGroupHelper* helper = nullptr;
   Button* loginButton = nullptr;
   GameObject* loading = nullptr;
+  GameObject* offline = nullptr;
   PlayerScoreUI* localRow = nullptr;
   Text* highScoreText = nullptr;
 };
@@ -376,6 +380,19 @@ TEST_P(LeaderboardsRetryTest, RetriesGoOnWhileOpenAndStopOnceThePageHasFadedOut)
   page->FadeIn();
   ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
 }
+TEST_P(LeaderboardsRetryTest, OnlyAnUnreachableServiceIsShownAsOfflineUntilAReloadSucceeds) {
+  LogIn("Ada");
+  BuildPage();
+  Break();
+  page->FadeIn();
+  RunFor(1);
+  EXPECT_EQ(offline->activeSelf(), GetParam().network) << "a service that answers is not offline";
+  EXPECT_TRUE(loading->activeSelf()) << "and the page keeps trying";
+  Mend();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  EXPECT_FALSE(offline->activeSelf());
+}
+
 INSTANTIATE_TEST_SUITE_P(Failures, LeaderboardsRetryTest,
                          ::testing::Values(FailureCase{"NetworkError", true}, FailureCase{"HttpError", false}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,7 +1,7 @@
 // The web build in a real browser: headless Chromium (Debian's) over the DevTools protocol loads
 // the page from a local flarewisp-server and plays it with real touch events.
 //   node tests/web/browser-test.cjs BASE_URL OUT_DIR
-// Writes OUT_DIR/menu.png, leaderboard.png, wide.png and measurements.json; exits non-zero
+// Writes OUT_DIR/menu.png, login-dialog.png, leaderboard.png, wide.png and measurements.json; exits non-zero
 // on the first failed check.
 const fs = require('fs');
 const os = require('os');
@@ -151,6 +151,7 @@ function percentile(values, p) {
     // The leaderboard: log in through the sandbox and see the top ten.
     if (await tap(page, 'leaderboards') && await tap(page, 'login')) {
       const dialog = await waitFor(page, () => window.flarewisp.target('user-ada').reachable, 5000);
+      if (dialog) await page.screenshot({ path: path.join(outDir, 'login-dialog.png') });
       if (check(dialog, 'the login dialog offers the sandbox accounts') && await tap(page, 'user-ada')) {
         const rows = await waitFor(page, () => {
           const st = window.flarewisp.state();
