@@ -98,7 +98,9 @@ TEST(Framing, EveryFramingGetsOneReplyAndRefusalsCloseWithNothingSmuggled) {
     const std::vector<int> expected = c.closes ? std::vector<int>{c.status} : std::vector<int>{c.status, 200};
     EXPECT_EQ(Statuses(replies), expected) << c.what << "\n" << replies.substr(0, 400);
     EXPECT_EQ(connection.Closed(), c.closes) << c.what;
-    if (c.closes) EXPECT_NE(replies.find("Connection: close"), std::string::npos) << c.what;
+    if (c.closes) {
+      EXPECT_NE(replies.find("Connection: close"), std::string::npos) << c.what;
+    }
     EXPECT_TRUE(HealthAnswers(service.Port())) << "after " << c.what;
   }
 }

@@ -63,7 +63,9 @@ TEST(PostgresAnnouncements, OnlyWritesThatCanChangeACachedBoardAreAnnounced) {
     store.Submit(c.submission);
     const auto got = heard();
     EXPECT_EQ(got.size(), c.announced ? 1u : 0u) << c.what;
-    if (c.announced && !got.empty()) EXPECT_EQ(got[0].substr(0, c.submission.userID.size()), c.submission.userID);
+    if (c.announced && !got.empty()) {
+      EXPECT_EQ(got[0].substr(0, c.submission.userID.size()), c.submission.userID);
+    }
   }
 }
 
