@@ -60,7 +60,14 @@ void LightHalo::OnFrame() {
     glow.a = 0.22f + 0.18f * pulse;
     _Glow->color = glow;
   }
-  if (_Core) _Core->color = CoreColor(base, intensity);
+  if (_Core) {
+    CoreMemo& m = _coreMemo;
+    Color b = base;
+    b.a = 1;
+    if (!(m.base == b && m.intensity == intensity && m.dimmest == _CoreDimmest && m.brightest == _CoreBrightest))
+      m = {b, CoreColor(b, intensity), intensity, _CoreDimmest, _CoreBrightest};
+    _Core->color = m.core;
+  }
   if (_ShortTrail) {
     if (TrailRenderer* long_ = player->Trail()) {
       Color c = long_->startColor;

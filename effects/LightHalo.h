@@ -46,4 +46,9 @@ class LightHalo : public ComponentOf<LightHalo> {
 
  private:
   double _clock = 0;
+  /// The last core colour and what it was made from: the search runs only when one changes.
+  struct CoreMemo {
+    Color base{}, core{};
+    float intensity = -1, dimmest = 0, brightest = 0;
+  } _coreMemo;
 };

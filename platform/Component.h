@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "platform/Fields.h"
 #include "platform/FrameScheduler.h"
@@ -65,6 +66,11 @@ class Component {
   /// A copy of this component's configuration (see ComponentOf).
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
 
+  /// True when this is a `key` class (see ComponentKey): what GetComponent asks for a class made
+  /// with ComponentOf, much cheaper than a dynamic_cast (which compares type names) in the
+  /// lookups that run every frame.
+  virtual bool IsA(const void* /*key*/) const { return false; }
+
  protected:
   bool isAttached() const { return _object != nullptr; }
   /// Points the copy's references (this, made by CloneComponent from `original`) into the copy.
@@ -92,6 +98,13 @@ class Component {
   bool _noPhysicsHook = false;
 };
 
+/// One address per component class.
+template <typename T>
+const void* ComponentKey() {
+  static const char key = 0;
+  return &key;
+}
+
 /// Supplies CloneComponent through the copy constructor, and the remapping of the references
 /// that the class's field table (and its base's) lists: class Coin : public ComponentOf<Coin>.
 /// Base may be another component class: class Bar : public ComponentOf<Bar, BaseObstacle>.
@@ -100,12 +113,28 @@ class ComponentOf : public Base {
  public:
   using Base::Base;
   using FieldBase = Base;
+  /// The class this ComponentOf made (a class deriving from it without its own names its base).
+  using ComponentSelf = Derived;
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+  bool IsA(const void* key) const override { return key == ComponentKey<Derived>() || Base::IsA(key); }
 
  protected:
   void RemapReferences(const Component& original, const RefRemap& map) override {
     RemapRefFields<Derived>(static_cast<const Derived&>(original), static_cast<Derived&>(*this), map);
   }
 };
+
+/// `c` as a T, or null: through IsA for a class made with ComponentOf, else a dynamic_cast.
+template <typename T>
+T* ComponentAs(Component* c) {
+  if constexpr (requires { typename T::ComponentSelf; }) {
+    if constexpr (std::is_same_v<typename T::ComponentSelf, T>)
+      return c->IsA(ComponentKey<T>()) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}

@@ -53,14 +53,14 @@ class GameObject {
   T* GetComponent() const {
     for (auto& c : _components)
       if (!c->_removed)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentAs<T>(c.get())) return t;
     return nullptr;
   }
   template <typename T>
   void GetComponents(std::vector<T*>& out) const {
     for (auto& c : _components)
       if (!c->_removed)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
   }
   /// This object first, then its descendants depth first; includeInactive as named.
   template <typename T>

@@ -10,7 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev libpq-dev postgresql
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev xvfb xauth wrk locales curl python3
-  dpkg-dev desktop-file-utils xdotool evilwm x11-utils sqlite3
+  dpkg-dev desktop-file-utils xdotool evilwm x11-utils sqlite3 sox
   clang libclang-rt-14-dev
 )
 

@@ -70,15 +70,21 @@ void RectTransform::Stretch() {
 }
 
 void RectTransform::GetScreenCorners(Vector2 out[4]) const {
-  Rect r = rect();
-  UiAffine m = LocalToScreen();
+  Rect r;
+  UiAffine m;
+  UiLayout::Place(*this, r, m);
   out[0] = m.Apply({r.xMin, r.yMin});
   out[1] = m.Apply({r.xMin, r.yMax});
   out[2] = m.Apply({r.xMax, r.yMax});
   out[3] = m.Apply({r.xMax, r.yMin});
 }
 
-Rect RectTransform::screenRect() const { return UiLayout::Bounds(LocalToScreen(), rect()); }
+Rect RectTransform::screenRect() const {
+  Rect r;
+  UiAffine m;
+  UiLayout::Place(*this, r, m);
+  return UiLayout::Bounds(m, r);
+}
 
 bool RectTransform::ScreenPointToLocal(Vector2 screen, Vector2& local) const {
   UiAffine inv;

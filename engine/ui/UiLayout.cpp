@@ -63,6 +63,38 @@ RectTransform* NearestParentRect(const GameObject& o) {
   return nullptr;
 }
 
+void Place(const RectTransform& rt, Rect& ownLocal, UiAffine& toScreen) {
+  // The chain up to the nearest root canvas rectangle (or the top); deeper ones than this
+  // never occur in the interface.
+  constexpr int kMaxDepth = 64;
+  const RectTransform* chain[kMaxDepth];
+  int n = 0;
+  for (const RectTransform* r = &rt; r; r = IsRootCanvasRect(*r) ? nullptr : NearestParentRect(r->gameObject())) {
+    if (n == kMaxDepth) {
+      ownLocal = rt.rect();
+      toScreen = rt.LocalToScreen();
+      return;
+    }
+    chain[n++] = r;
+  }
+  // Top down, composed in the order LocalToScreen composes them.
+  Rect parentLocal = CanvasRect();
+  UiAffine acc = CanvasToScreen();
+  for (int k = n - 1; k >= 0; --k) {
+    UiAffine toParent;
+    if (IsRootCanvasRect(*chain[k])) {
+      parentLocal = CanvasRect();
+      acc = CanvasToScreen();
+      continue;
+    }
+    Compute(*chain[k], parentLocal, ownLocal, toParent);
+    acc = acc * toParent;
+    parentLocal = ownLocal;
+  }
+  ownLocal = parentLocal;
+  toScreen = acc;
+}
+
 void ToScreenBox(const UiAffine& m, const Rect& local, Rect& box, float& rotation) {
   Vector2 centre = m.Apply({(local.xMin + local.xMax) * 0.5f, (local.yMin + local.yMax) * 0.5f});
   float sx = std::sqrt(m.a * m.a + m.b * m.b);

@@ -16,6 +16,9 @@ bool IsRootCanvasRect(const RectTransform& rt);
 void Compute(const RectTransform& rt, const Rect& parentLocal, Rect& ownLocal, UiAffine& toParent);
 /// The nearest ancestor's RectTransform (not the object's own), or null.
 RectTransform* NearestParentRect(const GameObject& o);
+/// rt's own rectangle and its local space to screen pixels, in one walk down from its root
+/// (what rect() and LocalToScreen() give, each of which walks its parents on its own).
+void Place(const RectTransform& rt, Rect& ownLocal, UiAffine& toScreen);
 /// Centre, size and rotation (degrees ccw) of a local rectangle mapped by m.
 void ToScreenBox(const UiAffine& m, const Rect& local, Rect& box, float& rotation);
 /// Axis-aligned bounds of a local rectangle mapped by m.
