@@ -1,9 +1,9 @@
 // flarewisp-icon: writes the program's icon as PNGs in the freedesktop icon-theme layout,
 // OUT/hicolor/NxN/apps/flarewisp.png, for the build to install. Needs no display.
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -20,13 +20,15 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     SpriteRef icon = MakeAppIcon(size);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->pixels.data()), size,
-                                                              size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(size);
+    image.height = static_cast<png_uint_32>(size);
+    image.format = PNG_FORMAT_RGBA;
     const std::string path = (folder / "flarewisp.png").string();
-    const bool ok = surface && IMG_SavePNG(surface, path.c_str()) == 0;
-    if (surface) SDL_FreeSurface(surface);
-    if (!ok) {
-      std::fprintf(stderr, "flarewisp-icon: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+    if (!png_image_write_to_file(&image, path.c_str(), 0, icon->pixels.data(), size * 4, nullptr)) {
+      std::fprintf(stderr, "flarewisp-icon: cannot write %s: %s\n", path.c_str(), image.message);
       return 1;
     }
   }

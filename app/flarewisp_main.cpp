@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/Version.h"
+#include "engine/picture/PngJpegPictures.h"
 #include "engine/sdl/DesktopRunner.h"
+#include "engine/sdl/SdlHostSystem.h"
+#include "engine/services/NetworkBackend.h"
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "scene/GameScene.h"
@@ -53,6 +56,11 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
+  // The desktop's backends: SDL for the system, libpng and libjpeg for pictures, curl for the
+  // network (a module loaded on the first request).
+  SdlHostSystem::Use();
+  UsePngJpegPictures();
+  NetworkBackend::SetFactory([] { return NetworkBackend::FromModule("network"); });
   // A screen opened for looking at it shows the player's own state and changes none of it: the
   // stored preferences are read into memory, and the data folder is a throw-away one, so no
   // saved session is found (nothing is uploaded) and nothing is written where the game keeps

@@ -6,6 +6,7 @@
 #include "app/sim/SimOptions.h"
 #include "app/sim/SimRunner.h"
 #include "core/Version.h"
+#include "engine/picture/PngJpegPictures.h"
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "flarewisp-sim";
@@ -24,5 +25,8 @@ int main(int argc, char** argv) {
     std::fputs(SimUsage(program).c_str(), stdout);
     return 0;
   }
+  // The simulator's one backend besides the headless one: pictures (the screenshots' module
+  // writes through it too). It has no network: a request fails at once.
+  UsePngJpegPictures();
   return RunSimulation(options);
 }

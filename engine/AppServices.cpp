@@ -1,16 +1,18 @@
 // Application services (platform/AppServices.h): data folder, directories, log, URL opening.
 #include "platform/AppServices.h"
 
-#include <SDL.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+
+#include "engine/services/HostSystem.h"
 
 namespace {
 
@@ -44,11 +46,9 @@ std::string StripTrailingSeparators(std::string path) {
 }
 
 std::string DefaultDataFolder() {
-  if (char* sdlPath = SDL_GetPrefPath(kOrganization, kApplication)) {
-    std::string path = StripTrailingSeparators(sdlPath);
-    SDL_free(sdlPath);
-    if (!path.empty()) return path;
-  }
+  if (std::string path = StripTrailingSeparators(HostSystem::Get().PreferenceFolder(kOrganization, kApplication));
+      !path.empty())
+    return path;
   fs::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
     base = xdg;
@@ -70,7 +70,28 @@ bool HasWebScheme(const std::string& url) {
   return (scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0;
 }
 
+/// No backend: the data folder is found from the environment, the program's folder from /proc.
+class PlainHost : public HostSystem {
+ public:
+  std::string PreferenceFolder(const char*, const char*) override { return {}; }
+  std::string ProgramFolder() override {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+  }
+  bool OpenUrl(const std::string&, std::string& error) override {
+    error = "no browser in this program";
+    return false;
+  }
+};
+
+PlainHost g_plainHost;
+std::atomic<HostSystem*> g_host{&g_plainHost};
+
 }  // namespace
+
+void HostSystem::Set(HostSystem* host) { g_host.store(host ? host : &g_plainHost); }
+HostSystem& HostSystem::Get() { return *g_host.load(); }
 
 namespace AppServices {
 
@@ -138,8 +159,9 @@ bool OpenURL(const std::string& url) {
     return false;
   }
   if (handler) return handler(url);
-  if (SDL_OpenURL(url.c_str()) != 0) {
-    Log(fmt::format("OpenURL: could not open {}: {}", url, SDL_GetError()));
+  std::string error;
+  if (!HostSystem::Get().OpenUrl(url, error)) {
+    Log(fmt::format("OpenURL: could not open {}: {}", url, error));
     return false;
   }
   return true;

@@ -8,8 +8,8 @@
 namespace AppServices {
 
 /// The per-user data folder, without a trailing separator; created on first use.
-/// SDL's preference path when available, else $XDG_DATA_HOME or ~/.local/share, under
-/// "quillforge/FlareWisp". SetDataFolder replaces it.
+/// The system's per-user folder when the backend knows one (SDL's preference path), else $XDG_DATA_HOME or
+/// ~/.local/share, under "quillforge/FlareWisp". SetDataFolder replaces it.
 std::string DataFolder();
 /// Overrides the data folder for the calling thread (tests, the simulator's --prefs). An empty
 /// text restores the default.

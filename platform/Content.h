@@ -21,11 +21,17 @@ class ContentLibrary {
  public:
   static SpriteRef Sprite(const std::string& name);
   static AudioClipRef Clip(const std::string& name);
-  /// Starts making every sprite and clip listed above on worker threads, so that start-up does it
-  /// while the window opens; a later request takes the one made (the same as made on request).
-  /// Main thread; calling it again does nothing.
+  /// Starts making every sprite and clip listed above on a few worker threads, so that start-up
+  /// does it while the window opens; a later request takes the one made (the same as made on
+  /// request), or makes it itself when no worker has started it yet. Main thread; calling it
+  /// again does nothing.
   static void PrepareAll();
-  /// Waits for everything PrepareAll started. A program that ends early (no display, a bad
-  /// option) calls it before it returns, so no worker is still making content at exit.
+  /// Waits for everything PrepareAll started, and stops making the music if it is not done (the
+  /// program is ending: a later request makes it again). A program calls it before it returns,
+  /// so no worker is still making content at exit.
   static void FinishPreparing();
+  /// Starts making, on a worker thread, what is made in the background (the music, if asked
+  /// for): the desktop calls it once its first frame is shown, so the making does not compete
+  /// with the start. Until then (and headless) it is made when first waited for.
+  static void StartBackgroundMaking();
 };

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-inter fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libpng-dev libjpeg-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev libpq-dev postgresql
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -28,7 +28,10 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# The service's store tests also run against a PostgreSQL started on loopback for this run.
+# The service's store tests also run against a PostgreSQL started on loopback for this run: a
+# cluster of this tree's own, so that another tree's test run stopping its cluster at its end
+# cannot pull the database from under these tests (the phases take minutes side by side).
+export FLAREWISP_PG_STATE=${FLAREWISP_PG_STATE:-$ROOT/build/postgres-test.state}
 if [ -x tools/postgres-test-server.sh ]; then
   eval "$(bash tools/postgres-test-server.sh start)"
   postgres=1

@@ -156,15 +156,6 @@ build_sdl2_ttf() {
     -DSDL2TTF_INSTALL=ON -DFREETYPE_LIBRARY="$PREFIX/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$PREFIX/include/freetype2"
 }
 
-# The game's clips are made in code: the mixer needs no decoder but WAV.
-build_sdl2_mixer() {
-  local dir
-  dir=$(fetch_source libsdl2-mixer)
-  cmake_lib sdl2_mixer "$dir" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
-    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
-    -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_DEPS_SHARED=OFF
-}
-
 # Profile pictures are PNG or JPEG: stb_image decodes both, no libpng or libjpeg needed.
 build_sdl2_image() {
   local dir
@@ -212,14 +203,12 @@ build_libraries() {
   build_lib freetype &
   local freetype=$!
   build_lib sdl2
-  build_lib sdl2_mixer &
-  local mixer=$!
   build_lib sdl2_image &
   local image=$!
   wait "$freetype"
   build_lib sdl2_ttf
   local job
-  for job in "$mixer" "$image" "$box2d" "$sqlite"; do wait "$job"; done
+  for job in "$image" "$box2d" "$sqlite"; do wait "$job"; done
 }
 
 # The part of Inter the game's texts use (Latin with its accents, punctuation, the euro): the

@@ -1,54 +1,9 @@
 #include "app/sim/OffscreenCamera.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
-#include <fmt/format.h>
+#include "engine/services/BackendModule.h"
 
-#include <filesystem>
-
-#include "engine/sdl/FrameRenderer.h"
-
-OffscreenCamera::OffscreenCamera() = default;
-
-OffscreenCamera::~OffscreenCamera() {
-  _frame.reset();
-  if (_renderer) SDL_DestroyRenderer(_renderer);
-  if (_surface) SDL_FreeSurface(_surface);
-  if (_ttf) TTF_Quit();
-  if (_surface) IMG_Quit();
-}
-
-bool OffscreenCamera::Open(int width, int height, const std::string& folder, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder)) {
-    error = "cannot create screenshot folder " + folder + (ec ? ": " + ec.message() : "");
-    return false;
-  }
-  _surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (_surface) _renderer = SDL_CreateSoftwareRenderer(_surface);
-  if (!_renderer) {
-    error = std::string("cannot make an offscreen renderer: ") + SDL_GetError();
-    return false;
-  }
-  IMG_Init(IMG_INIT_PNG);
-  _ttf = TTF_Init() == 0;  // without fonts the labels are left out, the rest is drawn
-  _frame = std::make_unique<FrameRenderer>(_renderer);
-  _width = width;
-  _height = height;
-  _folder = folder;
-  return true;
-}
-
-bool OffscreenCamera::Capture(unsigned long long frame, std::string& error) {
-  if (!_frame) return false;
-  _frame->Render(_width, _height);
-  const std::string path = (std::filesystem::path(_folder) / fmt::format("frame-{:06}.png", frame)).string();
-  std::string why;
-  if (!_frame->SaveScreenshot(path, &why)) {
-    error = "cannot write " + path + ": " + why;
-    return false;
-  }
-  return true;
+std::unique_ptr<OffscreenCamera> OffscreenCamera::Load(std::string& error) {
+  auto* entry = BackendModule::Entry<OffscreenCameraEntry>("offscreen", error);
+  if (!entry) return nullptr;
+  return std::unique_ptr<OffscreenCamera>(entry());
 }

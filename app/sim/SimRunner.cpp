@@ -156,9 +156,10 @@ int RunOne(const SimOptions& o) {
     Audio::SetOutput(&*mixdown);
   }
 
-  std::optional<OffscreenCamera> camera;
+  std::unique_ptr<OffscreenCamera> camera;
   if (o.screenshotEvery > 0) {
-    camera.emplace();
+    camera = OffscreenCamera::Load(error);
+    if (!camera) return fail(error);
     if (!camera->Open(o.screenWidth, o.screenHeight, o.screenshotFolder, error)) return fail(error);
   }
 

@@ -2,9 +2,14 @@
 // of the process. The makers are pure functions of the name, so where one runs changes nothing,
 // and a sprite or clip never changes once made: every engine of the process shares them, and the
 // store's lock is only held while it is asked.
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/content/IconSprites.h"
 #include "engine/content/MusicLoop.h"
@@ -30,14 +35,20 @@ SpriteRef MakeSprite(const std::string& name) {
   return s;
 }
 
+// Set while a program ends: music still being made stops.
+std::atomic<bool> g_stopMusic{false};
+// The worker making the music (StartBackgroundMaking), guarded by the clips' lock.
+std::future<void> g_musicWorker;
+
 AudioClipRef MakeClip(const std::string& name) {
   AudioClipRef c;
   if (name == "music") {
-    // Made on a worker thread: players start it once it is ready, a moment after the first frame.
+    // Made when first waited for (an offline mix), or on a worker thread once the desktop shows
+    // its first frame (StartBackgroundMaking): players start it once it is ready.
     auto later = std::make_shared<AudioClip>();
     later->name = name;
     later->sampleRate = kMusicSampleRate;
-    later->made = std::async(kLaunch, [] { return MakeMusicLoop(); }).share();
+    later->made = std::async(std::launch::deferred, [] { return MakeMusicLoop(&g_stopMusic); }).share();
     c = later;
   }
   if (!c) c = MakeSoundEffectNamed(name);
@@ -52,30 +63,55 @@ AudioClipRef MakeClip(const std::string& name) {
 
 template <typename Ref>
 struct Store {
+  /// One thing to make ahead: whoever takes it first (a worker, or a request) makes it.
+  struct Job {
+    explicit Job(std::string n) : name(std::move(n)), result(promise.get_future().share()) {}
+    std::string name;
+    std::atomic<bool> taken{false};
+    std::promise<Ref> promise;
+    std::shared_future<Ref> result;
+  };
   std::mutex mutex;
   std::map<std::string, Ref, std::less<>> made;
-  std::map<std::string, std::future<Ref>, std::less<>> coming;
+  std::map<std::string, std::shared_ptr<Job>, std::less<>> coming;
+  std::vector<std::future<void>> workers;
 
   Ref Get(const std::string& name, Ref (*make)(const std::string&)) {
     std::lock_guard lock(mutex);
     auto& r = made[name];
     if (r) return r;
     if (auto it = coming.find(name); it != coming.end()) {
-      r = it->second.get();
+      Job& job = *it->second;
+      r = job.taken.exchange(true) ? job.result.get() : make(name);
       coming.erase(it);
     } else {
       r = make(name);
     }
     return r;
   }
-  void Prepare(std::initializer_list<const char*> names, Ref (*make)(const std::string&)) {
+  /// The jobs in the order given, on at most `threads` workers.
+  void Prepare(std::initializer_list<const char*> names, Ref (*make)(const std::string&), unsigned threads) {
     std::lock_guard lock(mutex);
+    auto queue = std::make_shared<std::vector<std::shared_ptr<Job>>>();
     for (const char* n : names)
-      if (!made.count(n) && !coming.count(n)) coming.emplace(n, std::async(kLaunch, make, std::string(n)));
+      if (!made.count(n) && !coming.count(n))
+        queue->push_back(coming.emplace(n, std::make_shared<Job>(n)).first->second);
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(queue->size()));
+    for (unsigned t = 0; t < threads; ++t)
+      workers.push_back(std::async(kLaunch, [queue, next, make] {
+        for (std::size_t i; (i = (*next)++) < queue->size();) {
+          Job& job = *(*queue)[i];
+          if (!job.taken.exchange(true)) job.promise.set_value(make(job.name));
+        }
+      }));
   }
   void Finish() {
     std::lock_guard lock(mutex);
-    for (auto& [name, ref] : coming) made[name] = ref.get();
+    for (auto& w : workers) w.get();
+    workers.clear();
+    // Every job left was taken by a worker, now done.
+    for (auto& [name, job] : coming) made[name] = job->result.get();
     coming.clear();
   }
 };
@@ -97,16 +133,38 @@ AudioClipRef ContentLibrary::Clip(const std::string& name) { return Clips().Get(
 void ContentLibrary::FinishPreparing() {
   Clips().Finish();
   Sprites().Finish();
+  // Music not made by now is not waited for: it stops, and a later request makes it again.
+  Store<AudioClipRef>& clips = Clips();
+  std::lock_guard lock(clips.mutex);
+  if (auto it = clips.made.find("music"); it != clips.made.end() && it->second && it->second->made.valid()) {
+    g_stopMusic = true;
+    if (g_musicWorker.valid()) g_musicWorker.get();
+    const bool made = it->second->made.get() != nullptr;
+    g_stopMusic = false;
+    if (!made) clips.made.erase(it);
+  }
+}
+
+void ContentLibrary::StartBackgroundMaking() {
+  Store<AudioClipRef>& clips = Clips();
+  std::lock_guard lock(clips.mutex);
+  auto it = clips.made.find("music");
+  if (it == clips.made.end() || !it->second || !it->second->made.valid() || g_musicWorker.valid()) return;
+#ifndef __EMSCRIPTEN__
+  // The first wait makes it, on this worker.
+  g_musicWorker = std::async(std::launch::async, [clip = it->second] { clip->made.wait(); });
+#endif
 }
 
 void ContentLibrary::PrepareAll() {
-  // The longest first: each starts on its own thread (the music makes itself in the background
-  // anyway).
+  // The longest first, on a few threads beside the main one (which opens the window meanwhile);
+  // the music makes itself on its own thread.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
   Clips().Prepare({"resurrect", "powerup", "high_score", "stage_up", "death", "coin", "powerup_end", "click", "throw"},
-                  MakeClip);
+                  MakeClip, threads);
   Sprites().Prepare(
       {"icon_settings", "icon_star", "icon_stamina", "icon_palette", "icon_score", "icon_gravity", "icon_lock",
        "icon_trophy",   "icon_play", "icon_heart",   "icon_close",   "icon_coin",  "glow_disc",    "square",
        "rounded_bar",   "ring",      "dot",          "panel",        "switch_on",  "switch_off"},
-      MakeSprite);
+      MakeSprite, threads);
 }

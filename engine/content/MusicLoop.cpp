@@ -129,12 +129,13 @@ const char* const kMelody[kBars] = {
 
 // Each chord is rendered once under a raised-cosine window two bars wide, centred on its bar;
 // neighbouring windows cross-fade and always sum to one, so the pad never dips.
-void Pad(std::vector<float>& out) {
+void Pad(std::vector<float>& out, const std::atomic<bool>* stop) {
   const std::int64_t bar = At(kBar);
   std::vector<float> segment(static_cast<std::size_t>(2 * bar));
   // Chords that repeat reuse their rendering: only the window's place changes.
   std::vector<std::pair<const Chord*, std::vector<float>>> rendered;
   for (int b = 0; b < kBars; ++b) {
+    if (stop && stop->load(std::memory_order_relaxed)) return;
     const Chord& c = kChords[b];
     const std::vector<float>* seg = nullptr;
     for (auto& [chord, samples] : rendered)
@@ -256,21 +257,25 @@ void Scale(std::vector<float>& s, float k) {
 }
 }  // namespace
 
-AudioClipRef MakeMusicLoop() {
+AudioClipRef MakeMusicLoop(const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
   const auto n = static_cast<std::size_t>(At(kBars * kBar));
   auto clip = std::make_shared<AudioClip>();
   clip->name = "music";
   clip->sampleRate = kRate;
   clip->samples.assign(n, 0.0f);
-  Pad(clip->samples);
+  Pad(clip->samples, stop);
+  if (stopped()) return nullptr;
   Scale(clip->samples, 0.5f / Peak(clip->samples));
   std::vector<float> melody(n, 0.0f);
   Melody(melody);
+  if (stopped()) return nullptr;
   Scale(melody, 0.42f / Peak(melody));
   for (std::size_t i = 0; i < n; ++i) clip->samples[i] += melody[i];
 
   AudioLayer drums{"drums", std::vector<float>(n, 0.0f), 0};
   Drums(drums.samples);
+  if (stopped()) return nullptr;
   Scale(drums.samples, 0.45f / Peak(drums.samples));
   AudioLayer arp{"arp", std::vector<float>(n, 0.0f), 0};
   Arp(arp.samples);

@@ -1,7 +1,6 @@
 #include "engine/sdl/DesktopRunner.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <chrono>
@@ -15,7 +14,7 @@
 #include "engine/content/AppIcon.h"
 #include "engine/sdl/DeviceProbe.h"
 #include "engine/sdl/FrameStats.h"
-#include "engine/sdl/MixerAudioOutput.h"
+#include "engine/sdl/SdlAudioOutput.h"
 #include "engine/sdl/SdlBackend.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
@@ -44,7 +43,6 @@ struct SdlSession {
     if (surface) SDL_FreeSurface(surface);
     if (window) SDL_DestroyWindow(window);
     if (ttf) TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
   }
 };
@@ -171,7 +169,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   if (!sound) std::fputs("flarewisp: no sound device found; playing without sound\n", stderr);
   DeferredAudioOutput audio([sound] {
     if (!sound) return std::unique_ptr<AudioOutput>();
-    std::unique_ptr<AudioOutput> device = MixerAudioOutput::Open();
+    std::unique_ptr<AudioOutput> device = SdlAudioOutput::Open();
     // SDL keeps per-thread data (its error text) for a thread it did not start: freed here.
     SDL_TLSCleanup();
     return device;
@@ -210,7 +208,6 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   SDL_GetRendererInfo(sdl.renderer, &info);
   const bool vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   sdl.ttf = TTF_Init() == 0;
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
   Audio::SetOutput(&audio);
 
@@ -244,8 +241,11 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
       std::uint64_t drawnBefore = desktop.framesDrawn();
       audio.Poll();
       if (!engine.RunFrame()) break;
-      if (options.frameStats && desktop.framesDrawn() == 1 && drawnBefore == 0)
-        stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
+      if (desktop.framesDrawn() >= 1 && drawnBefore == 0) {
+        if (options.frameStats) stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
+        // The music is made once the window shows the game, not while it starts.
+        ContentLibrary::StartBackgroundMaking();
+      }
       if (options.frameStats && !desktop.IsPaused()) {
         measured = true;
         measuredStart = start;

@@ -48,30 +48,36 @@ void FontLibrary::FindFallbacks() {
   if (_fallbackBold == _bold) _fallbackBold.clear();
 }
 
-TTF_Font* FontLibrary::GetFallback(int pixelSize, bool bold) {
+TTF_Font* FontLibrary::At(const std::string& path, int pixelSize) {
+  if (path.empty()) return nullptr;
   pixelSize = std::clamp(pixelSize, 4, 512);
+  Face& face = _faces[path];
+  if (!face.tried) {
+    face.tried = true;
+    face.font = TTF_OpenFont(path.c_str(), pixelSize);
+    face.size = pixelSize;
+  }
+  // Setting the size is what opening at that size does (the glyph cache starts again).
+  if (face.font && face.size != pixelSize && TTF_SetFontSize(face.font, pixelSize) == 0) face.size = pixelSize;
+  return face.font;
+}
+
+TTF_Font* FontLibrary::GetFallback(int pixelSize, bool bold) {
   // The stand-in may arrive after start (the browser fetches it once the first frame is up):
   // until it is there, every asking looks again, and nothing missing is remembered.
   if (_fallbackRegular.empty() && _fallbackBold.empty()) FindFallbacks();
-  const std::string& path = bold ? _fallbackBold : _fallbackRegular;
-  if (path.empty()) return nullptr;
-  auto [it, added] = _fallbacks.try_emplace({pixelSize, bold}, nullptr);
-  if (added) it->second = TTF_OpenFont(path.c_str(), pixelSize);
-  return it->second;
+  return At(bold ? _fallbackBold : _fallbackRegular, pixelSize);
+}
+
+TTF_Font* FontLibrary::Get(int pixelSize, bool bold) { return At(bold ? _bold : _regular, pixelSize); }
+
+std::size_t FontLibrary::openFaces() const {
+  std::size_t n = 0;
+  for (const auto& [path, face] : _faces) n += face.font != nullptr;
+  return n;
 }
 
 FontLibrary::~FontLibrary() {
-  for (auto* fonts : {&_fonts, &_fallbacks})
-    for (auto& [key, font] : *fonts)
-      if (font) TTF_CloseFont(font);
-}
-
-TTF_Font* FontLibrary::Get(int pixelSize, bool bold) {
-  pixelSize = std::clamp(pixelSize, 4, 512);
-  auto [it, added] = _fonts.try_emplace({pixelSize, bold}, nullptr);
-  if (added) {
-    const std::string& path = bold ? _bold : _regular;
-    if (!path.empty()) it->second = TTF_OpenFont(path.c_str(), pixelSize);
-  }
-  return it->second;
+  for (auto& [path, face] : _faces)
+    if (face.font) TTF_CloseFont(face.font);
 }

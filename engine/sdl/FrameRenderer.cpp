@@ -1,11 +1,10 @@
 #include "engine/sdl/FrameRenderer.h"
 
-#include <SDL_image.h>
-
 #include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
+#include "engine/ui/PictureCodec.h"
 #include "platform/PostProcessing.h"
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer)
@@ -90,9 +89,12 @@ bool FrameRenderer::SaveScreenshot(const std::string& path, std::string* error) 
     auto* px = static_cast<Uint8*>(s->pixels);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) px[y * s->pitch + x * 4 + 3] = 255;
-    ok = IMG_SavePNG(s, path.c_str()) == 0;
+    std::string why;
+    ok = WritePictureFile(path, px, w, h, s->pitch, &why);
+    if (!ok && error) *error = why;
+  } else if (error) {
+    *error = SDL_GetError();
   }
-  if (!ok && error) *error = SDL_GetError();
   SDL_FreeSurface(s);
   return ok;
 }

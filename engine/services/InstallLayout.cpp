@@ -1,9 +1,9 @@
 #include "platform/InstallLayout.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
+
+#include "engine/services/HostSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +15,9 @@ bool Holds(const fs::path& folder, const std::string& probeFile) {
 }  // namespace
 
 std::string InstallLayout::DataFolder() {
-  // SDL knows the executable's folder on every platform it runs on (no /proc lookup here).
-  char* base = SDL_GetBasePath();
-  if (!base) return {};
+  const std::string base = HostSystem::Get().ProgramFolder();
+  if (base.empty()) return {};
   fs::path bin(base);
-  SDL_free(base);
   std::error_code ec;
   fs::path data = fs::weakly_canonical(bin / ".." / "share" / "flarewisp", ec);
   if (ec || !fs::is_directory(data, ec)) return {};

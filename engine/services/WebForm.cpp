@@ -14,14 +14,14 @@ std::string WebRequest::EncodeForm(const FormFields& fields) {
 
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const FormFields& fields) {
   std::shared_ptr<WebRequest> r(new WebRequest());
-  r->_url = std::move(url);
-  r->_post = true;
-  r->_requestBody = EncodeForm(fields);
+  r->_x.url = std::move(url);
+  r->_x.post = true;
+  r->_x.requestBody = EncodeForm(fields);
   return r;
 }
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
   std::shared_ptr<WebRequest> r(new WebRequest());
-  r->_url = std::move(url);
+  r->_x.url = std::move(url);
   return r;
 }

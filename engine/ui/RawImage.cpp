@@ -1,18 +1,16 @@
 #include "platform/ui/RawImage.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <mutex>
+
+#include "engine/ui/PictureCodec.h"
 
 namespace {
-void InitImageLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
-}
+// Set once by the program before its engines start; read from any thread.
+std::atomic<decltype(PictureCodec::decode)> g_decode{nullptr};
+std::atomic<decltype(PictureCodec::writePng)> g_writePng{nullptr};
 
 unsigned Big16(const unsigned char* p) { return (unsigned{p[0]} << 8) | p[1]; }
 unsigned long Big32(const unsigned char* p) {
@@ -72,43 +70,38 @@ bool ReadPictureSize(const void* data, std::size_t size, int& width, int& height
   return true;
 }
 
+void SetPictureCodec(const PictureCodec& codec) {
+  g_decode.store(codec.decode);
+  g_writePng.store(codec.writePng);
+}
+
+bool WritePictureFile(const std::string& path, const unsigned char* rgba, int width, int height, int stride,
+                      std::string* error) {
+  const auto write = g_writePng.load();
+  if (write) return write(path, rgba, width, height, stride, error);
+  if (error) *error = "no picture writer in this program";
+  return false;
+}
+
 SpriteRef DecodePicture(const void* data, std::size_t size, int maxSide) {
   if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return nullptr;
   if (maxSide > 0) {
     int w = 0, h = 0;
     if (!ReadPictureSize(data, size, w, h) || w > maxSide || h > maxSide) return nullptr;
   }
-  InitImageLibrary();
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return nullptr;
-  // Only PNG and JPEG: the library's fallback guesses (TGA) would accept arbitrary bytes.
-  SDL_Surface* decoded = nullptr;
-  if (IMG_isPNG(rw))
-    decoded = IMG_LoadPNG_RW(rw);
-  else if (IMG_isJPG(rw))
-    decoded = IMG_LoadJPG_RW(rw);
-  SDL_RWclose(rw);
-  if (!decoded) return nullptr;
-  if (maxSide > 0 && (decoded->w > maxSide || decoded->h > maxSide)) {
-    SDL_FreeSurface(decoded);
+  const auto decode = g_decode.load();
+  DecodedPicture decoded;
+  if (!decode || !decode(data, size, decoded)) return nullptr;
+  if (decoded.width <= 0 || decoded.height <= 0 ||
+      decoded.rgba.size() != static_cast<std::size_t>(decoded.width) * decoded.height * 4)
     return nullptr;
-  }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(decoded);
-  if (!rgba) return nullptr;
+  if (maxSide > 0 && (decoded.width > maxSide || decoded.height > maxSide)) return nullptr;
   auto sprite = std::make_shared<Sprite>();
   sprite->name = "picture";
-  sprite->pixelWidth = rgba->w;
-  sprite->pixelHeight = rgba->h;
-  sprite->size = {rgba->w / 100.0f, rgba->h / 100.0f};
-  sprite->pixels.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-  SDL_LockSurface(rgba);
-  const auto* src = static_cast<const unsigned char*>(rgba->pixels);
-  const std::size_t row = static_cast<std::size_t>(rgba->w) * 4;
-  for (int y = 0; y < rgba->h; ++y) std::memcpy(sprite->pixels.data() + y * row, src + y * rgba->pitch, row);
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
-  if (sprite->pixelWidth <= 0 || sprite->pixelHeight <= 0) return nullptr;
+  sprite->pixelWidth = decoded.width;
+  sprite->pixelHeight = decoded.height;
+  sprite->size = {decoded.width / 100.0f, decoded.height / 100.0f};
+  sprite->pixels = std::move(decoded.rgba);
   return sprite;
 }
 

@@ -73,7 +73,7 @@ Selectable* FindSelectableUpwards(GameObject* o) {
 ScrollRect* FindScrollRectUpwards(GameObject* o) {
   for (; o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* s = dynamic_cast<ScrollRect*>(comp.get()); s && s->isActiveAndEnabled()) return s;
+      if (auto* s = ComponentAs<ScrollRect>(comp.get()); s && s->isActiveAndEnabled()) return s;
   return nullptr;
 }
 

@@ -27,7 +27,7 @@ void UiSystem::WalkObject(GameObject& o, const UiNode& parent, F& visit) {
     node.toScreen = UiLayout::IsRootCanvasRect(*rt) ? UiLayout::CanvasToScreen() : parent.toScreen * toParent;
   }
   for (auto& comp : o.components()) {
-    if (auto* g = dynamic_cast<CanvasGroup*>(comp.get()); g && g->enabled()) {
+    if (auto* g = ComponentAs<CanvasGroup>(comp.get()); g && g->enabled()) {
       node.alpha *= g->alpha();
       node.interactable = node.interactable && g->interactable;
       node.blocksRaycasts = node.blocksRaycasts && g->blocksRaycasts;

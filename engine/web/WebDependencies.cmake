@@ -34,18 +34,14 @@ target_include_directories(box2d::box2d SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/
 flarewisp_web_library(SQLite::SQLite3 libsqlite3.a)
 target_include_directories(SQLite::SQLite3 SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include")
 
-# Web requests go through the browser's fetch, not curl.
-add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)
-
 flarewisp_web_library(flarewisp_web_freetype libfreetype.a)
 flarewisp_web_library(flarewisp_web_sdl2_core libSDL2.a)
-flarewisp_web_library(flarewisp_web_sdl2_mixer libSDL2_mixer.a)
 flarewisp_web_library(flarewisp_web_sdl2_ttf libSDL2_ttf.a)
 flarewisp_web_library(flarewisp_web_sdl2_image libSDL2_image.a)
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED GLOBAL)
 target_include_directories(PkgConfig::SDL2 SYSTEM INTERFACE "${FLAREWISP_WEB_DEPS}/include/SDL2"
   "${FLAREWISP_WEB_DEPS}/include")
-target_link_libraries(PkgConfig::SDL2 INTERFACE flarewisp_web_sdl2_mixer flarewisp_web_sdl2_ttf
+target_link_libraries(PkgConfig::SDL2 INTERFACE flarewisp_web_sdl2_ttf
   flarewisp_web_sdl2_image flarewisp_web_freetype flarewisp_web_sdl2_core)
 
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)

@@ -1,7 +1,6 @@
 #include "engine/web/WebRunner.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <emscripten.h>
 
@@ -11,7 +10,10 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/sdl/MixerAudioOutput.h"
+#include "engine/sdl/SdlAudioOutput.h"
+#include "engine/sdl/SdlHostSystem.h"
+#include "engine/web/FetchNetwork.h"
+#include "engine/web/SdlImagePictures.h"
 #include "engine/web/WebBackend.h"
 #include "engine/web/WebStorage.h"
 #include "platform/Audio.h"
@@ -45,7 +47,7 @@ namespace {
 struct WebProgram {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  std::unique_ptr<MixerAudioOutput> audio;
+  std::unique_ptr<SdlAudioOutput> audio;
   WebBackend* backend = nullptr;
   std::unique_ptr<Engine> engine;
   WebHooks hooks;
@@ -86,6 +88,8 @@ std::vector<std::string> OriginSettings() {
 
 int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   EM_ASM({ console.log('flarewisp: main after ' + Math.round(performance.now()) + ' ms'); });
+  SdlHostSystem::Use();
+  NetworkBackend::SetFactory(&MakeFetchNetwork);
   std::string error;
   if (!Settings::Load("", OriginSettings(), &error)) {
     std::fprintf(stderr, "flarewisp: %s\n", error.c_str());
@@ -115,9 +119,9 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
     return 1;
   }
   TTF_Init();
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  UseSdlImagePictures();
   // The browser lets sound start only after the first touch; until then the mix plays silently.
-  program->audio = MixerAudioOutput::Open();
+  program->audio = SdlAudioOutput::Open();
   Audio::SetOutput(program->audio.get());
   WebStorage::FlushAfterPreferenceWrites();
 

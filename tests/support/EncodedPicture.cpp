@@ -1,26 +1,44 @@
 #include "support/EncodedPicture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 
-#include <algorithm>
-#include <cstring>
+#include "engine/picture/PngJpegPictures.h"
+
+namespace {
+// JPEG at quality 95, the alpha left out.
+std::string EncodeJpeg(int w, int h, const std::vector<unsigned char>& rgba) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(rgba.data()) + static_cast<std::size_t>(info.next_scanline) * w * 4;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+}  // namespace
 
 std::string EncodePicture(int w, int h, const std::vector<unsigned char>& rgba, PictureFormat format) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!s) return {};
-  for (int y = 0; y < h; ++y)
-    std::memcpy(static_cast<unsigned char*>(s->pixels) + y * s->pitch,
-                rgba.data() + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(w) * 4);
-  // Room for a picture that does not compress at all, and the format's own overhead.
-  std::vector<unsigned char> buffer(std::max<std::size_t>(1 << 16, static_cast<std::size_t>(w) * h * 4 + 65536));
-  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-  const int rc = format == PictureFormat::Png ? IMG_SavePNG_RW(s, rw, 0) : IMG_SaveJPG_RW(s, rw, 0, 95);
-  const auto size = SDL_RWtell(rw);
-  SDL_RWclose(rw);
-  SDL_FreeSurface(s);
-  if (rc != 0 || size <= 0) return {};
-  return std::string(reinterpret_cast<char*>(buffer.data()), static_cast<std::size_t>(size));
+  if (w <= 0 || h <= 0 || rgba.size() < static_cast<std::size_t>(w) * h * 4) return {};
+  return format == PictureFormat::Png ? EncodePng(rgba.data(), w, h, w * 4) : EncodeJpeg(w, h, rgba);
 }
 
 std::vector<unsigned char> BlankPixels(int w, int h) {

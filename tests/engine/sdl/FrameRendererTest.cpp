@@ -1,6 +1,5 @@
 // The desktop renderer on the software renderer and the offscreen video driver: known scenes are
 // drawn and read back pixel by pixel.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -354,8 +353,8 @@ TEST_F(FrameRendererTest, ScreenshotWritesWhatIsShown) {
   std::string path = (dir.path() / "shot.png").string();
   std::string error;
   ASSERT_TRUE(frame->SaveScreenshot(path, &error)) << error;
-  SDL_Surface* raw = IMG_Load(path.c_str());
-  ASSERT_NE(raw, nullptr) << IMG_GetError();
+  SDL_Surface* raw = LoadPngSurface(path.c_str());
+  ASSERT_NE(raw, nullptr);
   SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   ASSERT_NE(s, nullptr);

@@ -89,3 +89,20 @@ TEST_F(LabelFitting, OneLineLabelsStayInsideTheirWidthAndShrinkOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(LabelFitting, EachFaceIsOpenedOnceAndEverySizeMeasuresAsIfOpenedAtIt) {
+  for (int size : {12, 44, 90, 44}) {
+    SCOPED_TRACE(size);
+    TTF_Font* shared = fonts.Get(size, false);
+    TTF_Font* own = TTF_OpenFont(fonts.regularPath().c_str(), size);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(TTF_FontHeight(shared), TTF_FontHeight(own));
+    EXPECT_EQ(LineWidth(shared, "Zoë scored 1,234"), LineWidth(own, "Zoë scored 1,234"));
+    TTF_CloseFont(own);
+  }
+  fonts.Get(20, true);
+  EXPECT_EQ(fonts.Get(12, false), fonts.Get(90, false)) << "one face for every size";
+  EXPECT_EQ(fonts.openFaces(), fonts.boldPath() == fonts.regularPath() ? 1u : 2u);
+}
+}  // namespace

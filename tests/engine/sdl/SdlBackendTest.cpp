@@ -1,6 +1,5 @@
 // The desktop backend and runner: focus pauses the loop, quitting ends it, options parse, and a
 // whole headless run writes its screenshot.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -251,8 +250,8 @@ TEST(DesktopRunTest, HeadlessRunOfTheSampleSceneWritesAScreenshot) {
   DesktopOptions o = ShortHeadlessRun();
   o.screenshot = (dir.path() / "sample.png").string();
   ASSERT_EQ(RunDesktop(o, BuildSampleScene), 0);
-  SDL_Surface* raw = IMG_Load(o.screenshot.c_str());
-  ASSERT_NE(raw, nullptr) << IMG_GetError();
+  SDL_Surface* raw = LoadPngSurface(o.screenshot.c_str());
+  ASSERT_NE(raw, nullptr);
   SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   ASSERT_NE(s, nullptr);

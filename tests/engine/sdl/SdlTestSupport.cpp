@@ -3,7 +3,12 @@
 #include <SDL_ttf.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+
+#include "engine/picture/PngJpegPictures.h"
 
 void OffscreenSdl::UseHeadlessDrivers() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -73,4 +78,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(_path, ec);
+}
+
+SDL_Surface* LoadPngSurface(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DecodedPicture picture;
+  if (!DecodePngOrJpeg(bytes.data(), bytes.size(), picture)) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(static_cast<unsigned char*>(s->pixels) + y * s->pitch,
+                picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4,
+                static_cast<std::size_t>(picture.width) * 4);
+  return s;
 }

@@ -9,6 +9,9 @@
 
 #include "engine/sdl/DesktopRunner.h"
 
+/// A PNG file as an RGBA32 surface (free it with SDL_FreeSurface); null when it does not decode.
+SDL_Surface* LoadPngSurface(const std::string& path);
+
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 0;
 };
