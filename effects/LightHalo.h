@@ -16,6 +16,7 @@ class LightHalo : public ComponentOf<LightHalo> {
   static constexpr auto Fields() {
     return FieldTable<LightHalo>(FieldOf("ring", &LightHalo::_Ring), FieldOf("glow", &LightHalo::_Glow),
                                  FieldOf("shortTrail", &LightHalo::_ShortTrail), FieldOf("core", &LightHalo::_Core),
+                                 FieldOf("ringRadius", &LightHalo::_Radius),
                                  FieldOf("coreDimmest", &LightHalo::_CoreDimmest).Range(0, 1),
                                  FieldOf("coreBrightest", &LightHalo::_CoreBrightest).Range(0, 1));
   }

@@ -15,9 +15,10 @@ class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
  public:
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
-    return FieldTable<ShaftBackdrop>(FieldOf("gradient", &ShaftBackdrop::_Gradient),
-                                     FieldOf("nearMotes", &ShaftBackdrop::_NearMotes),
-                                     FieldOf("farMotes", &ShaftBackdrop::_FarMotes));
+    return FieldTable<ShaftBackdrop>(
+        FieldOf("gradient", &ShaftBackdrop::_Gradient), FieldOf("nearMoteDrawing", &ShaftBackdrop::_NearMotes),
+        FieldOf("farMoteDrawing", &ShaftBackdrop::_FarMotes), FieldOf("farFactor", &ShaftBackdrop::_FarFactor),
+        FieldOf("nearFactor", &ShaftBackdrop::_NearFactor));
   }
   ShaftBackdrop() = default;
   ShaftBackdrop(const ShaftBackdrop&) = default;

@@ -25,11 +25,11 @@ class ShaftEffects : public ComponentOf<ShaftEffects> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<ShaftEffects>(
-        FieldOf("sparks", &ShaftEffects::_Sparks), FieldOf("pops", &ShaftEffects::_Pops),
+        FieldOf("sparkDrawing", &ShaftEffects::_Sparks), FieldOf("pops", &ShaftEffects::_Pops),
         FieldOf("shockRing", &ShaftEffects::_ShockRing), FieldOf("edgeFlash", &ShaftEffects::_EdgeFlash),
         FieldOf("bestLine", &ShaftEffects::_BestLine), FieldOf("bestLabel", &ShaftEffects::_BestLabel),
         FieldOf("stageBanner", &ShaftEffects::_StageBanner), FieldOf("coinCounter", &ShaftEffects::_CoinCounter),
-        FieldOf("coinIcon", &ShaftEffects::_CoinIcon));
+        FieldOf("coinIcon", &ShaftEffects::_CoinIcon), FieldOf("coinColor", &ShaftEffects::_CoinColor));
   }
   ShaftEffects() = default;
   ShaftEffects(const ShaftEffects&) = default;

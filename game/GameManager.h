@@ -33,7 +33,12 @@ class GameManager : public ComponentOf<GameManager> {
   static constexpr auto Fields() {
     return FieldTable<GameManager>(
         FieldOf("player", &GameManager::_Player), FieldOf("musicSource", &GameManager::_MusicSource),
-        FieldOf("rewardedVideoAds", &GameManager::_RewardedVideoAds), FieldOf("videoAds", &GameManager::_VideoAds));
+        FieldOf("rewardedVideoAds", &GameManager::_RewardedVideoAds), FieldOf("videoAds", &GameManager::_VideoAds),
+        FieldOf("seed", &GameManager::Seed), FieldOf("baseMoveSpeed", &GameManager::_BaseMoveSpeed).Range(1, 10),
+        FieldOf("adFreeDuration", &GameManager::_AdFreeDuration),
+        FieldOf("stageUpAudio", &GameManager::_StageUpAudio).Asset("stage_up"),
+        FieldOf("resurrectAudio", &GameManager::_ResurrectAudio).Asset("resurrect"),
+        FieldOf("deathAudio", &GameManager::_DeathAudio).Asset("death"));
   }
   /// A new high score is announced only once the high score has reached this, points.
   static constexpr int MinimumHighScore = 50;

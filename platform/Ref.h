@@ -154,6 +154,14 @@ class Ref {
   T& operator*() const { return *operator->(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const T* p) const { return get() == p; }
+  /// The table's entry for the target (the object, its Transform, or the component as a
+  /// Component), null when empty: for code that handles any target without knowing its class.
+  void* entry() const {
+    if (!_table) return nullptr;
+    Check();
+    return _table->Resolve(_id, KindOf());
+  }
+  static constexpr RefTable::Kind kind() { return KindOf(); }
 
   /// Points this handle (of a copied component) at what `original` refers to, remapped into the
   /// copy by `map`.

@@ -12,6 +12,11 @@
 /// direction and strength only, not a falling path.
 class ProjectileGuide : public ComponentOf<ProjectileGuide> {
  public:
+  static constexpr auto Fields() {
+    using G = ProjectileGuide;
+    return FieldTable<G>(FieldOf("pointsCount", &G::PointsCount), FieldOf("pointSize", &G::PointSize),
+                         FieldOf("pointSprite", &G::PointSprite).Asset("dot"));
+  }
   ProjectileGuide() = default;
   ProjectileGuide(const ProjectileGuide& o)
       : ComponentOf(o),

@@ -39,7 +39,6 @@ void BuildHalo(Player& player, const json& config) {
   auto& halo = o.AddComponent<LightHalo>();
   halo._Ring = &ring;
   halo._Glow = &glow;
-  halo._Radius = Number(config, "ringRadius", halo._Radius);
 
   GameObject& c = light.scene().CreateObject("Light Core", &light);
   const float core = Number(config, "coreScale", 0.45f);
@@ -109,8 +108,7 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
     }
     *l.slot = &motes;
   }
-  backdrop._FarFactor = Number(config, "farFactor", backdrop._FarFactor);
-  backdrop._NearFactor = Number(config, "nearFactor", backdrop._NearFactor);
+  FieldJson::Load(config, backdrop);
   return backdrop;
 }
 
@@ -203,7 +201,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
   pops.sortingOrder = 4;
   pops.Allocate(8);
   effects._Pops = &pops;
-  effects._CoinColor = ColorOf(config, "coinColor", effects._CoinColor);
+  FieldJson::Load(config, effects);
 
   GameObject& shock = scene.CreateObject("Shock Ring", &o);
   auto& ring = shock.AddComponent<RingRenderer>();

@@ -57,22 +57,27 @@ void Read(const nlohmann::json& j, const F& field, M& value) {
     if (field.ranged) value = std::clamp(value, static_cast<M>(field.min), static_cast<M>(field.max));
 }
 
-template <typename T>
-nlohmann::json TargetName(const T* target) {
-  if (!target) return nullptr;
-  if constexpr (std::is_same_v<T, GameObject>)
-    return target->name();
-  else
-    return target->gameObject().name();
+template <typename R>
+nlohmann::json TargetName(const R& ref) {
+  void* entry = ref.entry();
+  if (!entry) return nullptr;
+  switch (R::kind()) {
+    case RefTable::Kind::Object:
+      return static_cast<const GameObject*>(entry)->name();
+    case RefTable::Kind::Transform:
+      return static_cast<const Transform*>(entry)->gameObject().name();
+    default:
+      return static_cast<const Component*>(entry)->gameObject().name();
+  }
 }
 
 template <typename M>
 nlohmann::json Write(const M& value) {
   if constexpr (IsRef<M>::value) {
-    return TargetName(value.get());
+    return TargetName(value);
   } else if constexpr (IsRefList<M>::value) {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& r : value) list.push_back(TargetName(r.get()));
+    for (const auto& r : value) list.push_back(TargetName(r));
     return list;
   } else if constexpr (std::is_same_v<M, Vector2>) {
     return {value.x, value.y};

@@ -27,6 +27,7 @@
 #include "player/TouchInput.h"
 #include "scene/ContentJson.h"
 #include "scene/EffectsScene.h"
+#include "scene/FieldJson.h"
 #include "scene/InterfaceScene.h"
 #include "scene/ShaftScene.h"
 
@@ -120,9 +121,7 @@ Player& BuildLight(Scene& scene, const json& light, const json& guideConfig) {
   trail.SetEnabled(false);  // the stamina power-up shows it
 
   auto& guide = o.AddComponent<ProjectileGuide>();
-  guide.PointsCount = Integer(guideConfig, "pointsCount", guide.PointsCount);
-  guide.PointSize = Number(guideConfig, "pointSize", guide.PointSize);
-  guide.PointSprite = ContentLibrary::Sprite(Text(guideConfig, "pointSprite", "dot"));
+  FieldJson::Load(guideConfig, guide);
   // Older content keeps the curve under its former name.
   guide.MagnitudeCurve =
       CurveOf(guideConfig, "magnitudeCurve", CurveOf(guideConfig, "OpacityCurve", Curve::Constant(1)));
@@ -193,16 +192,12 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
 
   const json& managerConfig = Section(game, "gameManager");
   auto& manager = cameraObject.AddComponent<GameManager>();
-  manager.Seed = options.seed > 0 ? options.seed : Integer(managerConfig, "seed", manager.Seed);
+  FieldJson::Load(managerConfig, manager);
+  if (options.seed > 0) manager.Seed = options.seed;
   manager._Player = &player;
-  manager._BaseMoveSpeed = Math::Clamp(Number(managerConfig, "baseMoveSpeed", manager._BaseMoveSpeed), 1, 10);
   manager._HighQuality = high;
   manager._LowQuality = low;
-  manager._AdFreeDuration = Number(managerConfig, "adFreeDuration", manager._AdFreeDuration);
   manager._MusicSource = &music;
-  manager._StageUpAudio = ClipNamed(Text(managerConfig, "stageUpAudio", "stage_up"));
-  manager._ResurrectAudio = ClipNamed(Text(managerConfig, "resurrectAudio", "resurrect"));
-  manager._DeathAudio = ClipNamed(Text(managerConfig, "deathAudio", "death"));
   manager._RewardedVideoAds = &rewarded;
   manager._VideoAds = &skippable;
 

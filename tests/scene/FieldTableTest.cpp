@@ -6,9 +6,16 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
+#include "effects/EdgeGlow.h"
+#include "effects/LightHalo.h"
+#include "effects/ObstacleHints.h"
+#include "effects/ShaftBackdrop.h"
+#include "effects/ShaftEffects.h"
 #include "engine/Engine.h"
+#include "game/GameManager.h"
 #include "level/BouncyObstacle.h"
 #include "level/Collectable.h"
 #include "level/HoleObstacle.h"
@@ -17,12 +24,16 @@
 #include "level/RectangleObstacle.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/Preferences.h"
+#include "player/ProjectileGuide.h"
 #include "powerups/GravityModPowerUp.h"
 #include "powerups/PowerUpIndicatorRow.h"
 #include "powerups/PowerUpUI.h"
 #include "powerups/ScoreModPowerUp.h"
 #include "scene/FieldJson.h"
+#include "scene/GameScene.h"
 #include "scene/ShaftScene.h"
+#include "ui/HudClearance.h"
 
 namespace {
 using nlohmann::json;
@@ -34,9 +45,12 @@ void ExpectReadsBack(const json& content, const json& inspected) {
     if (value.is_number())
       EXPECT_FLOAT_EQ(inspected[key].get<float>(), value.get<float>()) << key;
     else if (value.is_array() && !value.empty() && value[0].is_number()) {
-      ASSERT_EQ(inspected[key].size(), value.size()) << key;
+      // A colour may leave out its alpha (1).
+      const bool opaque = value.size() == 3 && inspected[key].size() == 4;
+      ASSERT_TRUE(inspected[key].size() == value.size() || opaque) << key;
       for (std::size_t i = 0; i < value.size(); ++i)
         EXPECT_FLOAT_EQ(inspected[key][i].get<float>(), value[i].get<float>()) << key << "[" << i << "]";
+      if (opaque) EXPECT_FLOAT_EQ(inspected[key][3].get<float>(), 1) << key;
     } else
       EXPECT_EQ(inspected[key], value) << key;
   }
@@ -183,6 +197,46 @@ TEST(FieldTable, TheStoredObstacleAndPowerUpFilesReachTheirFields) {
     if (auto* s = dynamic_cast<const ScoreModPowerUp*>(made.powerUps[i])) inspected = FieldJson::Inspect(*s);
     ExpectReadsBack(content, inspected);
   }
+}
+
+/// The only component of class C in the scene.
+template <typename C>
+const C& Only(Scene& scene) {
+  const C* found = nullptr;
+  for (Component* c : scene.components())
+    if (auto* t = dynamic_cast<const C*>(c)) {
+      EXPECT_EQ(found, nullptr) << "more than one";
+      found = t;
+    }
+  if (!found) throw std::runtime_error("missing component");
+  return *found;
+}
+
+TEST(FieldTable, TheStoredGameFileReachesItsFields) {
+  Preferences::Close();
+  Engine engine;
+  SceneOptions options;
+  options.contentFolder = ShaftContentFolder();
+  options.openPreferences = false;
+  BuildGameScene(engine, options);
+  Scene& scene = engine.scene();
+  std::ifstream file(ShaftContentFolder() + "/game.json");
+  const json game = json::parse(file);
+  ExpectReadsBack(game["gameManager"], FieldJson::Inspect(Only<GameManager>(scene)));
+  ExpectReadsBack(game["guide"], FieldJson::Inspect(Only<ProjectileGuide>(scene)));
+  ExpectReadsBack(game["effects"], FieldJson::Inspect(Only<LightHalo>(scene)));
+  ExpectReadsBack(game["effects"], FieldJson::Inspect(Only<ShaftEffects>(scene)));
+  ExpectReadsBack(game["backdrop"], FieldJson::Inspect(Only<ShaftBackdrop>(scene)));
+  for (const char* section : {"hints", "edgeGlow", "hud"})
+    if (game.contains(section)) {
+      SCOPED_TRACE(section);
+      if (std::string(section) == "hints")
+        ExpectReadsBack(game[section], FieldJson::Inspect(Only<ObstacleHints>(scene)));
+      if (std::string(section) == "edgeGlow") ExpectReadsBack(game[section], FieldJson::Inspect(Only<EdgeGlow>(scene)));
+      if (std::string(section) == "hud") ExpectReadsBack(game[section], FieldJson::Inspect(Only<HudClearance>(scene)));
+    }
+  const json inspected = FieldJson::Inspect(Only<GameManager>(scene));
+  EXPECT_EQ(inspected["player"], "Player") << inspected.dump();
 }
 
 }  // namespace
