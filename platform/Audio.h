@@ -33,8 +33,6 @@ struct AudioClip {
   /// Loops only: a clip still being made on a worker thread (long music would hold up the first
   /// frame). Its own samples stay empty; outputs play the made clip once it is ready.
   std::shared_future<std::shared_ptr<const AudioClip>> made;
-  /// Backend data (e.g. a mixer chunk), created lazily by the backend.
-  mutable void* backendData = nullptr;
   float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
 };
 using AudioClipRef = std::shared_ptr<const AudioClip>;

@@ -1,5 +1,6 @@
 #pragma once
 // 2D drawing: sprites, trails, sorting layers, the orthographic camera and visibility.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ struct Sprite {
   /// Nine-slice borders in pixels: drawn sliced, the corners keep their size, the edges stretch
   /// along and the centre both ways. All zero for a plain picture.
   int borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
-  /// Backend texture, created lazily by the renderer.
-  mutable void* texture = nullptr;
+  /// The renderer's tag for its texture of this sprite (a number it checks, never a pointer).
+  mutable std::uintptr_t rendererTag = 0;
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 

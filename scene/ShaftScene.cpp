@@ -174,7 +174,7 @@ void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, co
 SpriteRef TintedCopy(const SpriteRef& white, Color tint) {
   if (!white) return white;
   auto s = std::make_shared<Sprite>(*white);
-  s->texture = nullptr;
+  s->rendererTag = 0;
   const float c[3] = {tint.r, tint.g, tint.b};
   for (std::size_t i = 0; i + 3 < s->pixels.size(); i += 4)
     for (int k = 0; k < 3; ++k)

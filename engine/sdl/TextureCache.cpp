@@ -5,9 +5,8 @@
 namespace {
 std::atomic<std::uint32_t> g_nextGeneration{1};
 
-void* MakeTag(std::uint32_t generation, std::size_t index) {
-  auto tag = (static_cast<std::uintptr_t>(generation) << 20) | (static_cast<std::uintptr_t>(index) + 1);
-  return reinterpret_cast<void*>(tag);
+std::uintptr_t MakeTag(std::uint32_t generation, std::size_t index) {
+  return (static_cast<std::uintptr_t>(generation) << 20) | (static_cast<std::uintptr_t>(index) + 1);
 }
 }  // namespace
 
@@ -26,7 +25,7 @@ void TextureCache::Clear() {
 }
 
 SDL_Texture* TextureCache::Get(const Sprite& sprite) {
-  auto tag = reinterpret_cast<std::uintptr_t>(sprite.texture);
+  const std::uintptr_t tag = sprite.rendererTag;
   if (tag && (tag >> 20) == _generation) {
     std::size_t index = (tag & 0xFFFFF) - 1;
     if (index < _entries.size()) {
@@ -46,6 +45,6 @@ SDL_Texture* TextureCache::Get(const Sprite& sprite) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
   _entries.push_back({&sprite, sprite.pixels.data(), sprite.pixels.size(), t});
-  sprite.texture = MakeTag(_generation, _entries.size() - 1);
+  sprite.rendererTag = MakeTag(_generation, _entries.size() - 1);
   return t;
 }

@@ -7,7 +7,7 @@
 
 #include "platform/Drawing2D.h"
 
-/// Uploads each sprite's RGBA pixels once. The sprite's `texture` field holds a tag (this cache's
+/// Uploads each sprite's RGBA pixels once. The sprite's `rendererTag` holds a tag (this cache's
 /// generation and an entry number), never a pointer, so a sprite that outlives a cache, or a
 /// cache that outlives a sprite, can never lead to a stale texture being used.
 class TextureCache {
