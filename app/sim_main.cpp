@@ -6,7 +6,9 @@
 #include "app/sim/SimOptions.h"
 #include "app/sim/SimRunner.h"
 #include "core/Version.h"
+#ifndef __EMSCRIPTEN__
 #include "engine/picture/PngJpegPictures.h"
+#endif
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "flarewisp-sim";
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
   }
   // The simulator's one backend besides the headless one: pictures (the screenshots' module
   // writes through it too). It has no network: a request fails at once.
+#ifndef __EMSCRIPTEN__  // under node (the replay check) no picture is ever decoded
   UsePngJpegPictures();
+#endif
   return RunSimulation(options);
 }
