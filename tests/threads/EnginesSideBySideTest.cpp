@@ -61,10 +61,10 @@ struct Outcome {
 constexpr int kFrames = 40;
 
 void RunEngine(int step, std::barrier<>& together, Outcome& out) {
+  CountingOutput output;  // outlives the engine: its scene stops its sounds on the way out
   EngineConfig config;
   config.screenWidth = 100 * step;
   Engine engine(config);
-  CountingOutput output;
   Audio::SetOutput(&output);
   GameObject& object = engine.scene().CreateObject("tally");
   object.AddComponent<AudioSource>();
