@@ -60,30 +60,7 @@ install_node_modules() {
 }
 
 # Source packages need deb-src lines for the configured Debian sources.
-enable_sources() {
-  if apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1 &&
-     [ -n "$(apt-get source --print-uris -qq libsdl2 2>/dev/null)" ]; then
-    return
-  fi
-  log "adding deb-src entries for the configured Debian sources"
-  local list=/etc/apt/sources.list.d/flarewisp-deb-src.sources
-  local tmp
-  tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    [ "$f" = "$list" ] && continue
-    sed -n 's/^Types: deb$/Types: deb-src/; p' "$f" >>"$tmp"
-    echo >>"$tmp"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list >"$tmp.list"
-    [ -s "$tmp.list" ] && $SUDO cp "$tmp.list" /etc/apt/sources.list.d/flarewisp-deb-src.list
-    rm -f "$tmp.list"
-  fi
-  [ -s "$tmp" ] && $SUDO cp "$tmp" "$list"
-  rm -f "$tmp"
-  $SUDO "${APT[@]}" update -qq
-}
+enable_sources() { bash "$ROOT/tools/fetch-source.sh" --enable; }
 
 # When the newest version's files cannot be fetched (a security update not on every mirror), the
 # other versions the sources list, newest first.
