@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/physics/BodySync.h"
 #include "engine/physics/ContactCallbacks.h"
@@ -42,7 +43,26 @@ struct PhysicsWorld::Impl {
   }
 };
 
-PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {}
+namespace {
+// Box2D fills its table of contact makers lazily, on the first contact any world creates, through
+// an unguarded static. With worlds on several threads that first fill would race, so the first
+// world in the process makes one contact in a throw-away world, once, before any of them steps.
+void FillContactTableOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    b2World scratch{b2Vec2(0.0f, 0.0f)};
+    b2CircleShape circle;
+    circle.m_radius = 1.0f;
+    b2BodyDef moving;
+    moving.type = b2_dynamicBody;
+    scratch.CreateBody(&moving)->CreateFixture(&circle, 1.0f);
+    scratch.CreateBody(&moving)->CreateFixture(&circle, 1.0f);
+    scratch.Step(0.02f, 1, 1);
+  });
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : _impl((FillContactTableOnce(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 b2World& PhysicsWorld::world() { return _impl->world; }
