@@ -8,6 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { check, sleep, waitFor, failures } = require('./checks.cjs');
 
 const base = process.argv[2];
 const outDir = process.argv[3] || '.';
@@ -16,22 +17,6 @@ const serverPid = Number(process.env.FLAREWISP_TEST_SERVER_PID || 0);
 // Portrait phones, small to tall: 9:16, 9:16, 9:19.5, 9:20, 9:19.5.
 const phones = [[360, 640], [375, 667], [390, 844], [412, 915], [430, 932]];
 
-let failures = 0;
-function check(ok, what, detail) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail === undefined ? '' : ': ' + JSON.stringify(detail)}`);
-  if (!ok) failures++;
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, fn, timeoutMs, arg) {
-  try {
-    await page.waitForFunction(fn, { timeout: timeoutMs, polling: 50 }, arg);
-    return true;
-  } catch (e) {
-    return false;
-  }
-}
 
 async function open(browser, width, height) {
   const page = await browser.newPage();
@@ -138,5 +123,5 @@ function hintUnderLight(layout) {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  process.exit(failures ? 1 : 0);
+  process.exit(failures() ? 1 : 0);
 })();

@@ -7,6 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { check, sleep, waitFor, failures } = require('./checks.cjs');
 
 const base = process.argv[2];
 const outDir = process.argv[3] || '.';
@@ -14,23 +15,6 @@ const chromium = process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium';
 // A phone held upright: 9:19.5 at three device pixels per CSS pixel.
 const phone = { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
-let failures = 0;
-function check(ok, what, detail) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail === undefined ? '' : ': ' + JSON.stringify(detail)}`);
-  if (!ok) failures++;
-  return ok;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, fn, timeoutMs, arg) {
-  try {
-    await page.waitForFunction(fn, { timeout: timeoutMs, polling: 50 }, arg);
-    return true;
-  } catch (e) {
-    return false;
-  }
-}
 
 const state = (page) => page.evaluate(() => window.flarewisp.state());
 
@@ -197,5 +181,5 @@ function percentile(values, p) {
   }
   fs.writeFileSync(path.join(outDir, 'measurements.json'), JSON.stringify(measurements, null, 2) + '\n');
   console.log('measurements: ' + JSON.stringify(measurements));
-  process.exit(failures ? 1 : 0);
+  process.exit(failures() ? 1 : 0);
 })();
