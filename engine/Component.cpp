@@ -45,3 +45,12 @@ void Component::StopAllRoutines() {
 bool Component::IsRoutineRunning(RoutineHandle handle) const {
   return _object && engine().routines().IsRunning(handle);
 }
+
+const std::string* RefTargetName(const void* entry, RefTable::Kind kind) {
+  if (!entry) return nullptr;
+  switch (kind) {
+    case RefTable::Kind::Object: return &static_cast<const GameObject*>(entry)->name();
+    case RefTable::Kind::Transform: return &static_cast<const Transform*>(entry)->gameObject().name();
+    default: return &static_cast<const Component*>(entry)->gameObject().name();
+  }
+}

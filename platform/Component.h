@@ -70,6 +70,8 @@ class Component {
   /// with ComponentOf, much cheaper than a dynamic_cast (which compares type names) in the
   /// lookups that run every frame.
   virtual bool IsA(const void* /*key*/) const { return false; }
+  /// Hands the fields of the class's table to `sink` (nothing for a class without one).
+  virtual void InspectFields(FieldSink& /*sink*/) const {}
 
  protected:
   bool isAttached() const { return _object != nullptr; }
@@ -119,6 +121,7 @@ class ComponentOf : public Base {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
   bool IsA(const void* key) const override { return key == ComponentKey<Derived>() || Base::IsA(key); }
+  void InspectFields(FieldSink& sink) const override { PutFields<Derived>(static_cast<const Derived&>(*this), sink); }
 
  protected:
   void RemapReferences(const Component& original, const RefRemap& map) override {

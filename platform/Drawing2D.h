@@ -119,6 +119,12 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
 /// the top by `fill` (0 to 1), in world units.
 class RingRenderer : public ComponentOf<RingRenderer, Renderer> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    using R = RingRenderer;
+    return FieldTable<R>(FieldOf("radius", &R::radius), FieldOf("thickness", &R::thickness), FieldOf("fill", &R::fill),
+                         FieldOf("color", &R::color), FieldOf("trackColor", &R::trackColor));
+  }
   RingRenderer() = default;
   RingRenderer(const RingRenderer&) = default;
   float radius = 0.5f;
@@ -133,6 +139,12 @@ class RingRenderer : public ComponentOf<RingRenderer, Renderer> {
 /// `bottomColor` to `topColor` (a backdrop, an edge flash).
 class GradientRenderer : public ComponentOf<GradientRenderer, Renderer> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    using G = GradientRenderer;
+    return FieldTable<G>(FieldOf("size", &G::size), FieldOf("topColor", &G::topColor),
+                         FieldOf("bottomColor", &G::bottomColor));
+  }
   GradientRenderer() = default;
   GradientRenderer(const GradientRenderer&) = default;
   Vector2 size{1, 1};
@@ -161,6 +173,12 @@ struct Particle {
 /// where their owner puts them (through `particles()`), e.g. background motes.
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    using P = ParticleRenderer;
+    return FieldTable<P>(FieldOf("sprite", &P::sprite), FieldOf("gravity", &P::gravity),
+                         FieldOf("simulate", &P::simulate));
+  }
   ParticleRenderer() = default;
   /// A copy has a pool as large as the original's, every particle dead.
   ParticleRenderer(const ParticleRenderer& o)

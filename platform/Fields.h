@@ -1,10 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "core/Color.h"
+#include "core/Vector.h"
 #include "platform/Ref.h"
 
 /// A word the content names a value of a choice by (an enum, or a number with named values).
@@ -168,5 +171,74 @@ void RemapRefFields(const C& original, C& copy, const RefRemap& map) {
     } else if constexpr (IsRefList<M>::value) {
       for (std::size_t i = 0; i < to.size() && i < from.size(); ++i) to[i].RemapFrom(from[i], map);
     }
+  });
+}
+
+/// Receives a component's fields in its table's order, by the kind of each value: what an
+/// inspection writes them into (a JSON object, a trace line) without knowing the class.
+class FieldSink {
+ public:
+  virtual ~FieldSink() = default;
+  virtual void Flag(const char* key, bool value) = 0;
+  virtual void Integer(const char* key, long long value) = 0;
+  virtual void Number(const char* key, double value) = 0;
+  /// A text, or the word of a choice.
+  virtual void Text(const char* key, const std::string& value) = 0;
+  /// A vector's or a colour's components.
+  virtual void Numbers(const char* key, std::span<const float> values) = 0;
+  /// A reference as its target's object name, a sound or picture as its name; null for none.
+  virtual void Name(const char* key, const std::string* name) = 0;
+  virtual void Names(const char* key, std::span<const std::string* const> names) = 0;
+};
+
+/// The object name of a reference's target (its object, its transform's or its component's), or
+/// null when it has none.
+const std::string* RefTargetName(const void* entry, RefTable::Kind kind);
+
+namespace FieldsDetail {
+template <typename F, typename M, typename Owner>
+void Put(FieldSink& sink, const F& field, const M& value, const Owner& owner) {
+  const char* key = field.key;
+  if constexpr (std::is_enum_v<M> || std::is_same_v<M, int>) {
+    for (const FieldWord& w : field.WordsFor(owner))
+      if (w.value == static_cast<int>(value)) return sink.Text(key, w.word);
+  }
+  if constexpr (IsRef<M>::value) {
+    sink.Name(key, RefTargetName(value.entry(), M::kind()));
+  } else if constexpr (IsRefList<M>::value) {
+    std::vector<const std::string*> names;
+    for (const auto& r : value) names.push_back(RefTargetName(r.entry(), std::decay_t<decltype(r)>::kind()));
+    sink.Names(key, names);
+  } else if constexpr (std::is_same_v<M, bool>) {
+    sink.Flag(key, value);
+  } else if constexpr (std::is_enum_v<M> || std::is_integral_v<M>) {
+    sink.Integer(key, static_cast<long long>(value));
+  } else if constexpr (std::is_floating_point_v<M>) {
+    sink.Number(key, value);
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    sink.Text(key, value);
+  } else if constexpr (std::is_same_v<M, Vector2>) {
+    const float v[] = {value.x, value.y};
+    sink.Numbers(key, v);
+  } else if constexpr (std::is_same_v<M, Vector3>) {
+    const float v[] = {value.x, value.y, value.z};
+    sink.Numbers(key, v);
+  } else if constexpr (std::is_same_v<M, Color>) {
+    const float v[] = {value.r, value.g, value.b, value.a};
+    sink.Numbers(key, v);
+  } else if constexpr (requires { value->name; }) {
+    sink.Name(key, value ? &value->name : nullptr);  // a sound or a picture of the content library
+  } else {
+    static_assert(std::is_void_v<M>, "no inspection for this field's type");
+  }
+}
+}  // namespace FieldsDetail
+
+/// Hands every field of C's table (and its bases') to `sink`.
+template <typename C>
+void PutFields(const C& object, FieldSink& sink) {
+  ForEachField<C>(object, [&](const auto& field, const auto& value) {
+    using Owner = typename std::decay_t<decltype(field)>::Owner;
+    FieldsDetail::Put(sink, field, value, static_cast<const Owner&>(object));
   });
 }

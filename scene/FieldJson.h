@@ -32,13 +32,6 @@ namespace detail {
 template <typename M>
 inline constexpr bool kUnsupported = false;
 
-/// The word for `value` among `words`, or null.
-inline const char* WordOf(std::span<const FieldWord> words, int value) {
-  for (const FieldWord& w : words)
-    if (w.value == value) return w.word;
-  return nullptr;
-}
-
 template <typename F, typename M>
 void Read(const nlohmann::json& j, const F& field, M& value, std::span<const FieldWord> words, const Colors* colors) {
   const char* key = field.key;
@@ -88,42 +81,29 @@ void Read(const nlohmann::json& j, const F& field, M& value, std::span<const Fie
     if (field.ranged) value = std::clamp(value, static_cast<M>(field.min), static_cast<M>(field.max));
 }
 
-template <typename R>
-nlohmann::json TargetName(const R& ref) {
-  void* entry = ref.entry();
-  if (!entry) return nullptr;
-  switch (R::kind()) {
-    case RefTable::Kind::Object: return static_cast<const GameObject*>(entry)->name();
-    case RefTable::Kind::Transform: return static_cast<const Transform*>(entry)->gameObject().name();
-    default: return static_cast<const Component*>(entry)->gameObject().name();
+/// Builds a JSON object of the fields handed to it.
+class JsonSink : public FieldSink {
+ public:
+  explicit JsonSink(nlohmann::json& out) : _out(out) {}
+  void Flag(const char* key, bool value) override { _out[key] = value; }
+  void Integer(const char* key, long long value) override { _out[key] = value; }
+  void Number(const char* key, double value) override { _out[key] = value; }
+  void Text(const char* key, const std::string& value) override { _out[key] = value; }
+  void Numbers(const char* key, std::span<const float> values) override {
+    _out[key] = nlohmann::json(std::vector<float>(values.begin(), values.end()));
   }
-}
-
-template <typename M>
-nlohmann::json Write(const M& value, std::span<const FieldWord> words) {
-  if constexpr (std::is_enum_v<M> || std::is_same_v<M, int>) {
-    if (const char* word = WordOf(words, static_cast<int>(value))) return word;
+  void Name(const char* key, const std::string* name) override {
+    _out[key] = name ? nlohmann::json(*name) : nlohmann::json(nullptr);
   }
-  if constexpr (std::is_enum_v<M>) {
-    return static_cast<int>(value);
-  } else if constexpr (IsRef<M>::value) {
-    return TargetName(value);
-  } else if constexpr (IsRefList<M>::value) {
+  void Names(const char* key, std::span<const std::string* const> names) override {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& r : value) list.push_back(TargetName(r));
-    return list;
-  } else if constexpr (std::is_same_v<M, Vector2>) {
-    return {value.x, value.y};
-  } else if constexpr (std::is_same_v<M, Vector3>) {
-    return {value.x, value.y, value.z};
-  } else if constexpr (std::is_same_v<M, Color>) {
-    return {value.r, value.g, value.b, value.a};
-  } else if constexpr (std::is_same_v<M, AudioClipRef> || std::is_same_v<M, SpriteRef>) {
-    return value ? nlohmann::json(value->name) : nlohmann::json(nullptr);
-  } else {
-    return value;
+    for (const std::string* n : names) list.push_back(n ? nlohmann::json(*n) : nlohmann::json(nullptr));
+    _out[key] = std::move(list);
   }
-}
+
+ private:
+  nlohmann::json& _out;
+};
 }  // namespace detail
 
 /// Sets the fields of C's table (and its bases') that `j` names, in the table's order; a field
@@ -151,11 +131,16 @@ void Load(const nlohmann::json& j, C& component, const Colors* colors = nullptr)
 template <typename C>
 nlohmann::json Inspect(const C& component) {
   nlohmann::json out = nlohmann::json::object();
-  ForEachField<C>(component, [&](const auto& field, const auto& value) {
-    using Owner = typename std::decay_t<decltype(field)>::Owner;
-    const Owner& owner = component;
-    out[field.key] = detail::Write(value, field.WordsFor(owner));
-  });
+  detail::JsonSink sink(out);
+  PutFields<C>(component, sink);
+  return out;
+}
+
+/// The fields of whatever class `component` is (through its own table).
+inline nlohmann::json InspectAny(const Component& component) {
+  nlohmann::json out = nlohmann::json::object();
+  detail::JsonSink sink(out);
+  component.InspectFields(sink);
   return out;
 }
 

@@ -1,5 +1,13 @@
 #include "app/sim/GameTracer.h"
 
+#include <cxxabi.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "app/sim/AdObserver.h"
 #include "app/sim/TraceWriter.h"
 #include "engine/Engine.h"
@@ -33,6 +41,46 @@ const char* FadeName(FadeState s) {
     case FadeState::FadingOut: return "FadingOut";
   }
   return "Unknown";
+}
+
+/// A component's fields as one JSON object, numbers in the trace's own format.
+class TraceFields : public FieldSink {
+ public:
+  void Flag(const char* key, bool value) override { Add(key, value ? "true" : "false"); }
+  void Integer(const char* key, long long value) override { Add(key, std::to_string(value)); }
+  void Number(const char* key, double value) override { Add(key, TraceLine::FormatNumber(value)); }
+  void Text(const char* key, const std::string& value) override { Add(key, Quoted(value)); }
+  void Numbers(const char* key, std::span<const float> values) override {
+    std::string list = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + TraceLine::FormatNumber(values[i]);
+    Add(key, list + "]");
+  }
+  void Name(const char* key, const std::string* name) override { Add(key, name ? Quoted(*name) : "null"); }
+  void Names(const char* key, std::span<const std::string* const> names) override {
+    std::string list = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) list += (i ? "," : "") + (names[i] ? Quoted(*names[i]) : "null");
+    Add(key, list + "]");
+  }
+  bool empty() const { return _text.empty(); }
+  std::string Finish() const { return "{" + _text + "}"; }
+
+ private:
+  static std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  void Add(const char* key, const std::string& value) {
+    if (!_text.empty()) _text += ",";
+    _text += Quoted(key) + ":" + value;
+  }
+  std::string _text;
+};
+
+/// The component's class name as the source spells it.
+std::string ClassName(const Component& c) {
+  const char* mangled = typeid(c).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && plain ? plain.get() : mangled;
 }
 
 /// A marker no stored text equals: reading it back means the key holds an integer.
@@ -140,6 +188,20 @@ void GameTracer::AfterFrame() {
     }
     line.Str("state", StateName(GameManager::GameState()));
     Write(line);
+  }
+}
+
+void GameTracer::WriteFields(const std::vector<std::string>& names) {
+  if (names.empty() || !tracing() || !_engine) return;
+  const bool every = std::find(names.begin(), names.end(), "*") != names.end();
+  for (const Component* c : _engine->scene().components()) {
+    if (!c) continue;  // removed, not yet compacted
+    const std::string& object = c->gameObject().name();
+    if (!every && std::find(names.begin(), names.end(), object) == names.end()) continue;
+    TraceFields fields;
+    c->InspectFields(fields);
+    if (fields.empty()) continue;
+    Write(Line("fields").Str("object", object).Str("component", ClassName(*c)).Raw("fields", fields.Finish()));
   }
 }
 

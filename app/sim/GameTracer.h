@@ -28,6 +28,9 @@ class GameTracer {
   void AfterScene();
   /// After every frame: panel fades, power-up phases, samples.
   void AfterFrame();
+  /// A "fields" line for every component with a field table on the objects named as in `names`
+  /// ("*": every object), in the scene's order.
+  void WriteFields(const std::vector<std::string>& names);
   /// The closing line.
   void WriteEnd();
   /// Lines of the script or bot that deserve a trace entry (taps).

@@ -2,6 +2,7 @@
 // Command line of flarewisp-sim.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class AdBehaviour { Fill, NoFill, Fail };
 /// What the bot plans with: everything the game holds, or only what the screen shows.
@@ -44,6 +45,9 @@ struct SimOptions {
   std::string traceFile;
   /// A sample line every K frames; 0 is off.
   std::int64_t sampleEvery = 0;
+  /// Objects whose components' configured fields the trace lists after loading and at the end
+  /// ("*" is every object).
+  std::vector<std::string> inspect;
   /// An offscreen PNG every K frames into screenshotFolder; 0 is off.
   std::int64_t screenshotEvery = 0;
   std::string screenshotFolder;

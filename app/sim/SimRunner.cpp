@@ -199,6 +199,7 @@ int RunOne(const SimOptions& o) {
     AdObserver::Apply(o.ads);
   if (recorder) recorder->AfterScene(scene);
   tracer.AfterScene();
+  tracer.WriteFields(o.inspect);
 
   // Tap targets are checked once the palettes (whose names are targets too) are loaded.
   for (std::size_t i = 0; i < script.events.size(); ++i) {
@@ -284,6 +285,7 @@ int RunOne(const SimOptions& o) {
       return fail(error);
     if (!running) break;
   }
+  tracer.WriteFields(o.inspect);
   tracer.WriteEnd();
   if (!trace.Close()) return fail("writing the trace " + o.traceFile + " failed");
   if (recorder) {

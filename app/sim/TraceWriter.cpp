@@ -56,6 +56,12 @@ TraceLine& TraceLine::Pair(std::string_view key, double x, double y) {
   return *this;
 }
 
+TraceLine& TraceLine::Raw(std::string_view key, std::string_view json) {
+  Key(key);
+  _text += json;
+  return *this;
+}
+
 TraceWriter::~TraceWriter() { Close(); }
 
 bool TraceWriter::Open(const std::string& path, std::string& error) {

@@ -18,6 +18,8 @@ class TraceLine {
   TraceLine& Bool(std::string_view key, bool value);
   /// A two-number array [x, y].
   TraceLine& Pair(std::string_view key, double x, double y);
+  /// A value already written as JSON (an object of fields).
+  TraceLine& Raw(std::string_view key, std::string_view json);
   /// The finished line, without the line break.
   std::string Finish() const { return _text + "}"; }
 

@@ -228,9 +228,12 @@ TEST(FieldTable, ASetterFieldReachesTheBodyAndOnlyWhenTheContentNamesIt) {
 json AsInspected(const InterfaceTree& tree, json section, std::span<const FieldWord> originWords = {}) {
   const auto canonical = [](std::span<const FieldWord> words, json& value) {
     if (!value.is_string()) return;
+    int chosen = -1;
     for (const FieldWord& w : words)
-      if (w.word == value.get<std::string>()) {
-        value = FieldJson::detail::WordOf(words, w.value);
+      if (chosen < 0 && w.word == value.get<std::string>()) chosen = w.value;
+    for (const FieldWord& w : words)
+      if (w.value == chosen) {
+        value = w.word;  // the first word of the value
         return;
       }
   };

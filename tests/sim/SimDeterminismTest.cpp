@@ -25,12 +25,7 @@ std::string Trace(const SimFolder& dir, const std::string& name, std::vector<std
   return ReadText(trace);
 }
 
-struct RunCase {
-  const char* name;
-  std::vector<std::string> args;
-};
-
-class SimDeterminismTest : public ::testing::TestWithParam<RunCase> {};
+class SimDeterminismTest : public ::testing::TestWithParam<SimCase> {};
 
 TEST_P(SimDeterminismTest, TwoRunsWriteTheSameBytes) {
   SimFolder dir;
@@ -50,13 +45,13 @@ TEST_P(SimDeterminismTest, TwoRunsWriteTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SimDeterminismTest,
-    ::testing::Values(RunCase{"Bot", {"--bot", "--seed", "7", "--seconds", "12", "--sample-every", "10"}},
-                      RunCase{"Script",
+    ::testing::Values(SimCase{"Bot", {"--bot", "--seed", "7", "--seconds", "12", "--sample-every", "10"}},
+                      SimCase{"Script",
                               {"--script", "SCRIPT", "--seed", "2", "--seconds", "5", "--sample-every", "10"}},
-                      RunCase{"BotAt30Fps",
+                      SimCase{"BotAt30Fps",
                               {"--bot", "--seed", "4", "--fps", "30", "--seconds", "12", "--sample-every", "10",
                                "--screen", "720x1280", "--ads", "nofill"}}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    SimCaseName);
 
 TEST(SimSeedsTest, RunsOnThreadsSideBySideWriteEachSeedsTraceAsItsRunAlone) {
   SimFolder dir;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <tuple>
 
 #include "sim/SimProcess.h"
 
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"--seeds", "3", "--trace", "/tmp"}, "--seeds"}, BadCall{{"--seeds", "1-2"}, "--trace DIR"},
         BadCall{{"--jobs", "2"}, "--jobs"}, BadCall{{"--seeds", "1-2", "--jobs", "0", "--trace", "/tmp"}, "--jobs"},
         BadCall{{"--seeds", "1-2", "--seed", "3", "--trace", "/tmp"}, "not both"},
-        BadCall{{"--seeds", "1-2", "--trace", "/tmp", "--bench"}, "--bench"}));
+        BadCall{{"--seeds", "1-2", "--trace", "/tmp", "--bench"}, "--bench"}, BadCall{{"--inspect", ""}, "--inspect"}));
 
 struct BadScript {
   const char* name;
@@ -93,9 +95,10 @@ TEST(SimHelpTest, ListsEveryOption) {
   SimResult r = RunSim({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option :
-       {"--seed", "--seeds", "--jobs", "--fps", "--seconds", "--frames", "--screen", "--script", "--bot", "--prefs",
-        "--ads", "--trace", "--sample-every", "--screenshot-every", "--out", "--audio-out", "--bench", "--help",
-        "--bot-vision", "--bot-reaction", "--bot-aim-noise"})
+       {"--seed",   "--seeds",     "--jobs",  "--fps",  "--seconds",    "--frames",       "--screen",
+        "--script", "--bot",       "--prefs", "--ads",  "--trace",      "--sample-every", "--screenshot-every",
+        "--out",    "--audio-out", "--bench", "--help", "--bot-vision", "--bot-reaction", "--bot-aim-noise",
+        "--inspect"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -133,13 +136,43 @@ TEST(SimOutputTest, LookingDoesNotChangeTheGame) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string kept;
     for (const auto& line : ReadTrace(dir.File(name)))
-      if (line["ev"] != "sample") kept += line.dump() + "\n";
+      if (line["ev"] != "sample" && line["ev"] != "fields") kept += line.dump() + "\n";
     return kept;
   };
   const std::string plain = trace("plain.jsonl", {});
-  EXPECT_EQ(plain, trace("looked.jsonl", {"--sample-every", "3", "--screenshot-every", "40", "--out",
-                                          (dir.path() / "shots").string(), "--audio-out", dir.File("mix.wav")}));
+  EXPECT_EQ(plain, trace("looked.jsonl",
+                         {"--sample-every", "3", "--screenshot-every", "40", "--out", (dir.path() / "shots").string(),
+                          "--audio-out", dir.File("mix.wav"), "--inspect", "*"}));
   EXPECT_NE(plain.find("\"launch\""), std::string::npos);
+}
+
+TEST(SimOutputTest, InspectionListsAnObjectsFieldsAfterLoadingAndBeforeTheEnd) {
+  SimResult r = RunSim({"--frames", "3", "--trace", "-", "--inspect", "Player", "--inspect", "Main Camera"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<nlohmann::json> fields;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto parsed = nlohmann::json::parse(line);
+    if (parsed["ev"] == "fields") fields.push_back(parsed);
+  }
+  // The light's body and collider as the content gives them, once after loading, once at the end.
+  const std::tuple<const char*, const char*, double> expected[] = {{"Rigidbody2D", "mass", 0.9},
+                                                                   {"CircleCollider2D", "colliderRadius", 0.4},
+                                                                   {"TrailRenderer", "time", 0.45},
+                                                                   {"Camera", "orthographicSize", 5.0}};
+  for (const auto& [component, key, value] : expected) {
+    SCOPED_TRACE(component);
+    std::vector<std::uint64_t> frames;
+    for (const auto& line : fields)
+      if (line["component"] == component) {
+        EXPECT_NEAR(line["fields"][key].get<double>(), value, 1e-6);
+        frames.push_back(line["frame"].get<std::uint64_t>());
+      }
+    EXPECT_EQ(frames, (std::vector<std::uint64_t>{0, 3}));
+  }
+  for (const auto& line : fields) EXPECT_TRUE(line["object"] == "Player" || line["object"] == "Main Camera") << line;
+  EXPECT_EQ(std::count_if(fields.begin(), fields.end(), [](const auto& l) { return l["component"] == "GameManager"; }),
+            2);
 }
 
 TEST(SimOutputTest, TheSoundMixIsAWavFileAsLongAsTheRunAndTheSameEachTime) {

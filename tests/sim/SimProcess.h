@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built flarewisp-sim and reads what it wrote: exit code, standard output and error,
 // and its trace as parsed JSON lines.
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -48,6 +49,14 @@ class SimChild {
   int _pid = -1;
   SimFolder _io;
 };
+/// One run of a table of simulator runs: its name in the test's and its arguments.
+struct SimCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+/// Names a parameterised test after its SimCase.
+inline std::string SimCaseName(const ::testing::TestParamInfo<SimCase>& info) { return info.param.name; }
+
 /// The lines of a trace file, each parsed (a line that is not JSON fails the test).
 std::vector<nlohmann::json> ReadTrace(const std::string& path);
 /// The whole file as text.

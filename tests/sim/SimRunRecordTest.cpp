@@ -22,12 +22,7 @@ std::vector<nlohmann::json> PlayedPart(const std::vector<nlohmann::json>& trace,
   return kept;
 }
 
-struct LiveCase {
-  const char* name;
-  std::vector<std::string> args;
-};
-
-class SimRunRecordTest : public ::testing::TestWithParam<LiveCase> {};
+class SimRunRecordTest : public ::testing::TestWithParam<SimCase> {};
 
 TEST_P(SimRunRecordTest, APlayedRecordRepeatsTheLiveRunAndEndsWithItsBestScore) {
   SimFolder dir;
@@ -59,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, SimRunRecordTest,
     ::testing::Values(
         // Dies, watches the rewarded ad and comes back, then sets its best.
-        LiveCase{"BotWithResurrection", {"--bot", "--seed", "1", "--seconds", "100"}},
-        LiveCase{"TallScreenAt120Fps",
-                 {"--bot", "--seed", "4", "--seconds", "40", "--fps", "120", "--screen", "1080x2340"}},
-        LiveCase{"AdsThatNeverFill", {"--bot", "--seed", "2", "--seconds", "40", "--ads", "nofill"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        SimCase{"BotWithResurrection", {"--bot", "--seed", "1", "--seconds", "100"}},
+        SimCase{"TallScreenAt120Fps",
+                {"--bot", "--seed", "4", "--seconds", "40", "--fps", "120", "--screen", "1080x2340"}},
+        SimCase{"AdsThatNeverFill", {"--bot", "--seed", "2", "--seconds", "40", "--ads", "nofill"}}),
+    SimCaseName);
 
 TEST(SimRunRecordTest, EveryKeptRecordPlaysToItsEnd) {
   const std::filesystem::path runs = std::filesystem::path(FLAREWISP_SOURCE_DIR) / "tests" / "runs";
