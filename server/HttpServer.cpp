@@ -12,6 +12,7 @@
 #include <boost/beast/http/status.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,14 @@ using ErrorCode = boost::system::error_code;
 
 namespace {
 
-int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+/// The cores this process may run on: its CPU affinity (taskset, a container's cpuset), which
+/// can be fewer than the machine has. More loops than cores only make them take turns.
+int Cores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 /// The first read of a request goes into a block this big; a larger head grows it.
 constexpr std::size_t kFirstBlock = 2048;
@@ -62,6 +70,8 @@ std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key
   // An idle connection keeps no record buffers; writes may be partial and resumed.
   SSL_CTX_set_mode(native,
                    SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Read whatever has arrived in one call, not a record's header and then its body.
+  SSL_CTX_set_read_ahead(native, 1);
   // Resumption through tickets needs no server-side store; keep none (it is one lock for all loops).
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL);
   if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 ||
@@ -351,15 +361,26 @@ struct Connection {
     }
   }
 
+  /// Nothing read and not yet used, in TLS's buffer or the socket's.
+  bool NothingUnread() {
+    if (!in.Empty() || (ssl && SSL_has_pending(ssl))) return false;
+    ErrorCode ec;
+    return socket.available(ec) == 0 && !ec;
+  }
+
+  /// Sends TLS's close_notify when it can go at once; the socket closes with the connection.
+  void SayGoodbye() {
+    if (!ssl || expired) return;
+    ERR_clear_error();
+    SSL_shutdown(ssl);
+  }
+
   /// Stops sending (after TLS's close_notify) and reads and drops what is still in flight for a
   /// moment, so the kernel does not answer unread bytes with a reset that could destroy the
   /// reply before the client reads it.
   awaitable<void> LingeringClose() {
     ErrorCode ec;
-    if (ssl && !expired) {
-      ERR_clear_error();
-      SSL_shutdown(ssl);
-    }
+    SayGoodbye();
     socket.shutdown(tcp::socket::shutdown_send, ec);
     ExpireAfter(std::chrono::seconds(2));
     std::size_t dropped = 0;
@@ -399,8 +420,9 @@ struct Connection {
 };
 
 struct HttpServer::Impl {
-  /// What a connection does after an exchange.
-  enum class Next { KeepOpen, Linger, CloseNow };
+  /// What a connection does after an exchange: wait for the next request, drain what the client
+  /// may still send and close, close at once after TLS's close_notify, or just close.
+  enum class Next { KeepOpen, Linger, Close, CloseNow };
 
   Impl(const HttpServerDef& def, HttpService& service)
       : def(def),
@@ -537,9 +559,14 @@ struct HttpServer::Impl {
     service.Finished(request, ec == beast::error::timeout ? 408 : reply.status, reply.body.size(),
                      SecondsSince(request.arrived));
     if (ec) co_return Next::CloseNow;
-    // After a refusal or the last reply, pipelined requests may already be on their way: drain
-    // them rather than answer them with a reset that could cost the client this reply.
-    co_return keepAlive ? Next::KeepOpen : Next::Linger;
+    if (keepAlive) co_return Next::KeepOpen;
+    // The client asked to close and sent nothing after its request: nothing is left that a close
+    // would answer with a reset. After a refusal or a close of our own, pipelined requests may
+    // already be on their way: drain them rather than answer them with a reset that could cost
+    // the client this reply.
+    if (reader.Current() == RequestReader::Step::Done && !reader.KeepAlive() && connection.NothingUnread())
+      co_return Next::Close;
+    co_return Next::Linger;
   }
 
   /// A client speaking plain HTTP to the TLS port gets a readable refusal instead of silence.
@@ -637,6 +664,7 @@ struct HttpServer::Impl {
       ++c.served;
     }
     if (next == Next::Linger) co_await c.LingeringClose();
+    if (next == Next::Close) c.SayGoodbye();
   }
 
   /// Every loop checks its connections' deadlines a few times a second.
