@@ -72,6 +72,8 @@ std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key
                    SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // Read whatever has arrived in one call, not a record's header and then its body.
   SSL_CTX_set_read_ahead(native, 1);
+  // One resumption ticket per connection (a client reconnects with one), not OpenSSL's two.
+  SSL_CTX_set_num_tickets(native, 1);
   // Resumption through tickets needs no server-side store; keep none (it is one lock for all loops).
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL);
   if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 ||
@@ -590,10 +592,14 @@ struct HttpServer::Impl {
   /// On the TLS port: the handshake, or the plain HTTP refusal.
   awaitable<Next> StartTls(Connection& connection, SSL_CTX* context) {
     connection.ExpireAfter(def.readTimeout);
-    if (co_await connection.WaitReadable()) co_return Next::CloseNow;
+    // The client speaks first, and its first bytes have usually arrived by now.
     unsigned char first = 0;
     ErrorCode ec;
     connection.socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec);
+    if (ec == asio::error::would_block) {
+      if (co_await connection.WaitReadable()) co_return Next::CloseNow;
+      connection.socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec);
+    }
     if (ec) co_return Next::CloseNow;
     constexpr unsigned char kHandshakeRecord = 0x16;
     if (first != kHandshakeRecord) {
@@ -606,12 +612,12 @@ struct HttpServer::Impl {
   }
 
   /// A new connection: TLS first on the TLS port; otherwise it waits for its first request.
-  void Open(Loop& loop, tcp::socket socket) {
+  void Open(Loop& loop, tcp::socket socket, const tcp::endpoint& peer) {
     ErrorCode ec;
     socket.set_option(tcp::no_delay(true), ec);
     socket.non_blocking(true, ec);
     auto connection = std::make_unique<Connection>(loop, std::move(socket), BufferLimit(), open);
-    connection->remote = connection->socket.remote_endpoint(ec).address().to_string();
+    connection->remote = peer.address().to_string();
     if (auto context = CurrentTls()) {
       asio::co_spawn(loop.context, Serve(std::move(connection), std::move(context)), Survive);
     } else {
@@ -707,7 +713,8 @@ struct HttpServer::Impl {
       Loop& loop = *loops[next % loops.size()];
       tcp::socket socket(loop.context);
       ErrorCode ec;
-      co_await acceptor->async_accept(socket, asio::redirect_error(use_awaitable, ec));
+      tcp::endpoint peer;
+      co_await acceptor->async_accept(socket, peer, asio::redirect_error(use_awaitable, ec));
       if (stopping.load() || ec == asio::error::operation_aborted) co_return;
       if (ec) {
         // Out of descriptors or a similar pressure: back off a little instead of spinning.
@@ -715,7 +722,8 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
-      asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable { Open(loop, std::move(socket)); });
+      asio::post(loop.context,
+                 [this, &loop, socket = std::move(socket), peer]() mutable { Open(loop, std::move(socket), peer); });
     }
   }
 
