@@ -397,6 +397,56 @@ std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
   });
 }
 
+// The kept runs. Rarely written (a best that rose) and read (a watched run), so they are not
+// prepared on every pooled connection. Each statement gives the same result when run twice.
+std::string PostgresStore::ClaimRunSession(std::string_view session, std::string_view userID) {
+  return Run("claim run session", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
+    return txn
+        .exec_params(
+            "INSERT INTO run_sessions (session, user_id) VALUES ($1, $2) "
+            "ON CONFLICT (session) DO UPDATE SET user_id = run_sessions.user_id RETURNING user_id",
+            std::string(session), std::string(userID))
+        .at(0)
+        .at(0)
+        .as<std::string>();
+  });
+}
+
+void PostgresStore::KeepRun(std::string_view userID, std::int64_t score, std::string_view record) {
+  Run("keep run", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
+    txn.exec_params(
+        "INSERT INTO runs (user_id, score, record) VALUES ($1, $2, $3) "
+        "ON CONFLICT (user_id) DO UPDATE SET score = EXCLUDED.score, record = EXCLUDED.record "
+        "WHERE EXCLUDED.score > runs.score",
+        std::string(userID), score, std::string(record));
+    return 0;
+  });
+}
+
+std::optional<StoredRun> PostgresStore::FindRun(std::string_view userID) {
+  return Run("find run", [&](pqxx::connection& db) -> std::optional<StoredRun> {
+    pqxx::nontransaction txn(db);
+    const pqxx::result rows = txn.exec_params("SELECT score, record FROM runs WHERE user_id = $1", std::string(userID));
+    if (rows.empty()) return std::nullopt;
+    return StoredRun{rows[0][0].as<std::int64_t>(), rows[0][1].as<std::string>()};
+  });
+}
+
+std::vector<std::pair<std::string, std::int64_t>> PostgresStore::TopRunScores(int count) {
+  return Run("top run scores", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
+    const pqxx::result rows = txn.exec_params(
+        "SELECT r.user_id, r.score FROM runs r JOIN (SELECT user_id FROM players "
+        "ORDER BY best_score DESC, best_seq ASC LIMIT $1) t ON t.user_id = r.user_id",
+        count);
+    std::vector<std::pair<std::string, std::int64_t>> scores;
+    for (const auto& row : rows) scores.emplace_back(row[0].as<std::string>(), row[1].as<std::int64_t>());
+    return scores;
+  });
+}
+
 std::int64_t PostgresStore::PlayerCount() {
   return Run("count", [&](pqxx::connection& db) {
     pqxx::nontransaction txn(db);
