@@ -7,6 +7,8 @@ class SpriteRenderer;
 /// colour; on a child of the pickup so that it never touches the pickup's own size or collider.
 class BobbingGlow : public ComponentOf<BobbingGlow> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   BobbingGlow() = default;
   /// A copy finds its own object's picture when enabled.
   BobbingGlow(const BobbingGlow& o) : ComponentOf(o), _Height(o._Height), _Rate(o._Rate), _Alpha(o._Alpha) {}

@@ -148,6 +148,8 @@ struct Particle {
 /// where their owner puts them (through `particles()`), e.g. background motes.
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   ParticleRenderer() = default;
   ParticleRenderer(const ParticleRenderer& o)
       : ComponentOf(o),
@@ -188,6 +190,8 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
 /// A fading ribbon behind a moving object.
 class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   TrailRenderer() = default;
   TrailRenderer(const TrailRenderer& o)
       : ComponentOf(o),
