@@ -140,30 +140,8 @@ read -r rps p50 p99 err < <(measure 1000 "$HERE/leaderboards-paced.lua" "https:/
 row "top ten over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 stop_server
 
-# Verified inserts. The records are made first (the bot's best runs of 300 s sessions).
-VERIFY_RECORDS=${FLAREWISP_BENCH_VERIFY_RECORDS:-48}
-SIM=$BUILD/app/flarewisp-sim
-CORES=$(nproc)
-mkdir -p "$WORK/runs"
-echo "goals: recording $VERIFY_RECORDS runs" >&2
-seq 1 "$VERIFY_RECORDS" | xargs -P "$CORES" -I{} "$SIM" --bot --seed {} --seconds 300 --record-run "$WORK/runs/{}.fwrr"
-for f in "$WORK"/runs/*.fwrr; do echo "$f $("$SERVER" --verify-run "$f")"; done >"$WORK/run-scores"
-start_server --scores verified --insert-rate 0 --insert-address-rate 0
-read -r vps vseconds vaccepted vrefused < <(python3 "$HERE/verified-inserts.py" "$BASE" "$((2 * CORES))" \
-  "$WORK/run-scores" "$WORK"/runs/*.fwrr)
-read -r vcpu vgame < <(curl -s "$BASE/metrics" | awk '/^flarewisp_run_verification_cpu_seconds_total/ {c=$2}
-  /^flarewisp_run_verification_simulated_seconds_total/ {g=$2} END {print c, g}')
-row "verified inserts, $VERIFY_RECORDS players each raising its best ($CORES verifier threads)" \
-  "$(awk -v r="$vps" -v n="$CORES" -v a="$vaccepted" -v x="$vrefused" -v c="$vcpu" -v g="$vgame" 'BEGIN {
-    printf "%.1f/s, %.1f/s per core; %d accepted, %d refused; %.1f ms CPU per 5 minutes of play", r, r / n, a, x,
-      (g > 0 ? c / g * 300 * 1000 : 0)}')"
-stop_server
-if [ -x "$BUILD/bench/flarewisp-bench-verify" ]; then
-  longest=$(ls -S "$WORK"/runs/*.fwrr | head -1)
-  "$BUILD/bench/flarewisp-bench-verify" "$longest" --repeat 10 --threads "$CORES" >"$WORK/verify-bench.txt"
-  row "one record re-simulated in-process (flarewisp-bench-verify)" "$(sed -n '1,3p' "$WORK/verify-bench.txt" |
-    tr -s ' ' | paste -sd ';' | sed 's/;/; /g')"
-fi
+# Verified inserts (bench/server/verified-goals.sh prints the rows).
+while IFS= read -r line; do ROWS+=("$line"); done < <(bash "$HERE/verified-goals.sh" "$BUILD")
 
 echo "players $PLAYERS, wrk -t$WRK_THREADS -d$DURATION, plain HTTP on loopback, SQLite, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
