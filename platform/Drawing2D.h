@@ -179,6 +179,8 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
     return FieldTable<P>(FieldOf("sprite", &P::sprite), FieldOf("gravity", &P::gravity),
                          FieldOf("simulate", &P::simulate));
   }
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   ParticleRenderer() = default;
   /// A copy has a pool as large as the original's, every particle dead.
   ParticleRenderer(const ParticleRenderer& o)
@@ -220,6 +222,8 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
 /// A fading ribbon behind a moving object.
 class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<TrailRenderer>(
