@@ -67,10 +67,15 @@ phase() {
         exit 0
       fi
     done
-    echo "== $name started (log: build/test-logs/$name.log)"
+    echo "== $name started at $SECONDS s (log: build/test-logs/$name.log)"
     local started=$SECONDS
     (set -e; "$@") >"$LOGS/$name.log" 2>&1 </dev/null
     local status=$?
+    # When it ran and the processor time it took (this subshell's children: builds and tests).
+    times >"$LOGS/$name.cpu"  # not in a pipe: a subshell's own children would be counted
+    echo "$started $SECONDS $(sed -n 's/m/ /g; s/s//g; 2p' "$LOGS/$name.cpu" |
+      awk '{ printf "%d", $1 * 60 + $2 + $3 * 60 + $4 }')" >"$LOGS/$name.time"
+    rm -f "$LOGS/$name.cpu"
     if [ $status -eq 0 ]; then
       echo "== $name passed in $((SECONDS - started)) s"
     else
@@ -112,6 +117,19 @@ phase web-tests release-build web-build -- bash tests/web/run.sh
 failed=()
 for pid in "${PIDS[@]}"; do wait "$pid" || true; done
 PIDS=()
+# The timeline: when each phase started and ended, and its processor time (the longest chain of
+# phases is what makes the whole run long).
+summary() {
+  local time name
+  echo "phase            start    end   wall    cpu  result"
+  for time in "$LOGS"/*.time; do
+    name=$(basename "$time" .time)
+    read -r start end cpu <"$time"
+    printf '%-15s %5d s %4d s %4d s %5d s  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" \
+      "$( [ "$(cat "$LOGS/$name.status")" = 0 ] && echo passed || echo FAILED)"
+  done | sort -k2 -n
+}
+summary | tee "$LOGS/summary.txt"
 for status in "$LOGS"/*.status; do
   name=$(basename "$status" .status)
   [ "$(cat "$status")" = 0 ] || failed+=("$name")
