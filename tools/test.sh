@@ -37,6 +37,13 @@ if [ -x tools/postgres-test-server.sh ]; then
   postgres=1
 fi
 
+# Every tree, native and web, compiles through ccache: a second run (of this clone or another)
+# recompiles only what changed. The web libraries have a cache of their own (tools/web-build.sh).
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+export FLAREWISP_WEB_JOBS=$JOBS
+
 configure_and_build() {
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
@@ -93,10 +100,11 @@ phase() {
 set -m
 SECONDS=0
 
-# Three independent trees: optimised, sanitizer, web.
+# Independent trees: optimised, sanitizer, the web's libraries and the web game on them.
 phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase asan -- sanitizer_suite
-phase web-build -- bash tools/web-build.sh
+phase web-libraries -- bash tools/web-build.sh --libraries-only
+phase web-build web-libraries -- bash tools/web-build.sh
 # The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
 phase fuzz -- bash tools/test-fuzz.sh
 # Engines side by side on threads under ThreadSanitizer (a tree of its own, two targets).
@@ -110,7 +118,7 @@ phase packages release-build -- bash tools/package-test.sh build/release
 # F11, M, Enter) typed at that window as a player would.
 phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
 # Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node.
-phase replay web-build -- bash tools/test-replay.sh
+phase replay web-libraries -- bash tools/test-replay.sh
 # The web build in headless Chromium, served by the service built above.
 phase web-tests release-build web-build -- bash tests/web/run.sh
 

@@ -118,21 +118,23 @@ compute_keys() {
     dpkg-query -W -f='${Package} ${Version}\n' emscripten binaryen 'clang-[0-9]*' 'lld-[0-9]*' 'llvm-[0-9]*' 2>/dev/null)
   # What apt-get source would fetch: its description file's name and checksum (a second apart
   # each, so all at once).
-  mkdir -p "$DEPS/dsc"
+  local dscs
+  dscs=$(mktemp -d)
   for name in "${!SOURCE_OF[@]}"; do
     (apt-get source --print-uris -qq "${SOURCE_OF[$name]}" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2, $4 }' \
-      >"$DEPS/dsc/$name") &
+      >"$dscs/$name") &
   done
   wait
   # In order: a library's key takes those of the libraries it is built on.
   for name in zlib sqlite3 sdl2 freetype_zlib sdl2_image sdl2_ttf; do
-    DSC[$name]=$(cat "$DEPS/dsc/$name")
+    DSC[$name]=$(cat "$dscs/$name")
     KEY[$name]=$({
       declare -f "build_$name" cmake_lib fetch_source
       echo "$SIZE_FLAGS" "$toolchain" "${DSC[$name]}"
       for dep in ${BUILT_ON[$name]}; do echo "$dep ${KEY[$dep]}"; done
     } | sha256sum | cut -c1-20)
   done
+  rm -rf "$dscs"
 }
 
 # Each library is built once per tree (a stamp with its key marks it done) and once per machine
@@ -315,7 +317,17 @@ build_game() {
   log "built $OUT"
 }
 
+# Every library's stamp for its current key is there: nothing to build, and no lock to wait for
+# (the stamps are written last, and another build may hold the lock for minutes).
+libraries_built() {
+  command -v emcc >/dev/null 2>&1 && [ -d "$DEPS/stamp" ] || return 1
+  compute_keys
+  local name
+  for name in "${!KEY[@]}"; do [ -f "$DEPS/stamp/$name.${KEY[$name]}" ] || return 1; done
+}
+
 SECONDS=0
+if [ "${1:-}" = "--libraries-only" ] && libraries_built; then exit 0; fi
 # One build at a time owns build/web-deps, build/web-cmake and build/web (two at once corrupt
 # each other's libraries); the browser tests hold the lock shared while they serve build/web.
 mkdir -p "$ROOT/build"
