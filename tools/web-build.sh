@@ -311,9 +311,19 @@ build_game() {
     -DCMAKE_C_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Oz \
     -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon
-  # Hashed names, the manifest and its icons, the service worker, the later files, compression.
-  python3 "$ROOT/tools/web-pack.py" "$build/app/web" "$OUT" \
-    /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  # Hashed names, the manifest and its icons, the service worker, the later files, compression;
+  # not again for the same inputs (the browser tests build first too, and compressing takes long).
+  local later=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  local inputs
+  inputs=$(find "$build/app/web" -maxdepth 1 -type f -print0 | sort -z |
+    xargs -0 cat "$ROOT/tools/web-pack.py" "$ROOT/engine/web/ServiceWorker.js" "${later[@]}" | sha256sum)
+  if [ -f "$OUT/index.html" ] && [ "$(cat "$build/packed" 2>/dev/null)" = "$inputs" ]; then
+    log "$OUT is up to date"
+    return
+  fi
+  rm -f "$build/packed"
+  python3 "$ROOT/tools/web-pack.py" "$build/app/web" "$OUT" "${later[@]}"
+  echo "$inputs" >"$build/packed"
   log "built $OUT"
 }
 
