@@ -128,14 +128,19 @@ PIDS=()
 # The timeline: when each phase started and ended, and its processor time (the longest chain of
 # phases is what makes the whole run long).
 summary() {
-  local time name
+  local status name result start end cpu
   echo "phase            start    end   wall    cpu  result"
-  for time in "$LOGS"/*.time; do
-    name=$(basename "$time" .time)
-    read -r start end cpu <"$time"
-    printf '%-15s %5d s %4d s %4d s %5d s  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" \
-      "$( [ "$(cat "$LOGS/$name.status")" = 0 ] && echo passed || echo FAILED)"
-  done | sort -k2 -n
+  for status in "$LOGS"/*.status; do
+    name=$(basename "$status" .status)
+    result=$(cat "$status")
+    if [ "$result" = skipped ]; then
+      printf '%-15s %5s   %4s   %4s   %5s    skipped\n' "$name" 99999 - - -
+      continue
+    fi
+    read -r start end cpu <"$LOGS/$name.time"
+    [ "$result" = 0 ] && result=passed || result="FAILED (exit $result)"
+    printf '%-15s %5d s %4d s %4d s %5d s  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" "$result"
+  done | sort -k2 -n | sed 's/ 99999 /     - /'
 }
 summary | tee "$LOGS/summary.txt"
 for status in "$LOGS"/*.status; do
