@@ -13,6 +13,7 @@
 #   FLAREWISP_BENCH_FAULTS=0 (no fault run)  FLAREWISP_BENCH_KEEP=1 (keep the logs)
 #   FLAREWISP_BENCH_SERVER_CPUS="9 10 11" (server i runs on the i-th of these cores only, as if
 #   each server were a machine of its own; run the script itself on other cores)
+#   FLAREWISP_BENCH_SERVER_OPTIONS="--store-threads 64" (more options for every server)
 #
 # The database is a private cluster in a temporary folder on loopback (tools/postgres-test-server.sh
 # with its own state file; as root it runs as the postgres user), removed at the end. Rate limits
@@ -81,8 +82,9 @@ start_server() {
   local i=$1 port pin=()
   port=$(port_of "$i")
   [ ${#SERVER_CPUS[@]} -eq 0 ] || pin=(taskset -c "${SERVER_CPUS[$(((i - 1) % ${#SERVER_CPUS[@]}))]}")
+  # shellcheck disable=SC2086  # the extra options are words
   "${pin[@]}" "$SERVER" --listen "127.0.0.1:$port" --db "$DB_URL" --token-secret-file "$WORK/secret" --social-sandbox \
-    --insert-rate 0 --insert-address-rate 0 --scores any --threads "$THREADS" \
+    --insert-rate 0 --insert-address-rate 0 --scores any --threads "$THREADS" ${FLAREWISP_BENCH_SERVER_OPTIONS:-} \
     2> >(grep --line-buffered -v '"method"' >>"$WORK/server-$i.log" 2>&1) >/dev/null &
   PIDS[$i]=$!
   echo "${PIDS[$i]}" >"$WORK/pid-$i"  # for the parent, when a fault (a subshell) starts it
