@@ -3,10 +3,9 @@
 // for a phone-sized and a desktop-sized viewport.
 //   node bench/web/measure.cjs BASE_URL OUT_DIR   (bench/web/run.sh starts the service)
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const http = require('http');
-const puppeteer = require('puppeteer-core');
+const { launchChromium } = require('../../tests/web/chromium.cjs');
 
 const base = process.argv[2];
 const outDir = process.argv[3] || '.';
@@ -94,11 +93,8 @@ async function measure(browser, viewport, name, context) {
 
 (async () => {
   fs.mkdirSync(outDir, { recursive: true });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium', headless: true, userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-first-run'],
-  });
+  const chromium = await launchChromium();
+  const { browser } = chromium;
   const results = [];
   const downloads = [];
   try {
@@ -114,8 +110,7 @@ async function measure(browser, viewport, name, context) {
       await context.close();
     }
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
   fs.writeFileSync(path.join(outDir, 'web-measurements.json'), JSON.stringify({ downloads, results }, null, 2) + '\n');
   for (const d of downloads) console.log(`first download, ${d.encoding}: ${(d.total / 1e6).toFixed(3)} MB ${JSON.stringify(d.files)}`);
