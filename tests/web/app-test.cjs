@@ -1,6 +1,7 @@
 // The web build as a phone user meets it: an installable app (the manifest the browser reads, its
 // icons, the service worker), the first screen at every phone size from 360×640 to 430×932 with
-// the hint clear of the light, and a second visit with no network at all.
+// the hint clear of the light, a newer version that takes over on the next start and never under
+// a running page, and a second visit with no network at all.
 //   node tests/web/app-test.cjs BASE_URL OUT_DIR
 // Needs FLAREWISP_TEST_SERVER_PID and FLAREWISP_TEST_WEB_ROOT (tests/web/run.sh sets them): a newer
 // version is laid over the served folder while a page runs, and the service is stopped for the

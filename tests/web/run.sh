@@ -2,8 +2,8 @@
 # Browser tests of the web build: builds it (tools/web-build.sh), serves it with a local
 # flarewisp-server (plain HTTP on loopback, a throw-away store with twelve players, the social
 # sandbox) and drives Debian's headless Chromium through tests/web/browser-test.cjs.
-# Then tests/web/app-test.cjs: the installable app, the first screen at phone sizes, and a visit
-# with no network. Screenshots and measurements go to build/web-test/. Needs
+# Then tests/web/app-test.cjs: the installable app, the first screen at phone sizes, an update
+# that waits for the next start, and a visit with no network. Screenshots and measurements go to build/web-test/. Needs
 # build/release/server/flarewisp-server (or FLAREWISP_SERVER). `bash tests/web/run.sh SCRIPT`
 # drives one other script the same way (bench/web/measure.cjs).
 set -euo pipefail
