@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-LocalService::LocalService() {
+LocalService::LocalService(bool verifiedScores) {
 #ifndef FLAREWISP_SERVER_BINARY
   _error = "flarewisp-server is not part of this build";
 #else
@@ -37,9 +37,7 @@ LocalService::LocalService() {
                                 "sqlite:" + _dir + "/leaderboard.sqlite3", "--token-secret-file",
                                 _dir + "/token-secret",
                                 // one request per connection, so stopping waits for no idle client
-                                "--keep-alive-requests", "1",
-                                // the game's tests upload scores without runs to prove them
-                                "--scores", "any"};
+                                "--keep-alive-requests", "1", "--scores", verifiedScores ? "verified" : "any"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

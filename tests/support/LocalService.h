@@ -5,7 +5,9 @@
 /// sandbox and a fresh SQLite file, for tests of the game's online side. Stopped on destruction.
 class LocalService {
  public:
-  LocalService();
+  /// With `verifiedScores`, scores above a player's best need the record of their run (and the
+  /// service keeps it); the game's other tests upload scores without one.
+  explicit LocalService(bool verifiedScores = false);
   ~LocalService();
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;
