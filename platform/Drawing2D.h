@@ -162,6 +162,7 @@ struct Particle {
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
   ParticleRenderer() = default;
+  /// A copy has a pool as large as the original's, every particle dead.
   ParticleRenderer(const ParticleRenderer& o)
       : ComponentOf(o),
         sprite(o.sprite),

@@ -60,6 +60,7 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
         FieldOf("freezeRotation", &Rigidbody2D::_freezeRotation).Set<&Rigidbody2D::SetFreezeRotation>());
   }
   Rigidbody2D() = default;
+  /// A copy has the configuration and the velocity, never the original's body.
   Rigidbody2D(const Rigidbody2D& o);
   ~Rigidbody2D() override;
 
@@ -130,6 +131,7 @@ class Collider2D : public Component {
                                   FieldOf("offset", &Collider2D::_offset).Set<&Collider2D::SetOffset>());
   }
   Collider2D() = default;
+  /// A copy has the configuration, never the original's fixture or body.
   Collider2D(const Collider2D& o);
   ~Collider2D() override;
 

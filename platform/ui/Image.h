@@ -46,12 +46,19 @@ class Image : public ComponentOf<Image, Graphic> {
   float fillAmount() const { return _fillAmount; }
   void SetFillAmount(float f) { _fillAmount = std::clamp(f, 0.0f, 1.0f); }
 
- private:
-  static constexpr FieldWord RadialOriginWords[] = {{"bottom", 0}, {"right", 1}, {"top", 2}, {"left", 3}};
-  static constexpr FieldWord LinearOriginWords[] = {{"left", 0}, {"bottom", 0}, {"right", 1}, {"top", 1}};
+  /// The fill origin's words for `image`'s method: a radial fill's four sides, a linear fill's two
+  /// ends (either pair of names; the method's own pair first).
   static constexpr std::span<const FieldWord> OriginWords(const Image& image) {
-    if (image.fillMethod == FillMethod::Radial360) return RadialOriginWords;
-    return LinearOriginWords;
+    switch (image.fillMethod) {
+      case FillMethod::Radial360: return RadialOriginWords;
+      case FillMethod::Vertical: return VerticalOriginWords;
+      default: return HorizontalOriginWords;
+    }
   }
+  static constexpr FieldWord RadialOriginWords[] = {{"bottom", 0}, {"right", 1}, {"top", 2}, {"left", 3}};
+  static constexpr FieldWord HorizontalOriginWords[] = {{"left", 0}, {"right", 1}, {"bottom", 0}, {"top", 1}};
+  static constexpr FieldWord VerticalOriginWords[] = {{"bottom", 0}, {"top", 1}, {"left", 0}, {"right", 1}};
+
+ private:
   float _fillAmount = 1;
 };

@@ -48,14 +48,7 @@ class Text : public ComponentOf<Text, Graphic> {
                             FieldOf("overflow", &Text::_overflow).Words(OverflowWords).Set<&Text::SetOverflow>());
   }
   Text() { raycastTarget = false; }
-  /// The version restarts: a copy's renderings are its own.
-  Text(const Text& o)
-      : ComponentOf(o),
-        _text(o._text),
-        _fontSize(o._fontSize),
-        _alignment(o._alignment),
-        _bold(o._bold),
-        _overflow(o._overflow) {}
+  Text(const Text&) = default;
 
   const std::string& text() const { return _text; }
   /// Copies into the label's own storage, whose capacity is kept: an unchanged text, or one no
