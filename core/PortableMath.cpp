@@ -73,6 +73,12 @@ void SinCos(double x, double& s, double& c) {
     s = c = std::numeric_limits<double>::quiet_NaN();
     return;
   }
+  if (x == 0) {
+    // Most angles in play are zero: what the series below gives for either zero, at once.
+    s = 0.0;
+    c = 1.0;
+    return;
+  }
   double r;
   switch (Reduce(x, r)) {
     case 0: s = SinKernel(r), c = CosKernel(r); break;

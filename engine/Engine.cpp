@@ -186,7 +186,7 @@ bool Engine::RunFrame() {
   _routines.ResumeDue(_times.frameCount, _times.time, clock().Now());
   // 8. Visibility.
   Enter(FrameStep::Visibility);
-  _visibility->Update();
+  _visibility->Update(_config.scoreOnly);
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
@@ -227,6 +227,8 @@ void Engine::RunFirstFrames() {
 
 bool Engine::HasFrameHook(const Component* c) { return !c->_noFrameHook; }
 bool Engine::HasPhysicsHook(const Component* c) { return !c->_noPhysicsHook; }
+bool Engine::HasScoreFrameHook(const Component* c) { return !c->_noFrameHook && !c->presentationOnly(); }
+bool Engine::HasScorePhysicsHook(const Component* c) { return !c->_noPhysicsHook && !c->presentationOnly(); }
 
 template <typename Has>
 void Engine::TakeNew(HookList& list, Has has) {
@@ -256,8 +258,13 @@ void Engine::RunHooks(HookList& list, Has has, Call call) {
 void Engine::CollectRemoved() {
   // Removed components leave the lists before they are destroyed.
   TakeNewComponents();
-  TakeNew(_frameHooks, HasFrameHook);
-  TakeNew(_physicsHooks, HasPhysicsHook);
+  if (_config.scoreOnly) {
+    TakeNew(_frameHooks, HasScoreFrameHook);
+    TakeNew(_physicsHooks, HasScorePhysicsHook);
+  } else {
+    TakeNew(_frameHooks, HasFrameHook);
+    TakeNew(_physicsHooks, HasPhysicsHook);
+  }
   // Most frames remove nothing: then the lists are not walked.
   if (_scene->hasRemoved()) {
     auto removed = [](const Component* c) { return c->_removed; };
@@ -278,7 +285,10 @@ void Engine::RunFixedSteps() {
     _accumulator -= step;
     _times.inFixedStep = true;
     Enter(FrameStep::PhysicsHooks);
-    RunHooks(_physicsHooks, HasPhysicsHook, [](Component* c) { c->OnPhysicsStep(); });
+    if (_config.scoreOnly)
+      RunHooks(_physicsHooks, HasScorePhysicsHook, [](Component* c) { c->OnPhysicsStep(); });
+    else
+      RunHooks(_physicsHooks, HasPhysicsHook, [](Component* c) { c->OnPhysicsStep(); });
     Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
       auto start = std::chrono::steady_clock::now();
@@ -310,5 +320,8 @@ void Engine::NotifySuspending() {
 }
 
 void Engine::RunFrameHooks() {
-  RunHooks(_frameHooks, HasFrameHook, [](Component* c) { c->OnFrame(); });
+  if (_config.scoreOnly)
+    RunHooks(_frameHooks, HasScoreFrameHook, [](Component* c) { c->OnFrame(); });
+  else
+    RunHooks(_frameHooks, HasFrameHook, [](Component* c) { c->OnFrame(); });
 }

@@ -7,13 +7,22 @@
 void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
-void VisibilitySystem::Update() {
+namespace {
+bool Heard(const GameObject& o) {
+  for (const auto& c : o.components())
+    if (c->hearsLeftView()) return true;
+  return false;
+}
+}  // namespace
+
+void VisibilitySystem::Update(bool heardOnly) {
   _leaving.clear();
   // Every view once per frame, not once per drawing.
   _views.clear();
   for (Camera* c : _cameras)
     if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
   for (Renderer* r : _renderers) {
+    if (heardOnly && !Heard(r->gameObject())) continue;
     bool visible = false;
     if (r->enabled() && r->gameObject().activeInHierarchy()) {
       Rect b = r->WorldBounds();

@@ -37,7 +37,9 @@ LocalService::LocalService(bool verifiedScores) {
                                 "sqlite:" + _dir + "/leaderboard.sqlite3", "--token-secret-file",
                                 _dir + "/token-secret",
                                 // one request per connection, so stopping waits for no idle client
-                                "--keep-alive-requests", "1", "--scores", verifiedScores ? "verified" : "any"};
+                                "--keep-alive-requests", "1",
+                                // the game's tests upload scores without runs to prove them
+                                "--scores", verifiedScores ? "verified" : "any"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -5,8 +5,8 @@
 /// sandbox and a fresh SQLite file, for tests of the game's online side. Stopped on destruction.
 class LocalService {
  public:
-  /// With `verifiedScores`, scores above a player's best need the record of their run (and the
-  /// service keeps it); the game's other tests upload scores without one.
+  /// `verifiedScores`: the service re-simulates the runs that come with scores (its default);
+  /// otherwise it stores scores as sent, as most of the game's tests need.
   explicit LocalService(bool verifiedScores = false);
   ~LocalService();
   LocalService(const LocalService&) = delete;
