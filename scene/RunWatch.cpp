@@ -13,7 +13,6 @@
 #include "platform/Audio.h"
 #include "platform/GlobalRandom.h"
 #include "platform/Preferences.h"
-#include "platform/Settings.h"
 #include "scene/GameScene.h"
 #include "scene/RunRecording.h"
 
@@ -32,7 +31,6 @@ struct RunWatch::Aside {
   std::string preferencesFolder;
   std::string dataFolder;
   std::string watchFolder;  ///< the watch's own throw-away data folder
-  std::string adFillDelay, adFailureRate;
 
   Aside() {
     // The game's loops fall silent while the watched run is heard.
@@ -40,8 +38,6 @@ struct RunWatch::Aside {
     BestRun::Suspend(true);
     globalSeed = GlobalRandom::SeedValue();
     globalDraws = GlobalRandom::Draws();
-    adFillDelay = Settings::Get(Settings::AdFillDelay);
-    adFailureRate = Settings::Get(Settings::AdFailureRate);
     preferencesOpen = Preferences::IsOpen();
     if (preferencesOpen) preferencesFolder = std::filesystem::path(Preferences::Path()).parent_path().string();
     // The watched run starts from the record's stored values, in memory: the player's own
@@ -61,8 +57,6 @@ struct RunWatch::Aside {
       std::error_code ec;
       std::filesystem::remove_all(watchFolder, ec);
     }
-    Settings::Set(Settings::AdFillDelay, adFillDelay);
-    Settings::Set(Settings::AdFailureRate, adFailureRate);
     GlobalRandom::Restore(globalSeed, globalDraws);
     BestRun::Suspend(false);
     Audio::HoldLoops(false);

@@ -2,8 +2,8 @@
 // Watching a run record: the run played again on an engine of its own, drawn and heard like the
 // game in the program's window, read-only (the touches are the record's). The game's engine stands
 // still meanwhile; what it shares with the watched one on its thread (the preferences store, the
-// data folder, the global random source, the ad settings a record sets, the kept best run, the
-// sound of its loops) is put aside for the watch and given back at its end.
+// data folder, the global random source, the kept best run, the sound of its loops) is put aside for the watch and
+// given back at its end.
 #include <cstdint>
 #include <functional>
 #include <memory>

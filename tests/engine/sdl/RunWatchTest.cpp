@@ -85,7 +85,6 @@ std::string RunWatchTest::s_path;
 RunRecord RunWatchTest::s_record;
 
 TEST_F(RunWatchTest, AWatchedRunEndsWithTheLiveRunsScoreAndTheGameGetsItsStateBack) {
-  const std::string adDelay = Settings::Get(Settings::AdFillDelay);
   GlobalRandom::Seed(777);
   for (int i = 0; i < 5; ++i) GlobalRandom::Value();
   std::string error;
@@ -110,7 +109,6 @@ TEST_F(RunWatchTest, AWatchedRunEndsWithTheLiveRunsScoreAndTheGameGetsItsStateBa
   EXPECT_EQ(AppServices::DataFolder(), data.path().string());
   EXPECT_EQ(GlobalRandom::SeedValue(), 777u);
   EXPECT_EQ(GlobalRandom::Draws(), 5u);
-  EXPECT_EQ(Settings::Get(Settings::AdFillDelay), adDelay);
   // Nothing of the watched run was kept as the player's own.
   EXPECT_FALSE(std::filesystem::exists(data.path() / BestRun::FileName));
   EXPECT_TRUE(game->Step(0.02));
