@@ -17,6 +17,11 @@ struct Session {
   bool suspended = false;
 };
 
+std::function<void()>& KeptObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
 Session& Current() {
   static Session session;
   return session;
@@ -58,7 +63,10 @@ void RunEnded(int bestPoints) {
     return;
   }
   s.keptPoints = bestPoints;
+  if (KeptObserver()) KeptObserver()();
 }
+
+void SetKeptObserver(std::function<void()> observer) { KeptObserver() = std::move(observer); }
 
 std::string EncodedFor(int points) {
   const std::string path = KeptPath();

@@ -8,6 +8,7 @@
 #include "app/sim/InterfaceTargets.h"
 #include "engine/Engine.h"
 #include "engine/web/WebRunner.h"
+#include "engine/web/WebStorage.h"
 #include "game/GameManager.h"
 #include "online/BestRun.h"
 #include "online/FacebookManager.h"
@@ -127,6 +128,9 @@ EMSCRIPTEN_KEEPALIVE void flarewisp_network_returned() {
 }
 
 int main() {
+  // The record of a new best goes to the browser's storage as soon as it is written, as the
+  // preferences do.
+  BestRun::SetKeptObserver(&WebStorage::Flush);
   // A run from the board plays on the canvas in place of the game, at the record's pace.
   RunWatching::Enable(&MakeWebWatchingBackend, /*paced=*/true);
   WebHooks hooks;
