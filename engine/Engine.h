@@ -39,6 +39,11 @@ class Backend {
   /// True while the application is in the background: the loop stands still.
   virtual bool IsPaused() const { return false; }
   virtual void Draw() {}
+  /// A backend that only shows a recorded run (its input is the record's): whether the viewer
+  /// asked to leave (a tap, Esc).
+  virtual bool LeaveRequested() const { return false; }
+  /// ... and whether its frames are drawn (a run behind its clock catches up undrawn).
+  virtual void SetDrawing(bool drawing) { (void)drawing; }
 };
 
 struct EngineConfig {

@@ -14,7 +14,13 @@ namespace {
 struct Session {
   std::unique_ptr<RunRecorder> recorder;
   int keptPoints = -1;
+  bool suspended = false;
 };
+
+std::function<void()>& KeptObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
 
 Session& Current() {
   static Session session;
@@ -41,9 +47,11 @@ void AfterScene(const SceneOptions& options) {
 
 void End() { Current().recorder.reset(); }
 
+void Suspend(bool suspended) { Current().suspended = suspended; }
+
 void RunEnded(int bestPoints) {
   Session& s = Current();
-  if (!s.recorder || bestPoints <= 0 || bestPoints <= s.keptPoints) return;
+  if (!s.recorder || s.suspended || bestPoints <= 0 || bestPoints <= s.keptPoints) return;
   // Only a best this session reached has its run here (an older best came from another session).
   const RunRecord record = s.recorder->Take(bestPoints);
   if (record.startHighScore >= bestPoints) return;
@@ -55,7 +63,10 @@ void RunEnded(int bestPoints) {
     return;
   }
   s.keptPoints = bestPoints;
+  if (KeptObserver()) KeptObserver()();
 }
+
+void SetKeptObserver(std::function<void()> observer) { KeptObserver() = std::move(observer); }
 
 std::string EncodedFor(int points) {
   const std::string path = KeptPath();

@@ -8,6 +8,7 @@
 #include "app/sim/InterfaceTargets.h"
 #include "engine/Engine.h"
 #include "engine/web/WebRunner.h"
+#include "engine/web/WebStorage.h"
 #include "game/GameManager.h"
 #include "online/BestRun.h"
 #include "online/FacebookManager.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
+#include "scene/RunWatch.h"
 
 namespace {
 
@@ -54,7 +56,8 @@ nlohmann::json LeaderboardRows() {
       rows.push_back({{"place", text(row->_Place)},
                       {"name", text(row->_Name)},
                       {"score", text(row->_Score)},
-                      {"userId", row->UserID()}});
+                      {"userId", row->UserID()},
+                      {"hasRun", row->HasRun()}});
     }
   }
   return rows;
@@ -100,7 +103,9 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
                 {"screen", {Screen::width(), Screen::height()}},
                 {"time", Engine::HasCurrent() ? Engine::Current().times().time : 0.0},
                 {"leaderboard", LeaderboardRows()},
-                {"layout", Layout()}});
+                {"layout", Layout()},
+                {"watching", RunWatching::Current() != nullptr},
+                {"watchedScore", RunWatching::LastScore()}});
 }
 
 /// Where a finger would press the named control (InterfaceTargets' names, or any control's
@@ -123,10 +128,19 @@ EMSCRIPTEN_KEEPALIVE void flarewisp_network_returned() {
 }
 
 int main() {
-  return RunWeb([](Engine& engine) {
-    const SceneOptions scene;
-    BestRun::Begin(engine);
-    BuildGameScene(engine, scene);
-    BestRun::AfterScene(scene);
-  });
+  // The record of a new best goes to the browser's storage as soon as it is written, as the
+  // preferences do.
+  BestRun::SetKeptObserver(&WebStorage::Flush);
+  // A run from the board plays on the canvas in place of the game, at the record's pace.
+  RunWatching::Enable(&MakeWebWatchingBackend, /*paced=*/true);
+  WebHooks hooks;
+  hooks.guestFrame = [] { return RunWatching::Frame(); };
+  return RunWeb(
+      [](Engine& engine) {
+        const SceneOptions scene;
+        BestRun::Begin(engine);
+        BuildGameScene(engine, scene);
+        BestRun::AfterScene(scene);
+      },
+      std::move(hooks));
 }

@@ -54,9 +54,15 @@ struct WebProgram {
   std::uint64_t frames = 0;
 };
 
+WebProgram* g_program = nullptr;
+
 void Frame(void* arg) {
   auto* program = static_cast<WebProgram*>(arg);
   const double start = emscripten_get_now();
+  if (program->hooks.guestFrame && program->hooks.guestFrame()) {
+    if (program->hooks.afterFrame) program->hooks.afterFrame();
+    return;
+  }
   program->engine->RunFrame();
   flarewisp_frame_time(emscripten_get_now() - start);
   if (program->frames == 0)
@@ -69,6 +75,9 @@ void Frame(void* arg) {
     const double started = emscripten_get_now();
     MadeClip(*ContentLibrary::Clip("music"), /*wait=*/true);
     EM_ASM({ console.log('flarewisp: music made in ' + Math.round($0) + ' ms'); }, emscripten_get_now() - started);
+  } else if (program->frames > 0) {
+    // The sound effects not played yet are made one a frame once the game shows.
+    ContentLibrary::MakeOneSoundAhead();
   }
   program->frames = program->backend->framesDrawn();
   if (program->hooks.afterFrame) program->hooks.afterFrame();
@@ -85,6 +94,11 @@ std::vector<std::string> OriginSettings() {
 }
 
 }  // namespace
+
+std::unique_ptr<Backend> MakeWebWatchingBackend(int width, int height) {
+  if (!g_program || width <= 0 || height <= 0) return nullptr;
+  return SdlBackend::Watching(g_program->window, g_program->renderer, width, height);
+}
 
 int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   EM_ASM({ console.log('flarewisp: main after ' + Math.round(performance.now()) + ' ms'); });
@@ -105,6 +119,7 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
     return 1;
   }
   auto* program = new WebProgram();  // lives as long as the page
+  g_program = program;
   program->hooks = std::move(hooks);
   int w = 0, h = 0;
   WebBackend::GameArea(w, h);
@@ -131,6 +146,8 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   SDL_GetRendererOutputSize(program->renderer, &config.screenWidth, &config.screenHeight);
   program->engine = std::make_unique<Engine>(config, std::make_unique<SteadyClock>(), std::move(backend));
   program->backend->UpdateSize();
+  // The first frame does not wait for sounds: each is made on its first play, or soon after.
+  ContentLibrary::MakeSoundsOnFirstUse();
   const double building = emscripten_get_now();
   if (buildScene) buildScene(*program->engine);
   EM_ASM(
