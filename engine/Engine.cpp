@@ -14,6 +14,7 @@
 #include "engine/services/WebTransfers.h"
 #include "engine/ui/KeyCommands.h"
 #include "engine/ui/UiSystem.h"
+#include "platform/GameObject.h"
 #include "platform/Screen.h"
 
 namespace {
@@ -225,6 +226,8 @@ void Engine::RunFirstFrames() {
   _waitingFirstFrame.resize(kept);
 }
 
+inline bool Engine::Live(const Component* c) { return c->_enabled && c->_object && c->_object->activeInHierarchy(); }
+
 bool Engine::HasFrameHook(const Component* c) { return !c->_noFrameHook; }
 bool Engine::HasPhysicsHook(const Component* c) { return !c->_noPhysicsHook; }
 bool Engine::HasScoreFrameHook(const Component* c) { return !c->_noFrameHook && !c->presentationOnly(); }
@@ -247,7 +250,7 @@ void Engine::RunHooks(HookList& list, Has has, Call call) {
     Component* c = list.items[i];
     if (c->_removed || !has(c)) continue;
     list.items[kept++] = c;
-    if (c->_hadFirstFrame && c->isActiveAndEnabled()) {
+    if (c->_hadFirstFrame && Live(c)) {
       call(c);
       TakeNew(list, has);
     }

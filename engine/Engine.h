@@ -164,6 +164,8 @@ class Engine {
   static bool HasFrameHook(const Component* c);
   static bool HasPhysicsHook(const Component* c);
   static bool HasScoreFrameHook(const Component* c);
+  /// isActiveAndEnabled, inlined for the hook lists' walks.
+  static bool Live(const Component* c);
   static bool HasScorePhysicsHook(const Component* c);
   void NotifySuspending();
   void Enter(FrameStep step) {

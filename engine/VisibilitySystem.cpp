@@ -22,9 +22,10 @@ void VisibilitySystem::Update(bool heardOnly) {
   for (Camera* c : _cameras)
     if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
   for (Renderer* r : _renderers) {
-    if (heardOnly && !Heard(r->gameObject())) continue;
     bool visible = false;
     if (r->enabled() && r->gameObject().activeInHierarchy()) {
+      // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
+      if (heardOnly && !Heard(r->gameObject())) continue;
       Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {
