@@ -69,6 +69,12 @@ double AtanUnit(double t) {
 namespace PortableMath {
 
 void SinCos(double x, double& s, double& c) {
+  // No rotation is the common case; these are the bits the series gives there (for -0 too).
+  if (x == 0) {
+    s = 0.0;
+    c = 1.0;
+    return;
+  }
   if (!std::isfinite(x)) {
     s = c = std::numeric_limits<double>::quiet_NaN();
     return;

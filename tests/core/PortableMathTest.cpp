@@ -1,9 +1,9 @@
-#include "core/PortableMath.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "core/PortableMath.h"
 
 namespace {
 
@@ -23,12 +23,26 @@ TEST(PortableMath, TrigonometryIsWithinAFloatUlpAcrossManyTurns) {
   }
 }
 
+// Rotations of zero take a short way; its bits must be the series' (a sign of zero differing
+// would part a rotated run from an unrotated one in a later product).
+TEST(PortableMath, SineAndCosineOfEitherZeroArePlusZeroAndOne) {
+  for (double zero : {0.0, -0.0}) {
+    double s = -1, c = -1;
+    PortableMath::SinCos(zero, s, c);
+    EXPECT_EQ(s, 0.0);
+    EXPECT_FALSE(std::signbit(s)) << zero;
+    EXPECT_EQ(c, 1.0);
+    EXPECT_FALSE(std::signbit(PortableMath::Sin(static_cast<float>(zero))));
+    EXPECT_EQ(PortableMath::Cos(static_cast<float>(zero)), 1.0f);
+  }
+}
+
 TEST(PortableMath, Atan2CoversEveryQuadrantAndTheAxes) {
   for (int i = -100; i <= 100; ++i)
     for (int j = -100; j <= 100; j += 3) {
       const float y = static_cast<float>(i) * 0.37f, x = static_cast<float>(j) * 0.29f;
-      ExpectCloseToFloat(PortableMath::Atan2(y, x), std::atan2(static_cast<double>(y), static_cast<double>(x)),
-                         "atan2", y);
+      ExpectCloseToFloat(PortableMath::Atan2(y, x), std::atan2(static_cast<double>(y), static_cast<double>(x)), "atan2",
+                         y);
     }
   EXPECT_EQ(PortableMath::Atan2(0.0, 0.0), 0.0);
   EXPECT_DOUBLE_EQ(PortableMath::Atan2(0.0, -1.0), std::atan2(0.0, -1.0));
