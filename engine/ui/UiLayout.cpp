@@ -7,6 +7,7 @@
 #include "core/PortableMath.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "platform/ui/Canvas.h"
 
 struct UiLayoutCacheAccess {
@@ -28,15 +29,30 @@ bool UiAffine::Invert(UiAffine& out) const {
 
 namespace UiLayout {
 
-Rect CanvasRect() {
-  Vector2 s = Canvas::CanvasSize();
-  return {0, 0, s.x, s.y};
-}
+namespace {
+// The canvas rectangle and its map to the screen, made again only when the screen's size changes
+// (they are a function of it alone).
+struct CanvasPlacement {
+  bool made = false;
+  int width = 0, height = 0;
+  RectPlacement placement;
+};
 
-UiAffine CanvasToScreen() {
-  float s = Canvas::ScaleFactor();
-  return {s, 0, 0, s, 0, 0};
+const RectPlacement& CanvasNow() {
+  thread_local CanvasPlacement canvas;
+  const int w = Screen::width(), h = Screen::height();
+  if (!canvas.made || w != canvas.width || h != canvas.height) {
+    const Vector2 size = Canvas::CanvasSize();
+    const float s = Canvas::ScaleFactor();
+    canvas = {true, w, h, {{0, 0, size.x, size.y}, {}, {s, 0, 0, s, 0, 0}}};
+  }
+  return canvas.placement;
 }
+}  // namespace
+
+Rect CanvasRect() { return CanvasNow().local; }
+
+UiAffine CanvasToScreen() { return CanvasNow().toScreen; }
 
 bool IsRootCanvasRect(const RectTransform& rt) {
   auto* canvas = rt.gameObject().GetComponent<Canvas>();
@@ -112,12 +128,9 @@ const RectPlacement& PlaceUnder(const RectTransform& rt, RectPlacementCache& cac
 }
 
 const RectPlacement& PlaceRoot(RectPlacementCache& cache) {
-  RectPlacement& p = cache.placement;
-  p.local = CanvasRect();
-  p.toParent = {};
-  p.toScreen = CanvasToScreen();
-  cache.placed = false;  // made from the screen each time, never compared
-  return p;
+  cache.placement = CanvasNow();
+  cache.placed = false;  // follows the screen, never compared
+  return cache.placement;
 }
 }  // namespace
 
@@ -138,7 +151,10 @@ const RectPlacement& ResolveUnder(const RectTransform& rt, const Rect& parentLoc
 const RectPlacement& Resolve(const RectTransform& rt) {
   RectPlacementCache& cache = Structure(rt);
   if (cache.root) return PlaceRoot(cache);
-  if (!cache.parent) return PlaceUnder(rt, cache, CanvasRect(), CanvasToScreen());
+  if (!cache.parent) {
+    const RectPlacement& canvas = CanvasNow();
+    return PlaceUnder(rt, cache, canvas.local, canvas.toScreen);
+  }
   // The parent's placement is its cache's, which the call below does not touch.
   const RectPlacement& parent = Resolve(*cache.parent);
   return PlaceUnder(rt, cache, parent.local, parent.toScreen);
