@@ -21,6 +21,7 @@ class Event {
   using Handler = std::function<void(Args...)>;
 
   Event() = default;
+  /// Subscribers belong to the original's owners: a copy has none.
   Event(const Event&) {}
   Event& operator=(const Event& other) {
     if (this != &other) Clear();

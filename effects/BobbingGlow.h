@@ -1,15 +1,16 @@
 #pragma once
 #include "platform/Component.h"
-
-class SpriteRenderer;
+#include "platform/Drawing2D.h"
 
 /// A soft glow that bobs up and down under a pickup and breathes a little, in the pickup's own
 /// colour; on a child of the pickup so that it never touches the pickup's own size or collider.
 class BobbingGlow : public ComponentOf<BobbingGlow> {
  public:
-  BobbingGlow() = default;
-  /// A copy finds its own object's picture when enabled.
-  BobbingGlow(const BobbingGlow& o) : ComponentOf(o), _Height(o._Height), _Rate(o._Rate), _Alpha(o._Alpha) {}
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<BobbingGlow>(FieldOf("height", &BobbingGlow::_Height), FieldOf("rate", &BobbingGlow::_Rate),
+                                   FieldOf("alpha", &BobbingGlow::_Alpha), FieldOf("sprite", &BobbingGlow::_sprite));
+  }
 
   /// Height of the bob, in the parent's local units, and bobs per second.
   float _Height = 0.12f;
@@ -20,7 +21,7 @@ class BobbingGlow : public ComponentOf<BobbingGlow> {
   void OnFrame() override;
 
  private:
-  double _clock = 0;
+  double _clock = 0;  ///< restarts whenever the glow is enabled
   /// The picture on the glow's object, looked up when enabled rather than every frame.
-  SpriteRenderer* _sprite = nullptr;
+  Ref<SpriteRenderer> _sprite;
 };

@@ -6,6 +6,13 @@
 
 /// The authored values of a player palette; the defaults are those of a fresh record.
 struct PlayerPaletteDef {
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<PlayerPaletteDef>(
+        FieldOf("playerSprite", &PlayerPaletteDef::playerSprite), FieldOf("uiSprite", &PlayerPaletteDef::uiSprite),
+        FieldOf("spriteColor", &PlayerPaletteDef::spriteColor), FieldOf("guideColor", &PlayerPaletteDef::guideColor),
+        FieldOf("tailColor", &PlayerPaletteDef::tailColor), FieldOf("price", &PlayerPaletteDef::price));
+  }
   SpriteRef playerSprite;
   SpriteRef uiSprite;
   Color spriteColor = Color::White();

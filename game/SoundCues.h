@@ -6,6 +6,10 @@
 
 class SoundCues : public ComponentOf<SoundCues> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<SoundCues>(FieldOf("highScoreAudio", &SoundCues::_HighScoreAudio).Asset("high_score"));
+  }
   AudioClipRef _HighScoreAudio;
 
   void OnFirstFrame() override;

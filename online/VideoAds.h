@@ -12,6 +12,7 @@ class VideoAds : public ComponentOf<VideoAds> {
   static constexpr const char* RewardedPlacementID = "rewardedVideo";
 
   VideoAds() = default;
+  /// A copy has loaded no ad (the service answered the original) and has no listeners.
   VideoAds(const VideoAds& o) : ComponentOf(o), AdType(o.AdType) {}
 
   /// Starts the ad service once, with the game identifier.

@@ -71,7 +71,14 @@ class Audio {
 /// to resume when it is enabled again.
 class AudioSource : public ComponentOf<AudioSource> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<AudioSource>(FieldOf("clip", &AudioSource::clip), FieldOf("volume", &AudioSource::volume),
+                                   FieldOf("loop", &AudioSource::loop),
+                                   FieldOf("playOnStart", &AudioSource::playOnStart));
+  }
   AudioSource() = default;
+  /// A copy is not playing (the original's voice is the original's).
   AudioSource(const AudioSource& o)
       : ComponentOf(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnStart(o.playOnStart) {}
   ~AudioSource() override;

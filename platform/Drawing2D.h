@@ -41,6 +41,11 @@ struct Rect {
 /// Orthographic camera looking down -z. The first camera created is the main one.
 class Camera : public ComponentOf<Camera> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<Camera>(FieldOf("orthographicSize", &Camera::orthographicSize),
+                              FieldOf("backgroundColor", &Camera::backgroundColor));
+  }
   Camera() = default;
   ~Camera() override;
   static Camera* main();
@@ -63,7 +68,10 @@ class Camera : public ComponentOf<Camera> {
 /// Base of every drawing; its visibility drives OnLeftView.
 class Renderer : public Component {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() { return FieldTable<Renderer>(FieldOf("sortingOrder", &Renderer::sortingOrder)); }
   Renderer() = default;
+  /// A copy is seen by no camera until the visibility pass says so.
   Renderer(const Renderer& o) : Component(o), sortingLayer(o.sortingLayer), sortingOrder(o.sortingOrder) {}
   ~Renderer() override;
 
@@ -97,6 +105,11 @@ class Renderer : public Component {
 
 class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<SpriteRenderer>(FieldOf("sprite", &SpriteRenderer::sprite),
+                                      FieldOf("color", &SpriteRenderer::color));
+  }
   SpriteRenderer() = default;
   SpriteRenderer(const SpriteRenderer&) = default;
   SpriteRef sprite;
@@ -155,6 +168,7 @@ struct Particle {
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
   ParticleRenderer() = default;
+  /// A copy has a pool as large as the original's, every particle dead.
   ParticleRenderer(const ParticleRenderer& o)
       : ComponentOf(o),
         sprite(o.sprite),
@@ -203,7 +217,15 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
 /// A fading ribbon behind a moving object.
 class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<TrailRenderer>(
+        FieldOf("time", &TrailRenderer::time), FieldOf("startWidth", &TrailRenderer::startWidth),
+        FieldOf("endWidth", &TrailRenderer::endWidth), FieldOf("startColor", &TrailRenderer::startColor),
+        FieldOf("endColor", &TrailRenderer::endColor));
+  }
   TrailRenderer() = default;
+  /// A copy starts without the original's points (they trace the original's path).
   TrailRenderer(const TrailRenderer& o)
       : ComponentOf(o),
         startColor(o.startColor),

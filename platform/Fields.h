@@ -1,9 +1,17 @@
 #pragma once
+#include <cstddef>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "platform/Ref.h"
+
+/// A word the content names a value of a choice by (an enum, or a number with named values).
+struct FieldWord {
+  const char* word;
+  int value;
+};
 
 /// One configured field of a component class C: its content key, the member, and for numbers
 /// the range the loader holds it to. The default is the member's own initializer, except for a
@@ -18,6 +26,12 @@ struct Field {
   double min = 0;
   double max = 0;
   const char* asset = nullptr;
+  /// The loader sets the field through this (a setter that keeps the class's state in step)
+  /// instead of writing the member.
+  void (*set)(C&, const M&) = nullptr;
+  /// The words of a choice, fixed, or chosen by the fields loaded before it.
+  std::span<const FieldWord> words{};
+  std::span<const FieldWord> (*wordsOf)(const C&) = nullptr;
   constexpr Field Range(double lo, double hi) const {
     Field f = *this;
     f.ranged = true;
@@ -31,6 +45,27 @@ struct Field {
     f.asset = name;
     return f;
   }
+  /// Loaded through C's setter, `.Set<&C::SetAlpha>()`; the member is what is inspected and copied.
+  template <auto Setter>
+  constexpr Field Set() const {
+    Field f = *this;
+    f.set = [](C& c, const M& v) { (c.*Setter)(v); };
+    return f;
+  }
+  /// The value is named by a word of `table` in content (an unknown word keeps the value).
+  constexpr Field Words(std::span<const FieldWord> table) const {
+    Field f = *this;
+    f.words = table;
+    return f;
+  }
+  /// The words depend on fields listed before this one (an image's fill origin on its method).
+  constexpr Field Words(std::span<const FieldWord> (*of)(const C&)) const {
+    Field f = *this;
+    f.wordsOf = of;
+    return f;
+  }
+  /// The words of this field for `c`.
+  constexpr std::span<const FieldWord> WordsFor(const C& c) const { return wordsOf ? wordsOf(c) : words; }
 };
 
 /// A component's field table, declared next to its members:
@@ -96,6 +131,18 @@ void ForEachField(Object& object, Visit&& visit) {
     constexpr auto table = C::Fields();
     std::apply([&](const auto&... f) { (visit(f, object.*(f.member)), ...); }, table.fields);
   }
+}
+
+/// True when C or one of its bases has a field table.
+template <typename C>
+constexpr bool HasFields() {
+  using Base = typename FieldsDetail::BaseOf<C>::type;
+  if constexpr (HasOwnFields<C>)
+    return true;
+  else if constexpr (!std::is_void_v<Base> && !std::is_same_v<Base, C>)
+    return HasFields<Base>();
+  else
+    return false;
 }
 
 /// Two instances' fields side by side: visit(field, from, to).

@@ -51,7 +51,16 @@ class Physics2D {
 /// A body on the collider(s) of the same object.
 class Rigidbody2D : public ComponentOf<Rigidbody2D> {
  public:
+  /// Configured fields (see platform/Fields.h), set through the setters that reach the body.
+  static constexpr auto Fields() {
+    return FieldTable<Rigidbody2D>(
+        FieldOf("mass", &Rigidbody2D::_mass).Set<&Rigidbody2D::SetMass>(),
+        FieldOf("linearDamping", &Rigidbody2D::_linearDamping).Set<&Rigidbody2D::SetLinearDamping>(),
+        FieldOf("gravityScale", &Rigidbody2D::_gravityScale).Set<&Rigidbody2D::SetGravityScale>(),
+        FieldOf("freezeRotation", &Rigidbody2D::_freezeRotation).Set<&Rigidbody2D::SetFreezeRotation>());
+  }
   Rigidbody2D() = default;
+  /// A copy has the configuration and the velocity, never the original's body.
   Rigidbody2D(const Rigidbody2D& o);
   ~Rigidbody2D() override;
 
@@ -114,7 +123,15 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
 /// follows the object's transform. Triggers (sensors) report overlaps and push nothing.
 class Collider2D : public Component {
  public:
+  /// Configured fields (see platform/Fields.h), set through the setters that reach the fixture.
+  static constexpr auto Fields() {
+    return FieldTable<Collider2D>(FieldOf("trigger", &Collider2D::_isTrigger).Set<&Collider2D::SetTrigger>(),
+                                  FieldOf("bounciness", &Collider2D::_bounciness).Set<&Collider2D::SetBounciness>(),
+                                  FieldOf("friction", &Collider2D::_friction).Set<&Collider2D::SetFriction>(),
+                                  FieldOf("offset", &Collider2D::_offset).Set<&Collider2D::SetOffset>());
+  }
   Collider2D() = default;
+  /// A copy has the configuration, never the original's fixture or body.
   Collider2D(const Collider2D& o);
   ~Collider2D() override;
 
@@ -176,6 +193,10 @@ class Collider2D : public Component {
 class BoxCollider2D : public ComponentOf<BoxCollider2D, Collider2D> {
  public:
   BoxCollider2D() = default;
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<BoxCollider2D>(FieldOf("size", &BoxCollider2D::_size).Set<&BoxCollider2D::SetSize>());
+  }
   BoxCollider2D(const BoxCollider2D&) = default;
   Vector2 size() const { return _size; }
   void SetSize(Vector2 s);
@@ -191,6 +212,11 @@ class BoxCollider2D : public ComponentOf<BoxCollider2D, Collider2D> {
 /// A circle of `radius` (default 0.5, the unit disc) scaled by the larger world scale axis.
 class CircleCollider2D : public ComponentOf<CircleCollider2D, Collider2D> {
  public:
+  /// Configured fields (see platform/Fields.h); the light's section names its radius so.
+  static constexpr auto Fields() {
+    return FieldTable<CircleCollider2D>(
+        FieldOf("colliderRadius", &CircleCollider2D::_radius).Set<&CircleCollider2D::SetRadius>());
+  }
   CircleCollider2D() = default;
   CircleCollider2D(const CircleCollider2D&) = default;
   float radius() const { return _radius; }

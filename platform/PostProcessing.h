@@ -6,6 +6,14 @@
 
 /// Settings of the world's post-processing. The low profile turns everything off.
 struct PostProcessProfile {
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<PostProcessProfile>(FieldOf("bloom", &PostProcessProfile::bloom),
+                                          FieldOf("bloomThreshold", &PostProcessProfile::bloomThreshold),
+                                          FieldOf("bloomIntensity", &PostProcessProfile::bloomIntensity),
+                                          FieldOf("vignette", &PostProcessProfile::vignette),
+                                          FieldOf("vignetteIntensity", &PostProcessProfile::vignetteIntensity));
+  }
   std::string name;
   bool bloom = false;
   /// Brightness (0..1) above which pixels glow.

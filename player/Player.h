@@ -23,6 +23,7 @@ class Player : public ComponentOf<Player> {
   static constexpr float MaximumIntensity = 1.5f;
 
   Player() = default;
+  /// A copy starts unlit and uncoloured: its OnCreated finds its parts and lights it.
   Player(const Player& o) : ComponentOf(o), _HasStamina(o._HasStamina) {}
 
   /// While false every assignment to Intensity is ignored.

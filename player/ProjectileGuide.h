@@ -18,6 +18,7 @@ class ProjectileGuide : public ComponentOf<ProjectileGuide> {
                          FieldOf("pointSprite", &G::PointSprite).Asset("dot"));
   }
   ProjectileGuide() = default;
+  /// The dots are the original's objects: a copy makes its own at its first frame.
   ProjectileGuide(const ProjectileGuide& o)
       : ComponentOf(o),
         PointsCount(o.PointsCount),

@@ -21,6 +21,10 @@ class TouchInput : public ComponentOf<TouchInput> {
   /// starts: the force (force units) and the light's intensity before the throw. For traces.
   static inline SceneStatic<Event<Vector2, float>> OnLaunched;
 
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<TouchInput>(FieldOf("throwSound", &TouchInput::_ThrowSound).Asset("throw"));
+  }
   /// Reads the screen size once, as the object is made.
   TouchInput();
   TouchInput(const TouchInput&) = default;

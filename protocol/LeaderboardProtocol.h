@@ -16,6 +16,8 @@ struct LeaderboardProtocol {
   static constexpr const char* InsertPath = "/insert.php";
   /// The best players, best first (field Count).
   static constexpr const char* TopPlayersPath = "/leaderboards.php";
+  /// The record of a top player's best run, to watch it (field UserID).
+  static constexpr const char* RunPath = "/run.php";
 
   // Form fields of the requests, and the fields of a player record in the replies.
   static constexpr const char* UserID = "userID";
@@ -27,6 +29,9 @@ struct LeaderboardProtocol {
   /// re-simulates it, one that does not ignores it.
   static constexpr const char* Run = "run";
   static constexpr const char* Count = "count";
+  /// In the top list's player records: whether the record of the run of that best can be had
+  /// from RunPath (clients that do not know it ignore it).
+  static constexpr const char* HasRun = "hasRun";
 
   // The members of every reply.
   static constexpr const char* Data = "data";

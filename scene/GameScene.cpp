@@ -38,22 +38,13 @@ SceneOptions::SceneOptions() : contentFolder(ShaftContentFolder()) {}
 
 namespace {
 
-/// A picture by name; none when the name is empty.
-SpriteRef SpriteNamed(const std::string& name) { return name.empty() ? nullptr : ContentLibrary::Sprite(name); }
-AudioClipRef ClipNamed(const std::string& name) { return name.empty() ? nullptr : ContentLibrary::Clip(name); }
-
 void LoadPalettes(const json& doc) {
   if (auto it = doc.find("playerPalettes"); it != doc.end() && it->is_array()) {
     for (const json& p : *it) {
       const std::string name = Text(p, "name", "");
       if (name.empty() || PaletteRecords::FindPlayerPalette(name)) continue;  // names are identities
       PlayerPaletteDef def;
-      def.playerSprite = SpriteNamed(Text(p, "playerSprite", ""));
-      def.uiSprite = SpriteNamed(Text(p, "uiSprite", ""));
-      def.spriteColor = ColorOf(p, "spriteColor", def.spriteColor);
-      def.guideColor = ColorOf(p, "guideColor", def.guideColor);
-      def.tailColor = ColorOf(p, "tailColor", def.tailColor);
-      def.price = Integer(p, "price", def.price);
+      FieldJson::Load(p, def);
       PaletteRecords::AddPlayerPalette(name, def);
     }
   }
@@ -61,9 +52,7 @@ void LoadPalettes(const json& doc) {
     for (const json& p : *it) {
       const std::string name = Text(p, "name", "");
       if (name.empty() || PaletteRecords::FindEnvironmentPalette(name)) continue;
-      EnvironmentPalette& e = PaletteRecords::AddEnvironmentPalette(name);
-      e.Background = ColorOf(p, "background", e.Background);
-      e.Obstacles = ColorOf(p, "obstacles", e.Obstacles);
+      FieldJson::Load(p, PaletteRecords::AddEnvironmentPalette(name));
     }
   }
   // The default look must exist whatever the content says: every player owns and wears it.
@@ -80,11 +69,7 @@ void LoadPalettes(const json& doc) {
 PostProcessProfileRef Profile(const json& j, const char* name) {
   auto p = std::make_shared<PostProcessProfile>();
   p->name = name;
-  p->bloom = Flag(j, "bloom", p->bloom);
-  p->bloomThreshold = Number(j, "bloomThreshold", p->bloomThreshold);
-  p->bloomIntensity = Number(j, "bloomIntensity", p->bloomIntensity);
-  p->vignette = Flag(j, "vignette", p->vignette);
-  p->vignetteIntensity = Number(j, "vignetteIntensity", p->vignetteIntensity);
+  FieldJson::Load(j, *p);
   return p;
 }
 
@@ -95,28 +80,22 @@ Player& BuildLight(Scene& scene, const json& light, const json& guideConfig) {
   const float diameter = Number(light, "diameter", 0.5f);
   o.transform().SetLocalScale({diameter, diameter, 1});
 
-  // Resting before the first launch: moved only by the game.
+  // Resting before the first launch: moved only by the game. The light's section holds the
+  // fields of its body, its collider and its drawing side by side.
   auto& body = o.AddComponent<Rigidbody2D>();
   body.SetBodyType(RigidbodyType2D::Kinematic);
-  body.SetMass(Number(light, "mass", 1));
-  body.SetLinearDamping(Number(light, "linearDamping", 0));
-  body.SetGravityScale(Number(light, "gravityScale", 1));
+  FieldJson::Load(light, body);
   body.SetFreezeRotation(true);
 
-  auto& collider = o.AddComponent<CircleCollider2D>();
-  collider.SetRadius(Number(light, "colliderRadius", 0.5f));
-  collider.SetBounciness(Number(light, "bounciness", 0));
-  collider.SetFriction(Number(light, "friction", collider.friction()));
+  FieldJson::Load(light, o.AddComponent<CircleCollider2D>());
 
   auto& sprite = o.AddComponent<SpriteRenderer>();
-  sprite.sprite = ContentLibrary::Sprite(Text(light, "sprite", "glow_disc"));
+  sprite.sprite = ContentLibrary::Sprite("glow_disc");
+  FieldJson::Load(light, sprite);
   sprite.sortingLayer = SortingLayer::Player;
 
-  const json& trailConfig = Section(light, "trail");
   auto& trail = o.AddComponent<TrailRenderer>();
-  trail.time = Number(trailConfig, "time", trail.time);
-  trail.startWidth = Number(trailConfig, "startWidth", trail.startWidth);
-  trail.endWidth = Number(trailConfig, "endWidth", trail.endWidth);
+  FieldJson::Load(Section(light, "trail"), trail);
   trail.sortingLayer = SortingLayer::Player;
   trail.SetEnabled(false);  // the stamina power-up shows it
 
@@ -160,19 +139,19 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   GameObject& cameraObject = scene.CreateObject("Main Camera");
   cameraObject.transform().SetPosition(Vector(cameraConfig, "position", {0, 0, -10}));
   auto& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographicSize = Number(cameraConfig, "orthographicSize", camera.orthographicSize);
+  FieldJson::Load(cameraConfig, camera);
   if (auto* environment = PaletteRecords::FindEnvironmentPalette(PaletteRecords::DefaultEnvironmentPaletteName))
     camera.backgroundColor = environment->Background;
 
   // The shared sound player must come first: the game manager takes the first one it finds.
-  auto& sound = cameraObject.AddComponent<AudioSource>();
-  sound.volume = Number(Section(game, "sound"), "volume", 1);
-  const json& musicConfig = Section(game, "music");
+  FieldJson::Load(Section(game, "sound"), cameraObject.AddComponent<AudioSource>());
+  // The music loops from the start, under the sounds, unless its section says otherwise.
   auto& music = cameraObject.AddComponent<AudioSource>();
-  music.clip = ClipNamed(Text(musicConfig, "clip", "music"));
+  music.clip = ContentLibrary::Clip("music");
   music.loop = true;
   music.playOnStart = true;
-  music.volume = Number(musicConfig, "volume", 0.5f);
+  music.volume = 0.5f;
+  FieldJson::Load(Section(game, "music"), music);
 
   const json& post = Section(game, "postProcessing");
   PostProcessProfileRef high = Profile(Section(post, "high"), "High");
@@ -182,11 +161,8 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
 
   auto& director = cameraObject.AddComponent<MusicDirector>();
   director._Music = &music;
-  cameraObject.AddComponent<SoundCues>()._HighScoreAudio =
-      ClipNamed(Text(Section(game, "sound"), "highScoreAudio", "high_score"));
-
-  auto& touch = cameraObject.AddComponent<TouchInput>();
-  touch._ThrowSound = ClipNamed(Text(Section(game, "touchInput"), "throwSound", "throw"));
+  FieldJson::Load(Section(game, "sound"), cameraObject.AddComponent<SoundCues>());
+  FieldJson::Load(Section(game, "touchInput"), cameraObject.AddComponent<TouchInput>());
   cameraObject.AddComponent<ObstacleManager>();
   cameraObject.AddComponent<ScreenColliders>();
 

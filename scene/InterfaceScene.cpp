@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 
 #include "game/EnvironmentPalette.h"
 #include "game/PaletteRecords.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/Ui.h"
 #include "scene/ContentJson.h"
+#include "scene/FieldJson.h"
 #include "scene/InterfaceTree.h"
 #include "scene/PanelPreview.h"
 #include "scene/ShaftScene.h"
@@ -47,6 +49,27 @@ constexpr const char* SettingsPath = "Settings";
 constexpr const char* CustomizationPath = "Customization";
 constexpr const char* LeaderboardsPath = "Leaderboards";
 constexpr const char* IndicatorsPath = "HUD/Power-Up Indicators";
+
+/// How the customization page lays out its tabs and tiles ("customization").
+struct TileLayout {
+  int columns = 3;
+  Vector3 tileSize{270, 320, 0};
+  Vector3 spacing{35, 35, 0};
+  Vector3 padding{20, 20, 0};  ///< top, bottom
+  /// Opacity of the look a tile sells, behind its lock.
+  float lockedPreviewAlpha = 0.45f;
+  /// The tab strip's units against the canvas's.
+  float tabScale = 3;
+  std::string wornWorldText = "In use";
+  static constexpr auto Fields() {
+    return FieldTable<TileLayout>(
+        FieldOf("columns", &TileLayout::columns).Range(1, std::numeric_limits<int>::max()),
+        FieldOf("tileSize", &TileLayout::tileSize), FieldOf("spacing", &TileLayout::spacing),
+        FieldOf("padding", &TileLayout::padding), FieldOf("lockedPreviewAlpha", &TileLayout::lockedPreviewAlpha),
+        FieldOf("tabScale", &TileLayout::tabScale).Range(0.1, std::numeric_limits<float>::max()),
+        FieldOf("wornWorldText", &TileLayout::wornWorldText));
+  }
+};
 
 const json& Member(const json& j, const char* key) {
   static const json none;
@@ -114,7 +137,7 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
 }
 
 void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
-  m.ClickAudio = ContentLibrary::Clip(ContentJson::Text(doc, "clickAudio", "click"));
+  FieldJson::Load(doc, m);
 
   m._MainMenu = tree.Get<CanvasGroupHelper>(MainMenuPath);
   m._HUD = tree.Get<CanvasGroupHelper>(HudPath);
@@ -140,7 +163,7 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   m._WatchAdButton = tree.Get<Button>("Ad Window/Card/Watch Ad Button");
   if (GameObject* ring = tree.Find("Ad Window/Card/Countdown")) {
     auto& timer = ring->AddComponent<TimedProgress>();
-    timer._Duration = ContentJson::Number(ContentJson::Section(doc, "watchAdTimer"), "duration", timer._Duration);
+    FieldJson::Load(ContentJson::Section(doc, "watchAdTimer"), timer);
     m._WatchAdTimer = &timer;
   }
   m.WatchAdText = tree.Get<Text>("Ad Window/Card/Motivation");
@@ -179,11 +202,9 @@ void CentrePriceTag(InterfaceTree& tree, const std::string& tagPath, int price) 
 
 /// One tile per player palette, in authored order, in rows of `columns` across the player tab's
 /// view; the view grows to hold every row (the scroll view scrolls when they do not fit).
-void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view, const std::string& viewPath) {
-  const int columns = std::max(1, ContentJson::Integer(layout, "columns", 3));
-  const Vector3 tile = ContentJson::Vector(layout, "tileSize", {270, 320, 0});
-  const Vector3 gap = ContentJson::Vector(layout, "spacing", {35, 35, 0});
-  const Vector3 padding = ContentJson::Vector(layout, "padding", {20, 20, 0});  // top, bottom
+void BuildPaletteTiles(InterfaceTree& tree, const TileLayout& layout, GameObject& view, const std::string& viewPath) {
+  const int columns = layout.columns;
+  const Vector3 tile = layout.tileSize, gap = layout.spacing, padding = layout.padding;
   const auto& palettes = PaletteRecords::PlayerPalettes();
   for (std::size_t i = 0; i < palettes.size(); ++i) {
     const PlayerPalette& palette = *palettes[i];
@@ -208,7 +229,7 @@ void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view
     if (Image* preview = tree.Get<Image>(path + "/Foreground")) {
       preview->sprite = palette.UISprite();
       Color c = palette.SpriteColor();
-      c.a *= ContentJson::Number(layout, "lockedPreviewAlpha", 0.45f);
+      c.a *= layout.lockedPreviewAlpha;
       preview->SetColor(c);
     }
     CentrePriceTag(tree, path + "/Price Tag", palette.Price());
@@ -221,12 +242,10 @@ void BuildPaletteTiles(InterfaceTree& tree, const json& layout, GameObject& view
 
 /// One card per environment palette on the worlds tab: its shaft colour behind a bar of its
 /// obstacle colour, and its name. The game wears the default world; nothing chooses another yet.
-void BuildEnvironmentTiles(InterfaceTree& tree, const json& layout, GameObject& view, const std::string& viewPath) {
-  const int columns = std::max(1, ContentJson::Integer(layout, "columns", 3));
-  const Vector3 tile = ContentJson::Vector(layout, "tileSize", {270, 320, 0});
-  const Vector3 gap = ContentJson::Vector(layout, "spacing", {35, 35, 0});
-  const Vector3 padding = ContentJson::Vector(layout, "padding", {20, 20, 0});
-  const json& names = Member(layout, "worldNames");
+void BuildEnvironmentTiles(InterfaceTree& tree, const TileLayout& layout, const json& names, GameObject& view,
+                           const std::string& viewPath) {
+  const int columns = layout.columns;
+  const Vector3 tile = layout.tileSize, gap = layout.spacing, padding = layout.padding;
   const auto& worlds = PaletteRecords::EnvironmentPalettes();
   for (std::size_t i = 0; i < worlds.size(); ++i) {
     const EnvironmentPalette& world = *worlds[i];
@@ -269,11 +288,7 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const json& layout, GameObject& 
                   {"anchor", {0.5, 1}},
                   {"pos", {0, -28}},
                   {"size", {240, 40}},
-                  {"text",
-                   {{"value", ContentJson::Text(layout, "wornWorldText", "In use")},
-                    {"size", 30},
-                    {"align", "center"},
-                    {"color", "muted"}}}},
+                  {"text", {{"value", layout.wornWorldText}, {"size", 30}, {"align", "center"}, {"color", "muted"}}}},
                  *tree.Find(viewPath + "/" + world.name()), viewPath + "/" + world.name());
   }
   const int rows = (static_cast<int>(worlds.size()) + columns - 1) / columns;
@@ -287,30 +302,30 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const json& layout, GameObject& 
 void ConfigureCustomization(InterfaceTree& tree, const json& doc) {
   GameObject* page = tree.Find(CustomizationPath);
   if (!page) return;
-  const json& layout = ContentJson::Section(doc, "customization");
+  const json& section = ContentJson::Section(doc, "customization");
+  TileLayout layout;
+  FieldJson::Load(section, layout);
   const std::string content = std::string(CustomizationPath) + "/Card/Content";
 
   // The tab strip is authored in coarser units (a third of the canvas's by default), the units
   // in which the tabs' heights are given.
-  if (GameObject* tabs = tree.Find(content + "/Tabs")) {
-    const float scale = std::max(0.1f, ContentJson::Number(layout, "tabScale", 3));
-    tabs->transform().SetLocalScale({scale, scale, 1});
-  }
+  if (GameObject* tabs = tree.Find(content + "/Tabs"))
+    tabs->transform().SetLocalScale({layout.tabScale, layout.tabScale, 1});
 
   auto& ui = page->AddComponent<CustomizationUI>();
   if (GameObject* scroll = tree.Find(content + "/Scroll View")) {
     ui._ScrollView = &scroll->AddComponent<ScrollRect>();
     ui._ScrollView->movementType = ScrollRect::MovementType::Elastic;
   }
-  ui._ActiveTabColor = tree.ColorOf(Member(layout, "activeTabColor"), ui._ActiveTabColor);
-  ui._InactiveTabColor = tree.ColorOf(Member(layout, "inactiveTabColor"), ui._InactiveTabColor);
+  FieldJson::Load(section, ui, &tree);
   ui._PlayerTabButton = tree.Get<Button>(content + "/Tabs/Player Tab");
   ui._PlayerTabText = tree.Get<Text>(content + "/Tabs/Player Tab/Label");
   ui._EnvironmentTabButton = tree.Get<Button>(content + "/Tabs/Environment Tab");
   ui._EnvironmentTabText = tree.Get<Text>(content + "/Tabs/Environment Tab/Label");
   ui._EnvironmentTabView = tree.Get<RectTransform>(content + "/Scroll View/Environment Tab View");
   const std::string worldsView = content + "/Scroll View/Environment Tab View";
-  if (GameObject* view = tree.Find(worldsView)) BuildEnvironmentTiles(tree, layout, *view, worldsView);
+  if (GameObject* view = tree.Find(worldsView))
+    BuildEnvironmentTiles(tree, layout, Member(section, "worldNames"), *view, worldsView);
   const std::string playerView = content + "/Scroll View/Player Tab View";
   if (GameObject* view = tree.Find(playerView)) {
     ui._PlayerTabView = view->GetComponent<RectTransform>();

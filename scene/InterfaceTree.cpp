@@ -12,6 +12,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/Ui.h"
 #include "scene/ContentJson.h"
+#include "scene/FieldJson.h"
 #include "ui/CanvasGroupHelper.h"
 #include "ui/InterfaceManager.h"
 #include "ui/LabelMirror.h"
@@ -23,40 +24,6 @@ namespace {
 
 /// Panels authored at least this opaque start shown, and take touches.
 constexpr float ShownAlpha = 0.9f;
-
-Vector2 Pair(const json& j, const char* key, Vector2 fallback) {
-  const Vector3 v = ContentJson::Vector(j, key, {fallback.x, fallback.y, 0});
-  return {v.x, v.y};
-}
-
-TextAnchor AnchorNamed(const std::string& name) {
-  static const std::map<std::string, TextAnchor> names = {
-      {"upper-left", TextAnchor::UpperLeft},     {"upper-center", TextAnchor::UpperCenter},
-      {"upper-right", TextAnchor::UpperRight},   {"middle-left", TextAnchor::MiddleLeft},
-      {"left", TextAnchor::MiddleLeft},          {"center", TextAnchor::MiddleCenter},
-      {"middle-right", TextAnchor::MiddleRight}, {"right", TextAnchor::MiddleRight},
-      {"lower-left", TextAnchor::LowerLeft},     {"lower-center", TextAnchor::LowerCenter},
-      {"lower-right", TextAnchor::LowerRight}};
-  auto it = names.find(name);
-  return it == names.end() ? TextAnchor::MiddleCenter : it->second;
-}
-
-FillMethod FillNamed(const std::string& name) {
-  if (name == "radial") return FillMethod::Radial360;
-  if (name == "horizontal") return FillMethod::Horizontal;
-  if (name == "vertical") return FillMethod::Vertical;
-  return FillMethod::None;
-}
-
-int OriginNamed(FillMethod method, const std::string& name) {
-  if (method == FillMethod::Radial360) {
-    if (name == "right") return static_cast<int>(Origin360::Right);
-    if (name == "top") return static_cast<int>(Origin360::Top);
-    if (name == "left") return static_cast<int>(Origin360::Left);
-    return static_cast<int>(Origin360::Bottom);
-  }
-  return name == "right" || name == "top" ? 1 : 0;
-}
 
 const json& Member(const json& j, const char* key) {
   static const json none;
@@ -127,23 +94,21 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
   GameObject& o = Ui::CreateElement(name, &parent);
   _byPath[path] = &o;
 
+  // Two shorthands first, which the rectangle's own fields then refine: "stretch" fills the
+  // parent, "anchor" puts both anchors at one point.
   auto& rect = *o.GetComponent<RectTransform>();
   if (ContentJson::Flag(e, "stretch", false)) rect.Stretch();
-  const Vector2 anchor = Pair(e, "anchor", rect.anchorMin);
-  if (e.contains("anchor")) rect.SetAnchors(anchor, anchor);
-  rect.anchorMin = Pair(e, "anchorMin", rect.anchorMin);
-  rect.anchorMax = Pair(e, "anchorMax", rect.anchorMax);
-  rect.pivot = Pair(e, "pivot", rect.pivot);
-  rect.anchoredPosition = Pair(e, "pos", rect.anchoredPosition);
-  rect.sizeDelta = Pair(e, "size", rect.sizeDelta);
+  if (const json& anchor = Member(e, "anchor"); !anchor.is_null()) {
+    FieldJson::Load(json{{"anchorMin", anchor}, {"anchorMax", anchor}}, rect);
+  }
+  FieldJson::Load(e, rect);
 
   if (const json& panel = Member(e, "panel"); panel.is_object()) {
     auto& group = o.AddComponent<CanvasGroup>();
-    group.SetAlpha(ContentJson::Number(panel, "alpha", 1));
+    FieldJson::Load(panel, group);
+    // A panel authored as shown takes touches; one authored hidden lets them through.
     group.interactable = group.blocksRaycasts = group.alpha() >= ShownAlpha;
-    auto& helper = o.AddComponent<CanvasGroupHelper>();
-    helper.fadeDuration = Math::Clamp(ContentJson::Number(panel, "fadeDuration", helper.fadeDuration), 0.1f, 5);
-    helper.delay = Math::Clamp(ContentJson::Number(panel, "delay", helper.delay), 0, 5);
+    FieldJson::Load(panel, o.AddComponent<CanvasGroupHelper>());
   }
 
   if (const json& rounded = Member(e, "rounded"); rounded.is_object())
@@ -153,27 +118,14 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
 
   if (const json& image = Member(e, "image"); image.is_object()) {
     auto& img = o.AddComponent<Image>();
-    const std::string sprite = ContentJson::Text(image, "sprite", "");
-    if (!sprite.empty()) img.sprite = ContentLibrary::Sprite(sprite);
-    img.SetColor(ColorOf(Member(image, "color"), Color::White()));
-    img.raycastTarget = ContentJson::Flag(image, "raycast", false);
-    img.preserveAspect = ContentJson::Flag(image, "preserveAspect", false);
-    img.fillMethod = FillNamed(ContentJson::Text(image, "fill", ""));
-    img.fillOrigin = OriginNamed(img.fillMethod, ContentJson::Text(image, "fillOrigin", ""));
-    img.fillClockwise = ContentJson::Flag(image, "clockwise", true);
+    img.raycastTarget = false;  // authored pictures take no touches unless they say so
+    FieldJson::Load(image, img, this);
   }
 
   if (const json& text = Member(e, "text"); text.is_object()) {
     auto& label = o.AddComponent<Text>();
-    label.SetText(ContentJson::Text(text, "value", ""));
-    label.SetFontSize(ContentJson::Number(text, "size", label.fontSize()));
-    label.SetBold(ContentJson::Flag(text, "bold", false));
-    label.SetAlignment(AnchorNamed(ContentJson::Text(text, "align", "center")));
-    label.SetColor(ColorOf(Member(text, "color"), Color::White()));
-    const std::string overflow = ContentJson::Text(text, "overflow", "wrap");
-    label.SetOverflow(overflow == "ellipsis" ? TextOverflow::Ellipsis
-                      : overflow == "shrink" ? TextOverflow::Shrink
-                                             : TextOverflow::Wrap);
+    label.SetAlignment(TextAnchor::MiddleCenter);  // authored labels are centred unless they say
+    FieldJson::Load(text, label, this);
   }
 
   if (Member(e, "button").is_object()) o.AddComponent<Button>();
@@ -182,11 +134,10 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
 
   if (const json& toggle = Member(e, "toggle"); toggle.is_object()) {
     auto& t = o.AddComponent<Toggle>();
-    t.SetIsOnWithoutNotify(ContentJson::Flag(toggle, "on", true));
+    FieldJson::Load(toggle, t);
     if (const json& pictures = Member(e, "switch"); pictures.is_object()) {
       auto& sw = o.AddComponent<SwitchToggle>();
-      sw.On = ContentLibrary::Sprite(ContentJson::Text(pictures, "on", "switch_on"));
-      sw.Off = ContentLibrary::Sprite(ContentJson::Text(pictures, "off", "switch_off"));
+      FieldJson::Load(pictures, sw);
       // The switch sets no picture of its own at creation: author the one of the state.
       if (auto* img = o.GetComponent<Image>()) img->sprite = t.isOn() ? sw.On : sw.Off;
     }

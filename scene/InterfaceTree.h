@@ -9,8 +9,9 @@
 
 #include "core/Color.h"
 #include "platform/GameObject.h"
+#include "scene/FieldJson.h"
 
-class InterfaceTree {
+class InterfaceTree : public FieldJson::Colors {
  public:
   /// `doc` supplies "colors" (named colours; "accent" is always the interface's orange) and
   /// "styles" (partial elements that an element names with "style" and overrides).
@@ -33,7 +34,7 @@ class InterfaceTree {
   }
 
   /// A colour given as [r, g, b(, a)], a name from "colors", or {"name": ..., "alpha": ...}.
-  Color ColorOf(const nlohmann::json& value, Color fallback) const;
+  Color ColorOf(const nlohmann::json& value, Color fallback) const override;
 
  private:
   nlohmann::json Resolve(const nlohmann::json& element) const;

@@ -84,13 +84,11 @@ Color Colour(const json& j, const char* key, Color fallback) {
 template <typename ColliderT>
 ColliderT& Dress(GameObject& o, const json& look, const char* defaultSprite, int layer) {
   auto& sprite = o.AddComponent<SpriteRenderer>();
-  sprite.sprite = ContentLibrary::Sprite(Word(look, "sprite", defaultSprite));
-  sprite.color = Colour(look, "color", Color::White());
-  sprite.sortingOrder = Integer(look, "sortingOrder", 0);
+  if (!look.contains("sprite")) sprite.sprite = ContentLibrary::Sprite(defaultSprite);  // each kind's own
+  FieldJson::Load(look, sprite);
   o.SetLayer(layer);
   auto& collider = o.AddComponent<ColliderT>();
-  collider.SetBounciness(Number(look, "bounciness", 0));
-  collider.SetFriction(Number(look, "friction", collider.friction()));
+  FieldJson::Load(look, collider);
   return collider;
 }
 

@@ -1,5 +1,10 @@
 #include "server/LeaderboardApi.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+
 #include "protocol/LeaderboardProtocol.h"
 #include "server/Crypto.h"
 #include "server/FormRequest.h"
@@ -16,6 +21,11 @@ nlohmann::json ToJson(const PlayerRecord& record) {
           {LeaderboardProtocol::UserName, record.userName},
           {LeaderboardProtocol::BestScore, record.bestScore},
           {LeaderboardProtocol::GamesPlayed, record.gamesPlayed}};
+}
+
+/// The key of one session of the game: the seeds of both its random sources.
+std::string SessionKey(const std::pair<std::uint64_t, std::uint64_t>& session) {
+  return fmt::format("{:016x}{:016x}", session.first, session.second);
 }
 
 bool CheckUserID(std::string_view userID, HttpReply& res) {
@@ -100,7 +110,6 @@ void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpR
     return;
   }
   std::int64_t score = *bestScore;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> session;
   if (_runs) {
     // Only a score that would raise the stored best needs its proof; most deaths do not.
     const std::optional<PlayerRecord> known = _store.FindPlayer(*userID);
@@ -126,19 +135,48 @@ void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpR
         case RunVerdict::Kind::TooLong: return unprovable(422, "run cannot be verified: " + verdict.detail);
         case RunVerdict::Kind::Reached: break;
       }
-      if (!_runs->MayUse(verdict.session, std::string(*userID)))
-        return unprovable(422, "run already used by another player");
       if (verdict.score < score) return unprovable(422, "run does not reach the score");
+      // A session's runs belong to the first player who had one accepted, as the store
+      // remembers it (restarts and other servers on the database included).
+      if (_store.ClaimRunSession(SessionKey(verdict.session), *userID) != *userID)
+        return unprovable(422, "run already used by another player");
       // What the run reaches is the score, whatever was claimed.
       score = verdict.score;
-      session = verdict.session;
+      // Kept before the best is written: a board that shows the new best can offer its run.
+      _store.KeepRun(*userID, score, *runText);
     }
   }
   const PlayerRecord stored =
       _store.Submit(ScoreSubmission{std::string(*userID), std::string(*userName), score, *gamesPlayed});
-  if (session) _runs->Claim(*session, stored.userID);
   _cache.OnWrite(stored.userID, stored.bestScore);
   SendData(res, ToJson(stored), "saved");
+}
+
+void LeaderboardApi::WatchRun(const HttpRequest& req, std::string_view body, HttpReply& res) {
+  const auto form = ReadFormBody(req, body, res);
+  if (!form) return;
+  const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);
+  if (!userID || !CheckUserID(*userID, res)) return;
+  // Runs are public for the players on the longest board a client can ask for.
+  const std::vector<PlayerRecord> top = _store.TopPlayers(LeaderboardCache::kMaxCount);
+  const auto placed = std::find_if(top.begin(), top.end(), [&](const PlayerRecord& r) { return r.userID == *userID; });
+  if (placed == top.end()) {
+    if (_store.FindPlayer(*userID))
+      SendError(res, 403, fmt::format("runs are public for the top {} players only", LeaderboardCache::kMaxCount));
+    else
+      SendError(res, 404, "unknown player");
+    return;
+  }
+  const std::optional<StoredRun> run = _store.FindRun(*userID);
+  if (!run || run->score != placed->bestScore) {
+    SendError(res, 404, "no run kept for this player's best score");
+    return;
+  }
+  SendData(res,
+           {{LeaderboardProtocol::UserID, placed->userID},
+            {LeaderboardProtocol::BestScore, run->score},
+            {LeaderboardProtocol::Run, run->record}},
+           "ok");
 }
 
 std::optional<int> LeaderboardApi::LeaderboardCount(const HttpRequest& req, std::string_view body,
@@ -170,8 +208,16 @@ void LeaderboardApi::Leaderboards(const HttpRequest& req, std::string_view body,
   if (!count) return;
   const std::uint64_t mark = _cache.WriteMark();
   const std::vector<PlayerRecord> players = _store.TopPlayers(*count);
+  std::unordered_map<std::string, std::int64_t> runs;
+  for (auto& [userID, score] : _store.TopRunScores(*count)) runs.emplace(std::move(userID), score);
   nlohmann::json data = nlohmann::json::array();
-  for (const PlayerRecord& record : players) data.push_back(ToJson(record));
+  for (const PlayerRecord& record : players) {
+    nlohmann::json row = ToJson(record);
+    // Only a run that reaches the best shown is that best's run.
+    const auto run = runs.find(record.userID);
+    row[LeaderboardProtocol::HasRun] = run != runs.end() && run->second == record.bestScore;
+    data.push_back(std::move(row));
+  }
   SendData(res, data, "ok");
   _cache.Keep(*count, mark, std::make_shared<const std::string>(res.body), players);
 }

@@ -20,8 +20,8 @@ struct InsertLimiters {
   RateLimiter& address;
 };
 
-/// The three form-post endpoints the game calls: getUserInfo.php, insert.php and
-/// leaderboards.php. Every reply is {"data", "message", "error"}. A failing store throws
+/// The form-post endpoints the game calls: getUserInfo.php, insert.php, leaderboards.php and
+/// run.php. Every reply is {"data", "message", "error"}. A failing store throws
 /// StoreError out of the handler; the server turns it into a 503.
 class LeaderboardApi {
  public:
@@ -37,6 +37,11 @@ class LeaderboardApi {
   /// far as its run, re-simulated, reaches it (422 otherwise). The reply goes out after the write
   /// has committed and the cached boards it changes are dropped.
   void Insert(const HttpRequest& req, std::string_view body, HttpReply& res);
+
+  /// Field "userID": the kept record of that player's best run, {"userID", "bestScore", "run"},
+  /// for players among the best LeaderboardCache::kMaxCount only (403 beyond; 404 for a player
+  /// without a run of the best score).
+  void WatchRun(const HttpRequest& req, std::string_view body, HttpReply& res);
 
   /// Field "count" (1 to 100): answers from the cache (or with a 400) without the store and
   /// returns true; false when the reply has to be built by Leaderboards().

@@ -42,6 +42,7 @@ std::string_view EndpointName(std::string_view path, bool sandbox, bool webRoot)
     if (rest == LeaderboardProtocol::UserInfoPath) return "getUserInfo";
     if (rest == LeaderboardProtocol::InsertPath) return "insert";
     if (rest == LeaderboardProtocol::TopPlayersPath) return "leaderboards";
+    if (rest == LeaderboardProtocol::RunPath) return "run";
   }
   if (path == "/healthz") return "healthz";
   if (path == "/metrics") return "metrics";
@@ -55,7 +56,8 @@ std::string_view EndpointName(std::string_view path, bool sandbox, bool webRoot)
 }
 
 bool TakesForm(std::string_view endpoint) {
-  return endpoint == "getUserInfo" || endpoint == "insert" || endpoint == "leaderboards" || endpoint == "graph_login";
+  return endpoint == "getUserInfo" || endpoint == "insert" || endpoint == "leaderboards" || endpoint == "run" ||
+         endpoint == "graph_login";
 }
 
 bool MethodAllowed(const std::string& method, std::string_view allowed) {
@@ -187,6 +189,10 @@ bool LeaderboardServer::Dispatch(const HttpRequest& req, HttpReply& res, bool of
       if (!only("POST")) return true;
       if (!offLoop) return false;
       _api.Insert(req, req.body, res);
+    } else if (endpoint == "run") {
+      if (!only("POST")) return true;
+      if (!offLoop) return false;
+      _api.WatchRun(req, req.body, res);
     } else if (endpoint == "healthz") {
       if (!only("GET")) return true;
       if (!offLoop) return false;

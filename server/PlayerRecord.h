@@ -21,4 +21,10 @@ struct ScoreSubmission {
   std::int64_t gamesPlayed = 0;
 };
 
+/// The record of the run that set a player's best score, kept as the service accepted it.
+struct StoredRun {
+  std::int64_t score = 0;  ///< What the run reaches, re-simulated.
+  std::string record;      ///< The run record, base64url (as the game sends it).
+};
+
 }  // namespace flarewisp::server

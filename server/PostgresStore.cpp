@@ -1,10 +1,13 @@
 #include "server/PostgresStore.h"
 
+#include <fmt/format.h>
 #include <poll.h>
 #include <pqxx/pqxx>
 #include <unistd.h>
 
 #include <chrono>
+#include <exception>
+#include <unordered_map>
 
 #include "server/LeaderboardCache.h"
 #include "server/SchemaMigrations.h"
@@ -15,17 +18,28 @@ namespace {
 
 constexpr const char* kFind = "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
 
-// The write, and whether the other servers need to hear of it: only when it can change a
-// cached list, that is when it changed the record at all (an unchanged record is not written)
-// and its best score reaches the lowest of the longest list a server caches
-// (LeaderboardCache::kMaxCount places; with fewer players than that, any write). Scores only
-// rise, so the last place read from this statement's snapshot is at most the committed one:
-// a concurrent write can only make this answer "yes" more often, never less.
+// The writes of one batch of submissions (one player each; $1..$4 the first, $5..$8 the
+// next, ...), in one statement and so one commit, and whether the other servers need to hear
+// of each: only when it can change a cached list, that is when it changed the record at all
+// (an unchanged record is not written) and its best score reaches the lowest of the longest
+// list a server caches (LeaderboardCache::kMaxCount places; with fewer players than that, any
+// write). Scores only rise, so the last place read from this statement's snapshot is at most
+// the committed one: a concurrent write can only make this answer "yes" more often, never less.
+// Rows are written in the order of their ids, so batches that share players lock them in the
+// same order and wait for one another instead of deadlocking.
 // A submission that changes nothing returns the record as read, raised to what was submitted.
-constexpr const char* kSubmit = R"sql(
-WITH up AS (
+std::string SubmitStatement(std::size_t count) {
+  std::string values;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t n = 4 * i;
+    values +=
+        fmt::format("{}(${}::text, ${}::text, ${}::bigint, ${}::bigint)", i ? ", " : "", n + 1, n + 2, n + 3, n + 4);
+  }
+  return fmt::format(R"sql(
+WITH input (user_id, user_name, best_score, games_played) AS (VALUES {}),
+up AS (
 INSERT INTO players AS p (user_id, user_name, best_score, games_played, best_seq)
-VALUES ($1, $2, $3, $4, nextval('players_best_seq'))
+SELECT user_id, user_name, best_score, games_played, nextval('players_best_seq') FROM input ORDER BY user_id
 ON CONFLICT (user_id) DO UPDATE SET
   user_name    = EXCLUDED.user_name,
   best_seq     = CASE WHEN EXCLUDED.best_score > p.best_score THEN EXCLUDED.best_seq ELSE p.best_seq END,
@@ -34,16 +48,20 @@ ON CONFLICT (user_id) DO UPDATE SET
 WHERE p.user_name <> EXCLUDED.user_name OR EXCLUDED.best_score > p.best_score
    OR EXCLUDED.games_played > p.games_played
 RETURNING user_id, user_name, best_score, games_played
+),
+last AS (
+SELECT coalesce((SELECT r.best_score FROM players r
+                 ORDER BY r.best_score DESC, r.best_seq ASC OFFSET 99 LIMIT 1), 0) AS score
 )
-SELECT user_id, user_name, best_score, games_played,
-       best_score >= coalesce((SELECT r.best_score FROM players r
-                               ORDER BY r.best_score DESC, r.best_seq ASC OFFSET 99 LIMIT 1), 0)
-FROM up
+SELECT up.user_id, up.user_name, up.best_score, up.games_played, up.best_score >= last.score
+FROM up, last
 UNION ALL
-SELECT $1, $2, GREATEST($3, o.best_score), GREATEST($4, o.games_played), false
-FROM (SELECT 1) AS one LEFT JOIN players o ON o.user_id = $1
-WHERE NOT EXISTS (SELECT 1 FROM up)
-)sql";
+SELECT i.user_id, i.user_name, GREATEST(i.best_score, o.best_score), GREATEST(i.games_played, o.games_played), false
+FROM input i LEFT JOIN players o ON o.user_id = i.user_id
+WHERE NOT EXISTS (SELECT 1 FROM up WHERE up.user_id = i.user_id)
+)sql",
+                     values);
+}
 
 constexpr const char* kTop =
     "SELECT user_id, user_name, best_score, games_played FROM players "
@@ -82,6 +100,27 @@ bool LooksUsable(const pqxx::connection& db) {
 }
 
 constexpr auto kLeaseWait = std::chrono::seconds(10);
+
+/// The most submissions one statement writes.
+constexpr std::size_t kMaxBatch = 100;
+
+const std::string& SubmitName(std::size_t count) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (std::size_t n = 0; n <= kMaxBatch; ++n) all.push_back("submit" + std::to_string(n));
+    return all;
+  }();
+  return names.at(count);
+}
+
+const std::string& SubmitSql(std::size_t count) {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> all(1);
+    for (std::size_t n = 1; n <= kMaxBatch; ++n) all.push_back(SubmitStatement(n));
+    return all;
+  }();
+  return statements.at(count);
+}
 
 }  // namespace
 
@@ -136,8 +175,18 @@ class PostgresStore::Lease {
   std::unique_ptr<Connection> _connection;
 };
 
+struct PostgresStore::Write {
+  explicit Write(const ScoreSubmission& s) : submission(s) {}
+  const ScoreSubmission& submission;
+  PlayerRecord record;
+  bool announce = false;
+  std::exception_ptr error;
+  bool done = false;  ///< Under _writeMutex.
+  std::condition_variable wake;
+};
+
 PostgresStore::PostgresStore(const std::string& url, int connections)
-    : _connInfo(PostgresConnInfo(url)), _announcer(_connInfo) {
+    : _connInfo(PostgresConnInfo(url)), _maxWriters(std::max(1, connections / 8)), _announcer(_connInfo) {
   auto first = Connect();
   try {
     SchemaMigrations::MigratePostgres(first->db);
@@ -158,19 +207,23 @@ auto PostgresStore::Run(const char* what, Body&& body) {
   for (int attempt = 0;; ++attempt) {
     // libpqxx's errors become StoreError, without the connection text (it may carry a password).
     std::string error;
+    bool broken = true;
     try {
       return body(lease.Ready());
     } catch (const pqxx::broken_connection&) {
       error = "connection lost";
     } catch (const pqxx::sql_error& e) {
-      if (!LostConnection(e)) throw StoreError(std::string("postgres: ") + what + ": " + e.what());
+      // A deadlock is not expected (batches lock their rows in one order), but if the database
+      // finds one, the statement it cancelled is simply run again.
+      broken = LostConnection(e);
+      if (!broken && e.sqlstate() != "40P01") throw StoreError(std::string("postgres: ") + what + ": " + e.what());
       error = e.what();
     } catch (const pqxx::failure& e) {
       throw StoreError(std::string("postgres: ") + what + ": " + e.what());
     }
     // Every statement here gives the same result when run twice, so one that met a broken
     // connection is run again on a new one: a restarted database costs no failed request.
-    lease.Drop();
+    if (broken) lease.Drop();
     if (attempt > 0) throw StoreError(std::string("postgres: ") + what + ": " + error);
     ++_retries;
   }
@@ -232,7 +285,7 @@ std::unique_ptr<PostgresStore::Connection> PostgresStore::Connect() {
   try {
     auto connection = std::make_unique<Connection>(_connInfo);
     connection->db.prepare("find", kFind);
-    connection->db.prepare("submit", kSubmit);
+    for (std::size_t n = 1; n <= kMaxBatch; ++n) connection->db.prepare(SubmitName(n), SubmitSql(n));
     connection->db.prepare("top", kTop);
     return connection;
   } catch (const pqxx::broken_connection&) {
@@ -252,18 +305,85 @@ std::optional<PlayerRecord> PostgresStore::FindPlayer(std::string_view userID) {
 }
 
 PlayerRecord PostgresStore::Submit(const ScoreSubmission& submission) {
-  const auto [record, announce] = Run("submit", [&](pqxx::connection& db) {
-    // One statement in autocommit: it is committed when the reply arrives, in one round trip.
-    pqxx::nontransaction txn(db);
-    const pqxx::result rows = txn.exec_prepared("submit", submission.userID, submission.userName, submission.bestScore,
-                                                submission.gamesPlayed);
-    return std::pair(ReadRecord(rows.at(0)), rows.at(0).at(4).as<bool>());
-  });
+  Write write(submission);
+  {
+    // Whoever finds a writer's place free writes the waiting submissions, its own among them
+    // unless more are waiting than one batch holds; the others sleep until theirs is written.
+    std::unique_lock lock(_writeMutex);
+    _writes.push_back(&write);
+    while (!write.done) {
+      if (_writers >= _maxWriters || _writes.empty()) {
+        write.wake.wait(lock);
+        continue;
+      }
+      ++_writers;
+      const std::vector<Write*> batch = TakeBatch();
+      lock.unlock();
+      WriteBatch(batch);
+      lock.lock();
+      --_writers;
+      for (Write* written : batch) {
+        written->done = true;
+        if (written != &write) written->wake.notify_one();
+      }
+      // The place is free again: the oldest waiting submission's thread takes the next batch.
+      if (!_writes.empty()) _writes.front()->wake.notify_one();
+    }
+  }
+  if (write.error) std::rethrow_exception(write.error);
   // The announcement is not part of the write: PostgreSQL commits notifying transactions one at
   // a time, so the announcer sends the writes of many inserts in one. The reply waits for it,
   // so whatever an acknowledged insert changed is on its way to the other servers.
-  if (announce && !_announcer.Announce(record.userID, record.bestScore, kAnnounceWait)) ++_announceFailures;
-  return record;
+  if (write.announce && !_announcer.Announce(write.record.userID, write.record.bestScore, kAnnounceWait)) {
+    ++_announceFailures;
+  }
+  return write.record;
+}
+
+std::vector<PostgresStore::Write*> PostgresStore::TakeBatch() {
+  // One statement cannot write a row twice: a second submission of a player waits for the next.
+  std::vector<Write*> batch;
+  std::vector<Write*> left;
+  for (Write* write : _writes) {
+    const bool taken = std::any_of(batch.begin(), batch.end(), [&](const Write* other) {
+      return other->submission.userID == write->submission.userID;
+    });
+    (taken || batch.size() == kMaxBatch ? left : batch).push_back(write);
+  }
+  _writes.swap(left);
+  return batch;
+}
+
+void PostgresStore::WriteBatch(const std::vector<Write*>& batch) {
+  try {
+    std::vector<std::string> params;
+    params.reserve(4 * batch.size());
+    for (const Write* write : batch) {
+      params.push_back(write->submission.userID);
+      params.push_back(write->submission.userName);
+      params.push_back(std::to_string(write->submission.bestScore));
+      params.push_back(std::to_string(write->submission.gamesPlayed));
+    }
+    // One statement in autocommit: it is committed when the reply arrives, in one round trip.
+    const pqxx::result rows = Run("submit", [&](pqxx::connection& db) {
+      pqxx::nontransaction txn(db);
+      return txn.exec_prepared(SubmitName(batch.size()), pqxx::prepare::make_dynamic_params(params));
+    });
+    std::unordered_map<std::string, const pqxx::row> byUser;
+    for (const auto& row : rows) byUser.emplace(row[0].as<std::string>(), row);
+    for (Write* write : batch) {
+      const auto found = byUser.find(write->submission.userID);
+      if (found == byUser.end()) {
+        write->error = std::make_exception_ptr(StoreError("postgres: submit: no record came back"));
+        continue;
+      }
+      write->record = ReadRecord(found->second);
+      write->announce = found->second[4].as<bool>();
+    }
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    for (Write* write : batch) write->error = error;
+  }
 }
 
 std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
@@ -274,6 +394,56 @@ std::vector<PlayerRecord> PostgresStore::TopPlayers(int count) {
     records.reserve(rows.size());
     for (const auto& row : rows) records.push_back(ReadRecord(row));
     return records;
+  });
+}
+
+// The kept runs. Rarely written (a best that rose) and read (a watched run), so they are not
+// prepared on every pooled connection. Each statement gives the same result when run twice.
+std::string PostgresStore::ClaimRunSession(std::string_view session, std::string_view userID) {
+  return Run("claim run session", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
+    return txn
+        .exec_params(
+            "INSERT INTO run_sessions (session, user_id) VALUES ($1, $2) "
+            "ON CONFLICT (session) DO UPDATE SET user_id = run_sessions.user_id RETURNING user_id",
+            std::string(session), std::string(userID))
+        .at(0)
+        .at(0)
+        .as<std::string>();
+  });
+}
+
+void PostgresStore::KeepRun(std::string_view userID, std::int64_t score, std::string_view record) {
+  Run("keep run", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
+    txn.exec_params(
+        "INSERT INTO runs (user_id, score, record) VALUES ($1, $2, $3) "
+        "ON CONFLICT (user_id) DO UPDATE SET score = EXCLUDED.score, record = EXCLUDED.record "
+        "WHERE EXCLUDED.score > runs.score",
+        std::string(userID), score, std::string(record));
+    return 0;
+  });
+}
+
+std::optional<StoredRun> PostgresStore::FindRun(std::string_view userID) {
+  return Run("find run", [&](pqxx::connection& db) -> std::optional<StoredRun> {
+    pqxx::nontransaction txn(db);
+    const pqxx::result rows = txn.exec_params("SELECT score, record FROM runs WHERE user_id = $1", std::string(userID));
+    if (rows.empty()) return std::nullopt;
+    return StoredRun{rows[0][0].as<std::int64_t>(), rows[0][1].as<std::string>()};
+  });
+}
+
+std::vector<std::pair<std::string, std::int64_t>> PostgresStore::TopRunScores(int count) {
+  return Run("top run scores", [&](pqxx::connection& db) {
+    pqxx::nontransaction txn(db);
+    const pqxx::result rows = txn.exec_params(
+        "SELECT r.user_id, r.score FROM runs r JOIN (SELECT user_id FROM players "
+        "ORDER BY best_score DESC, best_seq ASC LIMIT $1) t ON t.user_id = r.user_id",
+        count);
+    std::vector<std::pair<std::string, std::int64_t>> scores;
+    for (const auto& row : rows) scores.emplace_back(row[0].as<std::string>(), row[1].as<std::int64_t>());
+    return scores;
   });
 }
 

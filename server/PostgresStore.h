@@ -17,6 +17,8 @@ namespace flarewisp::server {
 /// achievement order comes from a database sequence, so ties rank the same on all of them.
 /// A pooled connection found broken (the database restarted, a link dropped) is replaced, and
 /// the statement, which is safe to repeat, is run once more on the new one before giving up.
+/// Submissions that arrive while others are being written wait and go together in one
+/// statement, so one commit serves many inserts; each still returns only after its commit.
 class PostgresStore final : public Store {
  public:
   /// Connects `connections` times to `url` (a libpq URI) and creates the schema if needed.
@@ -27,6 +29,10 @@ class PostgresStore final : public Store {
   std::optional<PlayerRecord> FindPlayer(std::string_view userID) override;
   PlayerRecord Submit(const ScoreSubmission& submission) override;
   std::vector<PlayerRecord> TopPlayers(int count) override;
+  std::string ClaimRunSession(std::string_view session, std::string_view userID) override;
+  void KeepRun(std::string_view userID, std::int64_t score, std::string_view record) override;
+  std::optional<StoredRun> FindRun(std::string_view userID) override;
+  std::vector<std::pair<std::string, std::int64_t>> TopRunScores(int count) override;
   std::int64_t PlayerCount() override;
   void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
   std::string Kind() const override { return "postgres"; }
@@ -49,6 +55,12 @@ class PostgresStore final : public Store {
  private:
   class Lease;
   struct Connection;
+  struct Write;
+
+  /// Under _writeMutex: the waiting submissions of the next batch, one per player, oldest first.
+  std::vector<Write*> TakeBatch();
+  /// Writes `batch` in one statement; every write gets its record or the error.
+  void WriteBatch(const std::vector<Write*>& batch);
 
   std::unique_ptr<Connection> Connect();
   /// Runs `body` on a pooled connection, once more on a fresh one if the first was broken.
@@ -60,6 +72,13 @@ class PostgresStore final : public Store {
   std::condition_variable _available;
   /// Free connections; a null one is reconnected when next borrowed.
   std::vector<std::unique_ptr<Connection>> _idle;
+  std::mutex _writeMutex;
+  std::vector<Write*> _writes;  ///< Submissions waiting for a batch, oldest first.
+  int _writers = 0;             ///< Batches being written.
+  /// Batches written at once. Few: under load each batch grows instead, and batches that share
+  /// players wait for each other's commit anyway (two beat one and four on the shared-database
+  /// run); the rest of the pool serves reads.
+  const int _maxWriters;
   std::atomic<std::uint64_t> _retries{0};
   std::atomic<std::uint64_t> _announceFailures{0};
   PostgresAnnouncer _announcer;

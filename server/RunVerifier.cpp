@@ -110,17 +110,6 @@ RunVerdict RunVerifier::Verify(const std::string& recordBytes) {
   return verdict.get();
 }
 
-bool RunVerifier::MayUse(const std::pair<std::uint64_t, std::uint64_t>& session, const std::string& userID) {
-  std::lock_guard lock(_mutex);
-  auto it = _owners.find(session);
-  return it == _owners.end() || it->second == userID;
-}
-
-void RunVerifier::Claim(const std::pair<std::uint64_t, std::uint64_t>& session, const std::string& userID) {
-  std::lock_guard lock(_mutex);
-  _owners.emplace(session, userID);
-}
-
 std::string RunVerifier::RenderMetrics() const {
   std::lock_guard lock(_mutex);
   std::string out;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,11 +45,6 @@ class RunVerifier {
 
   RunVerdict Verify(const std::string& recordBytes);
 
-  /// Whether `userID` may use the run of `session`: a session's runs belong to the first player
-  /// who had one accepted. Claim records the owner.
-  bool MayUse(const std::pair<std::uint64_t, std::uint64_t>& session, const std::string& userID);
-  void Claim(const std::pair<std::uint64_t, std::uint64_t>& session, const std::string& userID);
-
   /// Prometheus text of the verifier's counters.
   std::string RenderMetrics() const;
 
@@ -65,7 +59,6 @@ class RunVerifier {
   std::condition_variable _wake;
   std::deque<std::function<void()>> _queue;
   bool _stopping = false;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> _owners;
   std::uint64_t _counts[5] = {};
   double _cpuSeconds = 0;
   std::uint64_t _simulated = 0;

@@ -18,6 +18,17 @@ CREATE TABLE IF NOT EXISTS players (
 );
 CREATE INDEX IF NOT EXISTS players_rank ON players (best_score DESC, best_seq ASC);
 )sql"},
+      {2, "the run of each player's best and who owns each session's runs", R"sql(
+CREATE TABLE runs (
+  user_id TEXT PRIMARY KEY NOT NULL,
+  score   INTEGER NOT NULL,
+  record  TEXT NOT NULL
+);
+CREATE TABLE run_sessions (
+  session TEXT PRIMARY KEY NOT NULL,
+  user_id TEXT NOT NULL
+);
+)sql"},
   };
   return steps;
 }

@@ -29,6 +29,26 @@ constexpr const char* kTop =
     "SELECT user_id, user_name, best_score, games_played FROM players "
     "ORDER BY best_score DESC, best_seq ASC LIMIT ?1";
 
+// A session already held keeps its owner; the row is returned either way.
+constexpr const char* kClaimSession = R"sql(
+INSERT INTO run_sessions (session, user_id) VALUES (?1, ?2)
+ON CONFLICT (session) DO UPDATE SET user_id = run_sessions.user_id
+RETURNING user_id
+)sql";
+
+constexpr const char* kKeepRun = R"sql(
+INSERT INTO runs (user_id, score, record) VALUES (?1, ?2, ?3)
+ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, record = excluded.record
+WHERE excluded.score > runs.score
+)sql";
+
+constexpr const char* kFindRun = "SELECT score, record FROM runs WHERE user_id = ?1";
+
+constexpr const char* kTopRunScores = R"sql(
+SELECT r.user_id, r.score FROM runs r
+JOIN (SELECT user_id FROM players ORDER BY best_score DESC, best_seq ASC LIMIT ?1) t ON t.user_id = r.user_id
+)sql";
+
 constexpr const char* kCount = "SELECT count(*) FROM players";
 
 constexpr const char* kSeed =
@@ -273,6 +293,54 @@ std::vector<PlayerRecord> SqliteStore::TopPlayers(int count) {
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) records.push_back(ReadRecord(stmt));
   if (rc != SQLITE_DONE) Fail(connection->Handle(), "top players");
   return records;
+}
+
+std::string SqliteStore::ClaimRunSession(std::string_view session, std::string_view userID) {
+  std::lock_guard lock(_writerMutex);
+  sqlite3* db = _writer->Handle();
+  sqlite3_stmt* stmt = _writer->Statement(kClaimSession);
+  StatementReset reset{stmt};
+  BindText(db, stmt, 1, session);
+  BindText(db, stmt, 2, userID);
+  if (sqlite3_step(stmt) != SQLITE_ROW) Fail(db, "claim run session");
+  std::string owner = ColumnText(stmt, 0);
+  if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, "claim run session");
+  return owner;
+}
+
+void SqliteStore::KeepRun(std::string_view userID, std::int64_t score, std::string_view record) {
+  std::lock_guard lock(_writerMutex);
+  sqlite3* db = _writer->Handle();
+  sqlite3_stmt* stmt = _writer->Statement(kKeepRun);
+  StatementReset reset{stmt};
+  BindText(db, stmt, 1, userID);
+  BindInt(db, stmt, 2, score);
+  BindText(db, stmt, 3, record);
+  if (sqlite3_step(stmt) != SQLITE_DONE) Fail(db, "keep run");
+}
+
+std::optional<StoredRun> SqliteStore::FindRun(std::string_view userID) {
+  ReaderLease connection(*this);
+  sqlite3_stmt* stmt = connection->Statement(kFindRun);
+  StatementReset reset{stmt};
+  BindText(connection->Handle(), stmt, 1, userID);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return StoredRun{sqlite3_column_int64(stmt, 0), ColumnText(stmt, 1)};
+  if (rc == SQLITE_DONE) return std::nullopt;
+  Fail(connection->Handle(), "find run");
+}
+
+std::vector<std::pair<std::string, std::int64_t>> SqliteStore::TopRunScores(int count) {
+  ReaderLease connection(*this);
+  sqlite3_stmt* stmt = connection->Statement(kTopRunScores);
+  StatementReset reset{stmt};
+  BindInt(connection->Handle(), stmt, 1, count);
+  std::vector<std::pair<std::string, std::int64_t>> scores;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    scores.emplace_back(ColumnText(stmt, 0), sqlite3_column_int64(stmt, 1));
+  if (rc != SQLITE_DONE) Fail(connection->Handle(), "top run scores");
+  return scores;
 }
 
 std::int64_t SqliteStore::PlayerCount() {

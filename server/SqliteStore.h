@@ -29,6 +29,10 @@ class SqliteStore final : public Store {
   std::optional<PlayerRecord> FindPlayer(std::string_view userID) override;
   PlayerRecord Submit(const ScoreSubmission& submission) override;
   std::vector<PlayerRecord> TopPlayers(int count) override;
+  std::string ClaimRunSession(std::string_view session, std::string_view userID) override;
+  void KeepRun(std::string_view userID, std::int64_t score, std::string_view record) override;
+  std::optional<StoredRun> FindRun(std::string_view userID) override;
+  std::vector<std::pair<std::string, std::int64_t>> TopRunScores(int count) override;
   std::int64_t PlayerCount() override;
   void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
   std::string Kind() const override { return "sqlite"; }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/PlayerRecord.h"
@@ -37,6 +38,21 @@ class Store {
   /// The best `count` players, best score first, ties to whoever reached the score first.
   /// Read from the ranking index.
   virtual std::vector<PlayerRecord> TopPlayers(int count) = 0;
+
+  /// Hands the runs of one session of the game (`session`, a key made of its seeds) to `userID`
+  /// unless another player was handed them first; returns the player who holds them now. Kept
+  /// in the database, so a record taken from another player is known after a restart too.
+  virtual std::string ClaimRunSession(std::string_view session, std::string_view userID) = 0;
+
+  /// Keeps `record` (base64url) as the run of the player's best when `score` is above the run
+  /// kept so far (or none is).
+  virtual void KeepRun(std::string_view userID, std::int64_t score, std::string_view record) = 0;
+
+  /// The run kept for the player, or nothing.
+  virtual std::optional<StoredRun> FindRun(std::string_view userID) = 0;
+
+  /// The players among the best `count` who have a run kept, with its score.
+  virtual std::vector<std::pair<std::string, std::int64_t>> TopRunScores(int count) = 0;
 
   /// Number of players on the board.
   virtual std::int64_t PlayerCount() = 0;
@@ -74,7 +90,7 @@ class Store {
     bool hasListener = false;  ///< The store listens for other processes' writes.
     bool listening = false;    ///< ... and hears them now.
     std::uint64_t listenerReconnects = 0;
-    std::uint64_t retries = 0;  ///< Statements repeated on a fresh connection after a broken one.
+    std::uint64_t retries = 0;           ///< Statements repeated on a fresh connection after a broken one.
     std::uint64_t announceFailures = 0;  ///< Writes whose announcement could not be sent in time.
   };
   virtual Health LinkHealth() const { return {}; }

@@ -13,7 +13,11 @@ class CanvasGroup;
 class CanvasGroupHelper : public ComponentOf<CanvasGroupHelper> {
  public:
   /// Configured fields (see platform/Fields.h).
-  static constexpr auto Fields() { return FieldTable<CanvasGroupHelper>(FieldOf("group", &CanvasGroupHelper::_Group)); }
+  static constexpr auto Fields() {
+    return FieldTable<CanvasGroupHelper>(FieldOf("fadeDuration", &CanvasGroupHelper::fadeDuration).Range(0.1, 5),
+                                         FieldOf("delay", &CanvasGroupHelper::delay).Range(0, 5),
+                                         FieldOf("group", &CanvasGroupHelper::_Group));
+  }
   CanvasGroupHelper() = default;
 
   /// Raised when a fade-in completes.

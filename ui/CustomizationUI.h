@@ -15,7 +15,9 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
  public:
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
-    return FieldTable<CustomizationUI>(FieldOf("scrollView", &CustomizationUI::_ScrollView),
+    return FieldTable<CustomizationUI>(FieldOf("activeTabColor", &CustomizationUI::_ActiveTabColor),
+                                       FieldOf("inactiveTabColor", &CustomizationUI::_InactiveTabColor),
+                                       FieldOf("scrollView", &CustomizationUI::_ScrollView),
                                        FieldOf("playerTabButton", &CustomizationUI::_PlayerTabButton),
                                        FieldOf("playerTabText", &CustomizationUI::_PlayerTabText),
                                        FieldOf("playerTabView", &CustomizationUI::_PlayerTabView),

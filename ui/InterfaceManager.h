@@ -26,6 +26,7 @@ class InterfaceManager : public ComponentOf<InterfaceManager> {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<InterfaceManager>(
+        FieldOf("clickAudio", &InterfaceManager::ClickAudio).Asset("click"),
         FieldOf("mainMenu", &InterfaceManager::_MainMenu), FieldOf("hUD", &InterfaceManager::_HUD),
         FieldOf("spawnMenu", &InterfaceManager::_SpawnMenu), FieldOf("coinsText", &InterfaceManager::_CoinsText),
         FieldOf("scoreText", &InterfaceManager::_ScoreText),

@@ -12,8 +12,9 @@ class SwitchToggle : public ComponentOf<SwitchToggle> {
  public:
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
-    return FieldTable<SwitchToggle>(FieldOf("switchControl", &SwitchToggle::SwitchControl),
-                                    FieldOf("switchImage", &SwitchToggle::SwitchImage));
+    return FieldTable<SwitchToggle>(
+        FieldOf("on", &SwitchToggle::On).Asset("switch_on"), FieldOf("off", &SwitchToggle::Off).Asset("switch_off"),
+        FieldOf("switchControl", &SwitchToggle::SwitchControl), FieldOf("switchImage", &SwitchToggle::SwitchImage));
   }
   SwitchToggle() = default;
   /// A copy keeps the pictures; it subscribes to its own object's toggle at creation.

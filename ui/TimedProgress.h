@@ -10,7 +10,10 @@ class Image;
 class TimedProgress : public ComponentOf<TimedProgress> {
  public:
   /// Configured fields (see platform/Fields.h).
-  static constexpr auto Fields() { return FieldTable<TimedProgress>(FieldOf("fillImage", &TimedProgress::_FillImage)); }
+  static constexpr auto Fields() {
+    return FieldTable<TimedProgress>(FieldOf("duration", &TimedProgress::_Duration),
+                                     FieldOf("fillImage", &TimedProgress::_FillImage));
+  }
   TimedProgress() = default;
   /// A copy keeps the duration only; its listeners belong to the original's scene wiring.
 

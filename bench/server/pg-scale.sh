@@ -14,7 +14,8 @@
 #
 # The database is a private cluster in a temporary folder on loopback (tools/postgres-test-server.sh
 # with its own state file; as root it runs as the postgres user), removed at the end. Rate limits
-# are off (--insert-rate 0 --insert-address-rate 0) so they do not hide the store. Needs wrk,
+# are off (--insert-rate 0 --insert-address-rate 0) so they do not hide the store, and scores are
+# stored as sent (--scores any: the load sends no run records). Needs wrk,
 # python3 and PostgreSQL 15.
 set -euo pipefail
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
@@ -76,7 +77,7 @@ start_server() {
   local i=$1 port
   port=$(port_of "$i")
   "$SERVER" --listen "127.0.0.1:$port" --db "$DB_URL" --token-secret-file "$WORK/secret" --social-sandbox \
-    --insert-rate 0 --insert-address-rate 0 --threads "$THREADS" \
+    --insert-rate 0 --insert-address-rate 0 --scores any --threads "$THREADS" \
     2> >(grep --line-buffered -v '"method"' >>"$WORK/server-$i.log" 2>&1) >/dev/null &
   PIDS[$i]=$!
   echo "${PIDS[$i]}" >"$WORK/pid-$i"  # for the parent, when a fault (a subshell) starts it

@@ -8,6 +8,12 @@
 /// interactable and blocksRaycasts are AND-ed down the tree.
 class CanvasGroup : public ComponentOf<CanvasGroup> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<CanvasGroup>(FieldOf("alpha", &CanvasGroup::_alpha).Range(0, 1),
+                                   FieldOf("interactable", &CanvasGroup::interactable),
+                                   FieldOf("blocksRaycasts", &CanvasGroup::blocksRaycasts));
+  }
   CanvasGroup() = default;
   CanvasGroup(const CanvasGroup&) = default;
 

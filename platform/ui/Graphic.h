@@ -8,6 +8,11 @@ class RectTransform;
 /// RectTransform if it has none.
 class Graphic : public Component {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<Graphic>(FieldOf("color", &Graphic::_color).Set<&Graphic::SetColor>(),
+                               FieldOf("raycast", &Graphic::raycastTarget));
+  }
   Graphic() = default;
 
   Color color() const { return _color; }

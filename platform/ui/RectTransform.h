@@ -56,6 +56,13 @@ struct RectPlacementCache {
 /// and rotation (from its Transform) apply about the pivot; its local position is not used.
 class RectTransform : public ComponentOf<RectTransform> {
  public:
+  /// Configured fields (see platform/Fields.h).
+  static constexpr auto Fields() {
+    return FieldTable<RectTransform>(
+        FieldOf("anchorMin", &RectTransform::anchorMin), FieldOf("anchorMax", &RectTransform::anchorMax),
+        FieldOf("pivot", &RectTransform::pivot), FieldOf("pos", &RectTransform::anchoredPosition),
+        FieldOf("size", &RectTransform::sizeDelta));
+  }
   enum class Axis { Horizontal = 0, Vertical = 1 };
 
   RectTransform() = default;

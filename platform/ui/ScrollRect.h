@@ -20,7 +20,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   enum class MovementType { Unrestricted, Elastic, Clamped };
 
   ScrollRect() = default;
-  /// A copy starts with no subscribers.
+  /// A copy is neither dragged nor coasting.
   ScrollRect(const ScrollRect& o)
       : ComponentOf(o),
         viewport(o.viewport),

@@ -14,6 +14,7 @@ class Selectable : public Component {
     return FieldTable<Selectable>(FieldOf("targetGraphic", &Selectable::targetGraphic));
   }
   Selectable() = default;
+  /// A copy is not held down by the original's finger.
   Selectable(const Selectable& o)
       : Component(o),
         targetGraphic(o.targetGraphic),

@@ -34,14 +34,21 @@ enum class TextOverflow {
 /// change nothing. Labels do not take touches unless raycastTarget is set.
 class Text : public ComponentOf<Text, Graphic> {
  public:
+  static constexpr FieldWord AlignWords[] = {{"upper-left", 0},   {"upper-center", 1}, {"upper-right", 2},
+                                             {"middle-left", 3},  {"left", 3},         {"center", 4},
+                                             {"middle-right", 5}, {"right", 5},        {"lower-left", 6},
+                                             {"lower-center", 7}, {"lower-right", 8}};
+  static constexpr FieldWord OverflowWords[] = {{"wrap", 0}, {"ellipsis", 1}, {"shrink", 2}};
+  /// Configured fields (see platform/Fields.h), set through the setters that count the versions.
+  static constexpr auto Fields() {
+    return FieldTable<Text>(FieldOf("value", &Text::_text).Set<&Text::SetText>(),
+                            FieldOf("size", &Text::_fontSize).Set<&Text::SetFontSize>(),
+                            FieldOf("bold", &Text::_bold).Set<&Text::SetBold>(),
+                            FieldOf("align", &Text::_alignment).Words(AlignWords).Set<&Text::SetAlignment>(),
+                            FieldOf("overflow", &Text::_overflow).Words(OverflowWords).Set<&Text::SetOverflow>());
+  }
   Text() { raycastTarget = false; }
-  Text(const Text& o)
-      : ComponentOf(o),
-        _text(o._text),
-        _fontSize(o._fontSize),
-        _alignment(o._alignment),
-        _bold(o._bold),
-        _overflow(o._overflow) {}
+  Text(const Text&) = default;
 
   const std::string& text() const { return _text; }
   /// Copies into the label's own storage, whose capacity is kept: an unchanged text, or one no

@@ -6,6 +6,8 @@
 /// whether from a tap or from code, and never when the state stays the same.
 class Toggle : public ComponentOf<Toggle, Selectable> {
  public:
+  /// Configured fields (see platform/Fields.h); the authored state raises no change.
+  static constexpr auto Fields() { return FieldTable<Toggle>(FieldOf("on", &Toggle::_isOn)); }
   Toggle() = default;
   /// A copy starts with no subscribers (they belong to the original's owners).
 

@@ -22,9 +22,20 @@
 #include "level/ObstacleManager.h"
 #include "level/ObstaclePart.h"
 #include "level/RectangleObstacle.h"
+#include "platform/Audio.h"
+#include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/Physics2D.h"
+#include "platform/PostProcessing.h"
 #include "platform/Preferences.h"
+#include "platform/Scene.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/Ui.h"
+#include "player/Player.h"
 #include "player/ProjectileGuide.h"
 #include "powerups/GravityModPowerUp.h"
 #include "powerups/PowerUpIndicatorRow.h"
@@ -32,8 +43,11 @@
 #include "powerups/ScoreModPowerUp.h"
 #include "scene/FieldJson.h"
 #include "scene/GameScene.h"
+#include "scene/InterfaceTree.h"
 #include "scene/ShaftScene.h"
+#include "ui/CanvasGroupHelper.h"
 #include "ui/HudClearance.h"
+#include "ui/SwitchToggle.h"
 
 namespace {
 using nlohmann::json;
@@ -119,6 +133,160 @@ INSTANTIATE_TEST_SUITE_P(
                                             {{"upwardsMultiplier", 2}, {"downwardsMultiplier", 0.5}, {"duration", 6}}),
                       Case<PowerUpIndicatorRow>("IndicatorRow", {{"spacing", 32}})),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Setters carry the values into the body and the fixture, so the copy's own (made from its
+// fields) must match as well.
+INSTANTIATE_TEST_SUITE_P(
+    Engine, FieldTableRoundTrip,
+    ::testing::Values(
+        Case<SpriteRenderer>("Sprite", {{"sprite", "dot"}, {"color", {0.2, 0.4, 0.6, 0.8}}, {"sortingOrder", 3}}),
+        Case<TrailRenderer>("Trail", {{"time", 0.45},
+                                      {"startWidth", 0.3},
+                                      {"endWidth", 0.05},
+                                      {"startColor", {1, 0.5, 0.25, 1}},
+                                      {"endColor", {1, 1, 1, 0}}}),
+        Case<Camera>("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", {0.1, 0.1, 0.2, 1}}}),
+        Case<AudioSource>("Sound", {{"clip", "coin"}, {"volume", 0.38}, {"loop", true}, {"playOnStart", true}}),
+        Case<Rigidbody2D>("Body",
+                          {{"mass", 0.9}, {"linearDamping", 0.2}, {"gravityScale", 0.24}, {"freezeRotation", false}}),
+        Case<CircleCollider2D>("Circle", {{"colliderRadius", 0.4},
+                                          {"bounciness", 0.3},
+                                          {"friction", 0.1},
+                                          {"trigger", true},
+                                          {"offset", {0.1, -0.2}}}),
+        Case<BoxCollider2D>("Box", {{"size", {2, 0.5}}, {"bounciness", 0.5}}),
+        Case<RectTransform>("Rectangle", {{"anchorMin", {0, 1}},
+                                          {"anchorMax", {1, 1}},
+                                          {"pivot", {0.5, 1}},
+                                          {"pos", {0, -250}},
+                                          {"size", {-120, 150}}}),
+        Case<Image>("Image", {{"sprite", "ring"},
+                              {"color", {1, 0.8, 0.3, 1}},
+                              {"raycast", false},
+                              {"fill", "radial"},
+                              {"fillOrigin", "left"},
+                              {"clockwise", false},
+                              {"preserveAspect", true},
+                              {"sliced", true},
+                              {"sliceBorder", 40},
+                              {"fillAmount", 0.25}}),
+        Case<Image>("LinearFill", {{"fill", "vertical"}, {"fillOrigin", "top"}}),
+        Case<Text>("Label", {{"value", "New High Score!"},
+                             {"size", 88},
+                             {"bold", true},
+                             {"align", "lower-right"},
+                             {"overflow", "shrink"},
+                             {"color", {0.96, 0.94, 0.91, 1}},
+                             {"raycast", true}}),
+        Case<CanvasGroup>("Group", {{"alpha", 0.5}, {"interactable", false}, {"blocksRaycasts", false}}),
+        Case<CanvasGroupHelper>("Panel", {{"fadeDuration", 0.25}, {"delay", 1}}),
+        Case<Toggle>("Toggle", {{"on", false}}),
+        Case<SwitchToggle>("Switch", {{"on", "switch_off"}, {"off", "switch_on"}})),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldTable, ChoicesAreReadByTheirWordsAndAFillOriginByItsMethodsSides) {
+  Engine engine;
+  GameObject& o = Ui::CreateElement("label", nullptr);
+  auto& text = o.AddComponent<Text>();
+  FieldJson::Load(json{{"align", "left"}, {"overflow", "ellipsis"}}, text);
+  EXPECT_EQ(text.alignment(), TextAnchor::MiddleLeft);
+  EXPECT_EQ(text.overflow(), TextOverflow::Ellipsis);
+  EXPECT_EQ(FieldJson::Inspect(text)["align"], "middle-left") << "a choice inspects as its first word";
+  FieldJson::Load(json{{"align", "sideways"}, {"overflow", 2}}, text);
+  EXPECT_EQ(text.alignment(), TextAnchor::MiddleLeft) << "an unknown word keeps the value";
+  EXPECT_EQ(text.overflow(), TextOverflow::Ellipsis) << "a number is not a word";
+
+  auto& radial = o.AddComponent<Image>();
+  FieldJson::Load(json{{"fill", "radial"}, {"fillOrigin", "top"}}, radial);
+  EXPECT_EQ(radial.fillOrigin, static_cast<int>(Origin360::Top));
+  GameObject& p = Ui::CreateElement("bar", nullptr);
+  auto& linear = p.AddComponent<Image>();
+  FieldJson::Load(json{{"fill", "horizontal"}, {"fillOrigin", "right"}}, linear);
+  EXPECT_EQ(linear.fillOrigin, static_cast<int>(OriginHorizontal::Right));
+}
+
+TEST(FieldTable, ASetterFieldReachesTheBodyAndOnlyWhenTheContentNamesIt) {
+  Engine engine;
+  GameObject& o = engine.scene().CreateObject("light");
+  auto& body = o.AddComponent<Rigidbody2D>();
+  auto& circle = o.AddComponent<CircleCollider2D>();
+  FieldJson::Load(json{{"mass", 0.9}, {"gravityScale", 0.24}, {"colliderRadius", 0.4}, {"bounciness", 0.3}}, body);
+  FieldJson::Load(json{{"mass", 0.9}, {"gravityScale", 0.24}, {"colliderRadius", 0.4}, {"bounciness", 0.3}}, circle);
+  EXPECT_FLOAT_EQ(body.mass(), 0.9f);
+  EXPECT_FLOAT_EQ(circle.radius(), 0.4f);
+  ColliderShape2D shape;
+  ASSERT_TRUE(circle.BuiltShape(shape));
+  EXPECT_FLOAT_EQ(shape.radius, 0.4f) << "the fixture follows the loaded radius";
+  FieldJson::Load(json{{"mass", -1}}, body);
+  EXPECT_FLOAT_EQ(body.mass(), 0.9f) << "the setter's own rule holds: a mass must be positive";
+  FieldJson::Load(json::object(), circle);
+  EXPECT_FLOAT_EQ(circle.bounciness(), 0.3f);
+}
+
+/// `section` with its colours as the tree names them, and its choices in their first words, as
+/// an inspection gives them back.
+json AsInspected(const InterfaceTree& tree, json section, std::span<const FieldWord> originWords = {}) {
+  const auto canonical = [](std::span<const FieldWord> words, json& value) {
+    if (!value.is_string()) return;
+    for (const FieldWord& w : words)
+      if (w.word == value.get<std::string>()) {
+        value = FieldJson::detail::WordOf(words, w.value);
+        return;
+      }
+  };
+  for (auto& [key, value] : section.items()) {
+    if (key == "color") {
+      const Color c = tree.ColorOf(value, Color::White());
+      value = {c.r, c.g, c.b, c.a};
+    }
+    if (key == "align") canonical(Text::AlignWords, value);
+    if (key == "overflow") canonical(Text::OverflowWords, value);
+    if (key == "fillOrigin") canonical(originWords, value);
+  }
+  return section;
+}
+
+/// Every element of `elements` (under `parent`'s path) has the fields its own sections give.
+void ExpectElementsReadBack(const InterfaceTree& tree, const json& elements, const std::string& parent) {
+  for (const json& e : elements) {
+    const std::string path = (parent.empty() ? "" : parent + "/") + e.value("name", "Element");
+    SCOPED_TRACE(path);
+    GameObject* o = tree.Find(path);
+    ASSERT_NE(o, nullptr);
+    json rect = e;
+    for (const char* shorthand : {"anchor", "stretch"}) rect.erase(shorthand);
+    for (auto& [key, value] : rect.items())
+      if (!value.is_array()) value = nullptr;  // only the rectangle's own pairs
+    ExpectReadsBack(rect, FieldJson::Inspect(*o->GetComponent<RectTransform>()));
+    if (e.contains("image")) {
+      auto* image = o->GetComponent<Image>();
+      ASSERT_NE(image, nullptr);
+      ExpectReadsBack(AsInspected(tree, e["image"], Image::OriginWords(*image)), FieldJson::Inspect(*image));
+    }
+    if (e.contains("text")) {
+      auto* text = o->GetComponent<Text>();
+      ASSERT_NE(text, nullptr);
+      ExpectReadsBack(AsInspected(tree, e["text"]), FieldJson::Inspect(*text));
+    }
+    if (e.contains("panel")) {
+      ExpectReadsBack(e["panel"], FieldJson::Inspect(*o->GetComponent<CanvasGroup>()));
+      ExpectReadsBack(e["panel"], FieldJson::Inspect(*o->GetComponent<CanvasGroupHelper>()));
+    }
+    if (e.contains("toggle")) ExpectReadsBack(e["toggle"], FieldJson::Inspect(*o->GetComponent<Toggle>()));
+    if (e.contains("switch")) ExpectReadsBack(e["switch"], FieldJson::Inspect(*o->GetComponent<SwitchToggle>()));
+    if (e.contains("children")) ExpectElementsReadBack(tree, e["children"], path);
+  }
+}
+
+TEST(FieldTable, TheStoredInterfaceFileReachesItsElementsFields) {
+  Engine engine;
+  std::ifstream file(ShaftContentFolder() + "/interface.json");
+  const json doc = json::parse(file);
+  InterfaceTree tree(doc);
+  GameObject& canvas = Ui::CreateCanvas("Interface");
+  for (const json& element : doc["elements"]) tree.Build(element, canvas);
+  ExpectElementsReadBack(tree, doc["elements"], "");
+}
 
 TEST(FieldTable, MissingMistypedAndOutOfRangeValuesKeepDefaultsOrAreHeld) {
   Engine engine;
@@ -237,6 +405,16 @@ TEST(FieldTable, TheStoredGameFileReachesItsFields) {
     }
   const json inspected = FieldJson::Inspect(Only<GameManager>(scene));
   EXPECT_EQ(inspected["player"], "Player") << inspected.dump();
+
+  const GameManager& manager = Only<GameManager>(scene);
+  ExpectReadsBack(game["postProcessing"]["high"], FieldJson::Inspect(*manager._HighQuality));
+  ExpectReadsBack(game["postProcessing"]["low"], FieldJson::Inspect(*manager._LowQuality));
+  ExpectReadsBack(game["camera"], FieldJson::Inspect(Only<Camera>(scene)));
+  const GameObject& light = Only<Player>(scene).gameObject();
+  ExpectReadsBack(game["light"], FieldJson::Inspect(*light.GetComponent<Rigidbody2D>()));
+  ExpectReadsBack(game["light"], FieldJson::Inspect(*light.GetComponent<CircleCollider2D>()));
+  ExpectReadsBack(game["light"], FieldJson::Inspect(*light.GetComponent<SpriteRenderer>()));
+  ExpectReadsBack(game["light"]["trail"], FieldJson::Inspect(*light.GetComponent<TrailRenderer>()));
 }
 
 }  // namespace

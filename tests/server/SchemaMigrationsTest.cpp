@@ -83,6 +83,26 @@ TEST(SchemaMigrations, AnUnversionedSqliteDatabaseIsAdoptedWithItsPlayersAndRank
   EXPECT_EQ(SchemaMigrations::SqliteVersion(file.Handle()), SchemaMigrations::Sqlite().back().version);
 }
 
+TEST(SchemaMigrations, AVersionOneSqliteDatabaseGainsKeptRunsAndKeepsItsPlayers) {
+  test::TempFolder folder;
+  const std::string path = folder.File("v1.sqlite3");
+  {
+    SqliteFile file(path);
+    const std::vector<Migration> first(SchemaMigrations::Sqlite().begin(), SchemaMigrations::Sqlite().begin() + 1);
+    SchemaMigrations::MigrateSqlite(file.Handle(), first);
+    file.Exec("INSERT INTO players VALUES ('old-1', 'Ada', 500, 7, 2), ('old-2', 'Bo', 900, 3, 1)");
+    EXPECT_FALSE(file.HasTable("runs"));
+  }
+  const auto store = OpenStore("sqlite:" + path);
+  const auto top = store->TopPlayers(10);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].userID, "old-2");
+  EXPECT_EQ(top[1].gamesPlayed, 7);
+  store->KeepRun("old-2", 900, "run");
+  EXPECT_EQ(store->TopRunScores(10).size(), 1u);
+  EXPECT_EQ(store->ClaimRunSession("s", "old-2"), "old-2");
+}
+
 TEST(SchemaMigrations, AFreshSqliteDatabaseGetsTheLatestVersionAndAReopenChangesNothing) {
   test::TempFolder folder;
   const std::string path = folder.File("fresh.sqlite3");

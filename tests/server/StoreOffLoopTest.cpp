@@ -28,6 +28,16 @@ class HeldStore final : public Store {
   }
   PlayerRecord Submit(const ScoreSubmission& submission) override { return _inner->Submit(submission); }
   std::vector<PlayerRecord> TopPlayers(int count) override { return _inner->TopPlayers(count); }
+  std::string ClaimRunSession(std::string_view session, std::string_view userID) override {
+    return _inner->ClaimRunSession(session, userID);
+  }
+  void KeepRun(std::string_view userID, std::int64_t score, std::string_view record) override {
+    _inner->KeepRun(userID, score, record);
+  }
+  std::optional<StoredRun> FindRun(std::string_view userID) override { return _inner->FindRun(userID); }
+  std::vector<std::pair<std::string, std::int64_t>> TopRunScores(int count) override {
+    return _inner->TopRunScores(count);
+  }
   std::int64_t PlayerCount() override { return _inner->PlayerCount(); }
   void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override {
     _inner->SeedSyntheticPlayers(first, count);

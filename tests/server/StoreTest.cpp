@@ -119,6 +119,29 @@ TEST_P(StoreTest, KeepsEverythingAcrossAReopen) {
   EXPECT_EQ(TopIds(10), (std::vector<std::string>{"p2", "p3", "p1"}));
 }
 
+TEST_P(StoreTest, KeepsTheBestRunAndTheFirstOwnerOfASessionAcrossAReopen) {
+  EXPECT_EQ(_store->ClaimRunSession("s1", "ada"), "ada");
+  EXPECT_EQ(_store->ClaimRunSession("s1", "bo"), "ada");
+  EXPECT_EQ(_store->ClaimRunSession("s2", "bo"), "bo");
+  _store->KeepRun("ada", 300, "run-300");
+  _store->KeepRun("ada", 200, "run-200");  // lower: the kept one stays
+  _store->KeepRun("bo", 50, "run-50");
+  Submit("ada", "Ada", 300, 1);
+  Submit("bo", "Bo", 50, 1);
+  Submit("cy", "Cy", 100, 1);
+  Reopen();
+  EXPECT_EQ(_store->ClaimRunSession("s1", "cy"), "ada");
+  const auto ada = _store->FindRun("ada");
+  ASSERT_TRUE(ada);
+  EXPECT_EQ(ada->score, 300);
+  EXPECT_EQ(ada->record, "run-300");
+  EXPECT_FALSE(_store->FindRun("cy"));
+  // Of the best two (ada, cy), only ada has a run.
+  const auto top = _store->TopRunScores(2);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0], (std::pair<std::string, std::int64_t>("ada", 300)));
+}
+
 TEST_P(StoreTest, ParallelSubmitsLoseNothing) {
   constexpr int kThreads = 8;
   constexpr int kPlayersPerThread = 40;
