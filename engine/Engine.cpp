@@ -190,7 +190,7 @@ bool Engine::RunFrame() {
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
-  if (_backend) _backend->Draw();
+  if (_backend) _backend->Draw(*this);
   Enter(FrameStep::Done);
   return !_quit;
 }

@@ -30,6 +30,8 @@ class VideoAdStandIn;
 class VisibilitySystem;
 class WebTransfers;
 
+class Engine;
+
 /// What drives the engine: a desktop window, or nothing (headless).
 class Backend {
  public:
@@ -38,7 +40,8 @@ class Backend {
   virtual bool PollEvents() { return true; }
   /// True while the application is in the background: the loop stands still.
   virtual bool IsPaused() const { return false; }
-  virtual void Draw() {}
+  /// Draws the engine's scene (the engine running the frame).
+  virtual void Draw(Engine& /*engine*/) {}
 };
 
 struct EngineConfig {

@@ -19,7 +19,7 @@ class SdlBackend : public Backend {
 
   bool PollEvents() override;
   bool IsPaused() const override { return _pauseWhenUnfocused && (!_focused || _minimised || _background); }
-  void Draw() override;
+  void Draw(Engine& engine) override;
 
   /// The next drawn frame is also written to `path` as a PNG.
   void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
