@@ -69,14 +69,14 @@ double AtanUnit(double t) {
 namespace PortableMath {
 
 void SinCos(double x, double& s, double& c) {
-  // No rotation is the common case; these are the bits the series gives there (for -0 too).
-  if (x == 0) {
-    s = 0.0;
-    c = 1.0;
-    return;
-  }
   if (!std::isfinite(x)) {
     s = c = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  if (x == 0) {
+    // Most angles in play are zero: what the series below gives for either zero, at once.
+    s = 0.0;
+    c = 1.0;
     return;
   }
   double r;

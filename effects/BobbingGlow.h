@@ -6,6 +6,8 @@
 /// colour; on a child of the pickup so that it never touches the pickup's own size or collider.
 class BobbingGlow : public ComponentOf<BobbingGlow> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<BobbingGlow>(FieldOf("height", &BobbingGlow::_Height), FieldOf("rate", &BobbingGlow::_Rate),

@@ -10,6 +10,8 @@ class GradientRenderer;
 /// Lives on the camera's object; it only reads the light and the screen frame.
 class EdgeGlow : public ComponentOf<EdgeGlow> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<EdgeGlow>(FieldOf("bottom", &EdgeGlow::_Bottom), FieldOf("top", &EdgeGlow::_Top),

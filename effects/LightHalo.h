@@ -12,6 +12,8 @@ class TrailRenderer;
 /// the light, with the always-on short trail on another child.
 class LightHalo : public ComponentOf<LightHalo> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<LightHalo>(FieldOf("ring", &LightHalo::_Ring), FieldOf("glow", &LightHalo::_Glow),

@@ -31,6 +31,8 @@ struct ObstacleHint {
 /// object and draws with a pool made at load; it only reads the shaft.
 class ObstacleHints : public ComponentOf<ObstacleHints> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<ObstacleHints>(FieldOf("leadSeconds", &ObstacleHints::_LeadSeconds).Range(0.2, 5),

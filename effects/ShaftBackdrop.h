@@ -13,6 +13,8 @@ struct Rect;
 /// scroll at a fraction of the camera's climb (parallax).
 class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<ShaftBackdrop>(

@@ -22,6 +22,8 @@ class Transform;
 /// None of it changes the game: it only reads state and events.
 class ShaftEffects : public ComponentOf<ShaftEffects> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<ShaftEffects>(

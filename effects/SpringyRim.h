@@ -9,6 +9,8 @@ class SpriteRenderer;
 /// the body's object, with the rim's drawing on a child; it only reads the light's position.
 class SpringyRim : public ComponentOf<SpringyRim> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<SpringyRim>(FieldOf("rim", &SpringyRim::_Rim),

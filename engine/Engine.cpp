@@ -186,7 +186,7 @@ bool Engine::RunFrame() {
   _routines.ResumeDue(_times.frameCount, _times.time, clock().Now());
   // 8. Visibility.
   Enter(FrameStep::Visibility);
-  _visibility->Update();
+  _visibility->Update(_config.scoreOnly);
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
@@ -216,6 +216,8 @@ void Engine::NoteMayRun(Component& c) {
       Join(_firstFrames, &c);
     return;
   }
+  // Re-simulating a score: presentation-only components never run their hooks.
+  if (_config.scoreOnly && c.presentationOnly()) return;
   if (!c._noFrameHook && !c._inFrameHooks) {
     c._inFrameHooks = true;
     Join(_frameHooks, &c);

@@ -51,6 +51,10 @@ struct EngineConfig {
   float maxFrameTime = 1.0f / 3.0f;
   int screenWidth = 1080;
   int screenHeight = 1920;
+  /// Only what can change the score runs (re-simulating a run to check its score): the hooks of
+  /// presentation-only components are not called, and visibility looks only at drawings whose
+  /// object has a component that hears OnLeftView. Every other step runs as in play.
+  bool scoreOnly = false;
 };
 
 class Engine {

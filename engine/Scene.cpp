@@ -62,6 +62,7 @@ void Scene::Enter(Component& c) {
   if (c._refTable) return;
   c._refTable = &_refs;
   c._refId = _refs.Add(&c, RefTable::Kind::Component);
+  c._roles = c.Roles();
 }
 
 void Scene::Register(Component& c) {

@@ -25,7 +25,15 @@ void VisibilitySystem::NoteActivated(Renderer& r) {
 }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
-void VisibilitySystem::Update() {
+namespace {
+bool Heard(const GameObject& o) {
+  for (const auto& c : o.components())
+    if (c->hearsLeftView()) return true;
+  return false;
+}
+}  // namespace
+
+void VisibilitySystem::Update(bool heardOnly) {
   _leaving.clear();
   // Every view once per frame, not once per drawing.
   _views.clear();
@@ -38,6 +46,7 @@ void VisibilitySystem::Update() {
       continue;
     }
     _active[kept++] = r;
+    if (heardOnly && !Heard(r->gameObject())) continue;
     bool visible = false;
     if (r->enabled()) {
       Rect b = r->WorldBounds();

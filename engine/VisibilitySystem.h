@@ -23,8 +23,9 @@ class VisibilitySystem {
   void RemoveCamera(Camera& c);
   Camera* mainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
   const std::vector<Renderer*>& renderers() const { return _renderers; }
-  /// Step 8 of a frame.
-  void Update();
+  /// Step 8 of a frame. `heardOnly`: only drawings whose object has a component that hears
+  /// OnLeftView (the others raise nothing anyone acts on).
+  void Update(bool heardOnly = false);
 
  private:
   std::vector<Renderer*> _renderers;

@@ -7,6 +7,8 @@
 
 class MusicDirector : public ComponentOf<MusicDirector> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() { return FieldTable<MusicDirector>(FieldOf("music", &MusicDirector::_Music)); }
   /// The music player; nothing happens without one.

@@ -71,6 +71,15 @@ class Component {
   /// lookups that run every frame.
   virtual bool IsA(const void* /*key*/) const { return false; }
 
+  /// What the class is for, as ComponentOf reads it off the class: `Presentation` for a class
+  /// that declares `static constexpr bool kPresentationOnly = true` (it only shows or plays what
+  /// the game does: it draws no random number, moves no body, changes no score, no control and
+  /// nothing another component reads), `HearsLeftView` for a class with its own OnLeftView.
+  enum Role : std::uint8_t { Presentation = 1, HearsLeftView = 2 };
+  virtual std::uint8_t Roles() const { return 0; }
+  bool presentationOnly() const { return (_roles & Presentation) != 0; }
+  bool hearsLeftView() const { return (_roles & HearsLeftView) != 0; }
+
  protected:
   bool isAttached() const { return _object != nullptr; }
   /// Points the copy's references (this, made by CloneComponent from `original`) into the copy.
@@ -102,6 +111,8 @@ class Component {
   bool _inPhysicsHooks = false;
   /// Its place in the scene's component order (set when the scene takes it).
   std::uint64_t _order = 0;
+  /// Roles(), noted when the component enters its scene.
+  std::uint8_t _roles = 0;
 };
 
 /// One address per component class.
@@ -125,6 +136,15 @@ class ComponentOf : public Base {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
   bool IsA(const void* key) const override { return key == ComponentKey<Derived>() || Base::IsA(key); }
+  std::uint8_t Roles() const override {
+    std::uint8_t roles = 0;
+    if constexpr (requires { Derived::kPresentationOnly; })
+      if constexpr (Derived::kPresentationOnly) roles |= Component::Presentation;
+    // The type of &Derived::OnLeftView names the class that declared the hook last.
+    if constexpr (!std::is_same_v<decltype(&Derived::OnLeftView), void (Component::*)()>)
+      roles |= Component::HearsLeftView;
+    return roles;
+  }
 
  protected:
   void RemapReferences(const Component& original, const RefRemap& map) override {

@@ -167,6 +167,8 @@ struct Particle {
 /// where their owner puts them (through `particles()`), e.g. background motes.
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   ParticleRenderer() = default;
   /// A copy has a pool as large as the original's, every particle dead.
   ParticleRenderer(const ParticleRenderer& o)
@@ -217,6 +219,8 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
 /// A fading ribbon behind a moving object.
 class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<TrailRenderer>(

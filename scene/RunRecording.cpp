@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/services/VideoAdStandIn.h"
 #include "game/GameManager.h"
 #include "game/PreferenceKeys.h"
 #include "platform/GlobalRandom.h"
@@ -82,8 +83,6 @@ std::string RunRecordMismatch(const RunRecord& record, const std::string& conten
 RunPlayer::RunPlayer(const RunRecord& record) : _record(record) { _tape.frames() = record.frames; }
 
 void RunPlayer::Prepare() const {
-  Settings::Set(Settings::AdFillDelay, fmt::format("{}", _record.adFillDelay));
-  Settings::Set(Settings::AdFailureRate, fmt::format("{}", _record.adFailureRate));
   GlobalRandom::Restore(_record.globalSeed, _record.globalDraws);
   Preferences::SetInt(PreferenceKeys::HighScore, _record.startHighScore);
   Preferences::SetInt(PreferenceKeys::Coins, _record.startCoins);
@@ -114,7 +113,11 @@ SceneOptions RunPlayer::Scene(SceneOptions options) const {
   return options;
 }
 
-void RunPlayer::Attach(Engine& engine) { engine.SetRunTape(&_tape); }
+void RunPlayer::Attach(Engine& engine) {
+  engine.SetRunTape(&_tape);
+  // The record's ad settings are the engine's own, not the process's.
+  engine.ads().UseOwnSettings(_record.adFillDelay, _record.adFailureRate);
+}
 
 void RunPlayer::AfterScene() const {
   VideoAdService::SetMode(static_cast<VideoAdService::Mode>(_record.adMode));

@@ -77,6 +77,10 @@ struct RunReplayResult {
   std::size_t frames = 0;
   /// An ad outcome was asked for that the record does not hold.
   bool diverged = false;
+  /// How the run ended, to compare two ways of playing it: the last frame's score (exact),
+  /// state, coins, games played, the light's position and velocity, and how many numbers each
+  /// random source gave.
+  std::string end;
 };
 
 struct RunReplayLimits {
@@ -84,9 +88,16 @@ struct RunReplayLimits {
   double maxSimulatedSeconds = 3600;
   /// Asked every few hundred frames; false stops the replay (its result is then not ok).
   std::function<bool()> keepGoing;
+  /// Only what can change the score runs (EngineConfig::scoreOnly); off, the whole game runs
+  /// as it does in play, effects and all.
+  bool scoreOnly = true;
+  /// Plays a record of another game or content version too (it no longer reaches its old score,
+  /// but plays alike everywhere).
+  bool anyVersion = false;
 };
 
 /// Plays a record on a fresh headless engine and scene with nothing heard or drawn, as fast as
-/// it goes (defined by the headless backend, engine/headless/RunReplay.cpp). Uses process-wide state (settings, preferences, the global random source): one at a
-/// time per process, on the thread that owns those.
+/// it goes (defined by the headless backend, engine/headless/RunReplay.cpp). Uses the calling
+/// thread's preferences store and global random source: replays on several threads run side by
+/// side, one at a time per thread.
 RunReplayResult ReplayRunRecord(const RunRecord& record, const RunReplayLimits& limits = {});

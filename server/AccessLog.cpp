@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -15,7 +17,8 @@
 namespace flarewisp::server {
 
 namespace {
-std::string Timestamp() {
+/// Appends the time as "2026-12-25T17:51:12.345Z".
+void AppendTimestamp(std::string& out) {
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   // The date and time of day change once a second; each thread keeps its last one.
@@ -26,7 +29,24 @@ std::string Timestamp() {
     lastText = fmt::format("{:%Y-%m-%dT%H:%M:%S}", fmt::gmtime(second));
     lastSecond = second;
   }
-  return fmt::format("{}.{:03d}Z", lastText, ms);
+  const char fraction[] = {'.', static_cast<char>('0' + ms / 100), static_cast<char>('0' + ms / 10 % 10),
+                           static_cast<char>('0' + ms % 10), 'Z'};
+  out += lastText;
+  out.append(fraction, sizeof fraction);
+}
+
+std::string Timestamp() {
+  std::string out;
+  AppendTimestamp(out);
+  return out;
+}
+
+/// Appends a number as JSON writes it (the shortest text that reads back the same).
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+  std::array<char, 32> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), end);
 }
 
 /// Appends `text` as a JSON string: quotes, backslashes and control characters escaped,
@@ -97,7 +117,7 @@ void AccessLog::Write(const AccessRecord& record) {
   std::lock_guard lock(shard.mutex);
   std::string& text = shard.pending;
   text += "{\"ts\":\"";
-  text += Timestamp();
+  AppendTimestamp(text);
   text += "\",\"remote\":";
   AppendJsonString(text, record.remote);
   text += ",\"method\":";
@@ -106,8 +126,13 @@ void AccessLog::Write(const AccessRecord& record) {
   AppendJsonString(text, record.path);
   text += ",\"endpoint\":";
   AppendJsonString(text, record.endpoint);
-  fmt::format_to(std::back_inserter(text), ",\"status\":{},\"bytes\":{},\"ms\":{}}}\n", record.status, record.bytes,
-                 std::round(record.seconds * 1e5) / 100);
+  text += ",\"status\":";
+  AppendNumber(text, record.status);
+  text += ",\"bytes\":";
+  AppendNumber(text, record.bytes);
+  text += ",\"ms\":";
+  AppendNumber(text, std::round(record.seconds * 1e5) / 100);
+  text += "}\n";
 }
 
 void AccessLog::Event(const std::string& event, const std::string& detail) {

@@ -93,7 +93,8 @@ const std::vector<std::string>& OptionNames() {
                                                  "insert-address-rate",
                                                  "insert-address-burst",
                                                  "keep-alive-timeout",
-                                                 "scores"};
+                                                 "scores",
+                                                 "verify-threads"};
   return names;
 }
 

@@ -12,6 +12,7 @@
 #include <boost/beast/http/status.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,14 @@ using ErrorCode = boost::system::error_code;
 
 namespace {
 
-int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+/// The cores this process may run on: its CPU affinity (taskset, a container's cpuset), which
+/// can be fewer than the machine has. More loops than cores only make them take turns.
+int Cores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 /// The first read of a request goes into a block this big; a larger head grows it.
 constexpr std::size_t kFirstBlock = 2048;
@@ -62,6 +70,10 @@ std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key
   // An idle connection keeps no record buffers; writes may be partial and resumed.
   SSL_CTX_set_mode(native,
                    SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Read whatever has arrived in one call, not a record's header and then its body.
+  SSL_CTX_set_read_ahead(native, 1);
+  // One resumption ticket per connection (a client reconnects with one), not OpenSSL's two.
+  SSL_CTX_set_num_tickets(native, 1);
   // Resumption through tickets needs no server-side store; keep none (it is one lock for all loops).
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL);
   if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 ||
@@ -351,15 +363,26 @@ struct Connection {
     }
   }
 
+  /// Nothing read and not yet used, in TLS's buffer or the socket's.
+  bool NothingUnread() {
+    if (!in.Empty() || (ssl && SSL_has_pending(ssl))) return false;
+    ErrorCode ec;
+    return socket.available(ec) == 0 && !ec;
+  }
+
+  /// Sends TLS's close_notify when it can go at once; the socket closes with the connection.
+  void SayGoodbye() {
+    if (!ssl || expired) return;
+    ERR_clear_error();
+    SSL_shutdown(ssl);
+  }
+
   /// Stops sending (after TLS's close_notify) and reads and drops what is still in flight for a
   /// moment, so the kernel does not answer unread bytes with a reset that could destroy the
   /// reply before the client reads it.
   awaitable<void> LingeringClose() {
     ErrorCode ec;
-    if (ssl && !expired) {
-      ERR_clear_error();
-      SSL_shutdown(ssl);
-    }
+    SayGoodbye();
     socket.shutdown(tcp::socket::shutdown_send, ec);
     ExpireAfter(std::chrono::seconds(2));
     std::size_t dropped = 0;
@@ -399,8 +422,9 @@ struct Connection {
 };
 
 struct HttpServer::Impl {
-  /// What a connection does after an exchange.
-  enum class Next { KeepOpen, Linger, CloseNow };
+  /// What a connection does after an exchange: wait for the next request, drain what the client
+  /// may still send and close, close at once after TLS's close_notify, or just close.
+  enum class Next { KeepOpen, Linger, Close, CloseNow };
 
   Impl(const HttpServerDef& def, HttpService& service)
       : def(def),
@@ -537,9 +561,14 @@ struct HttpServer::Impl {
     service.Finished(request, ec == beast::error::timeout ? 408 : reply.status, reply.body.size(),
                      SecondsSince(request.arrived));
     if (ec) co_return Next::CloseNow;
-    // After a refusal or the last reply, pipelined requests may already be on their way: drain
-    // them rather than answer them with a reset that could cost the client this reply.
-    co_return keepAlive ? Next::KeepOpen : Next::Linger;
+    if (keepAlive) co_return Next::KeepOpen;
+    // The client asked to close and sent nothing after its request: nothing is left that a close
+    // would answer with a reset. After a refusal or a close of our own, pipelined requests may
+    // already be on their way: drain them rather than answer them with a reset that could cost
+    // the client this reply.
+    if (reader.Current() == RequestReader::Step::Done && !reader.KeepAlive() && connection.NothingUnread())
+      co_return Next::Close;
+    co_return Next::Linger;
   }
 
   /// A client speaking plain HTTP to the TLS port gets a readable refusal instead of silence.
@@ -563,10 +592,14 @@ struct HttpServer::Impl {
   /// On the TLS port: the handshake, or the plain HTTP refusal.
   awaitable<Next> StartTls(Connection& connection, SSL_CTX* context) {
     connection.ExpireAfter(def.readTimeout);
-    if (co_await connection.WaitReadable()) co_return Next::CloseNow;
+    // The client speaks first, and its first bytes have usually arrived by now.
     unsigned char first = 0;
     ErrorCode ec;
     connection.socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec);
+    if (ec == asio::error::would_block) {
+      if (co_await connection.WaitReadable()) co_return Next::CloseNow;
+      connection.socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec);
+    }
     if (ec) co_return Next::CloseNow;
     constexpr unsigned char kHandshakeRecord = 0x16;
     if (first != kHandshakeRecord) {
@@ -579,12 +612,12 @@ struct HttpServer::Impl {
   }
 
   /// A new connection: TLS first on the TLS port; otherwise it waits for its first request.
-  void Open(Loop& loop, tcp::socket socket) {
+  void Open(Loop& loop, tcp::socket socket, const tcp::endpoint& peer) {
     ErrorCode ec;
     socket.set_option(tcp::no_delay(true), ec);
     socket.non_blocking(true, ec);
     auto connection = std::make_unique<Connection>(loop, std::move(socket), BufferLimit(), open);
-    connection->remote = connection->socket.remote_endpoint(ec).address().to_string();
+    connection->remote = peer.address().to_string();
     if (auto context = CurrentTls()) {
       asio::co_spawn(loop.context, Serve(std::move(connection), std::move(context)), Survive);
     } else {
@@ -637,6 +670,7 @@ struct HttpServer::Impl {
       ++c.served;
     }
     if (next == Next::Linger) co_await c.LingeringClose();
+    if (next == Next::Close) c.SayGoodbye();
   }
 
   /// Every loop checks its connections' deadlines a few times a second.
@@ -679,7 +713,8 @@ struct HttpServer::Impl {
       Loop& loop = *loops[next % loops.size()];
       tcp::socket socket(loop.context);
       ErrorCode ec;
-      co_await acceptor->async_accept(socket, asio::redirect_error(use_awaitable, ec));
+      tcp::endpoint peer;
+      co_await acceptor->async_accept(socket, peer, asio::redirect_error(use_awaitable, ec));
       if (stopping.load() || ec == asio::error::operation_aborted) co_return;
       if (ec) {
         // Out of descriptors or a similar pressure: back off a little instead of spinning.
@@ -687,7 +722,8 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
-      asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable { Open(loop, std::move(socket)); });
+      asio::post(loop.context,
+                 [this, &loop, socket = std::move(socket), peer]() mutable { Open(loop, std::move(socket), peer); });
     }
   }
 

@@ -45,6 +45,7 @@ struct ServerDef {
   std::string webRoot;                           ///< Folder served at "/" beside the API; empty for none.
   bool verifiedScores = true;                    ///< Inserts above the stored best prove their score with their run.
   std::size_t maxInsertBodyBytes = 384 * 1024;   ///< insert.php's body limit (a run record rides in it).
+  int verifyThreads = 0;                         ///< Re-simulation threads; 0: the cores the process may use.
 };
 
 /// The service behind the HTTP core: routing, limits, the cached boards, metrics and the

@@ -1,8 +1,10 @@
 #include "server/RunVerifier.h"
 
 #include <fmt/format.h>
+#include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <future>
 
 #include "game/RunRecord.h"
@@ -22,7 +24,22 @@ double ThreadCpuSeconds() {
 
 }  // namespace
 
-RunVerifier::RunVerifier(RunVerifierDef def) : _def(def), _thread([this] { Work(); }) {}
+int RunVerifierDef::WorkerCount() const {
+  int count = workers;
+  if (count <= 0) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    count = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                : static_cast<int>(std::thread::hardware_concurrency());
+  }
+  return std::clamp(count, 1, kMaxWorkers);
+}
+
+RunVerifier::RunVerifier(RunVerifierDef def) : _def(def) {
+  const int count = _def.WorkerCount();
+  _threads.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) _threads.emplace_back([this] { Work(); });
+}
 
 RunVerifier::~RunVerifier() {
   {
@@ -30,7 +47,7 @@ RunVerifier::~RunVerifier() {
     _stopping = true;
   }
   _wake.notify_all();
-  _thread.join();
+  for (std::thread& t : _threads) t.join();
 }
 
 void RunVerifier::Work() {
@@ -42,8 +59,11 @@ void RunVerifier::Work() {
       if (_queue.empty()) return;
       job = std::move(_queue.front());
       _queue.pop_front();
+      ++_busy;
     }
     job();
+    std::lock_guard lock(_mutex);
+    --_busy;
   }
 }
 
@@ -76,6 +96,7 @@ RunVerdict RunVerifier::VerifyHere(const std::string& recordBytes, const RunVeri
     return verdict;
   }
   verdict.kind = RunVerdict::Kind::Reached;
+  verdict.simulatedSeconds = record.SimulatedSeconds();
   // An ad outcome the record lacks was taken as a failure: the score is what the run reached.
   verdict.score = result.score;
   verdict.session = {record.levelSeed, record.globalSeed};
@@ -101,7 +122,7 @@ RunVerdict RunVerifier::Verify(const std::string& recordBytes) {
         std::lock_guard lock(_mutex);
         ++_counts[static_cast<int>(v.kind)];
         _cpuSeconds += spent;
-        ++_simulated;
+        _simulatedSeconds += v.simulatedSeconds;
       }
       done->set_value(std::move(v));
     });
@@ -120,9 +141,16 @@ std::string RunVerifier::RenderMetrics() const {
   out += "# HELP flarewisp_run_verification_cpu_seconds_total CPU time spent re-simulating runs.\n";
   out += "# TYPE flarewisp_run_verification_cpu_seconds_total counter\n";
   out += fmt::format("flarewisp_run_verification_cpu_seconds_total {}\n", _cpuSeconds);
-  out += "# HELP flarewisp_run_verification_queue Records waiting for the simulator.\n";
+  out += "# HELP flarewisp_run_verification_simulated_seconds_total Game time re-simulated.\n";
+  out += "# TYPE flarewisp_run_verification_simulated_seconds_total counter\n";
+  out += fmt::format("flarewisp_run_verification_simulated_seconds_total {}\n", _simulatedSeconds);
+  out += "# HELP flarewisp_run_verification_queue Records waiting for a simulator.\n";
   out += "# TYPE flarewisp_run_verification_queue gauge\n";
   out += fmt::format("flarewisp_run_verification_queue {}\n", _queue.size());
+  out += "# HELP flarewisp_run_verification_workers Simulator threads, and those re-simulating now.\n";
+  out += "# TYPE flarewisp_run_verification_workers gauge\n";
+  out += fmt::format("flarewisp_run_verification_workers{{state=\"all\"}} {}\n", _threads.size());
+  out += fmt::format("flarewisp_run_verification_workers{{state=\"busy\"}} {}\n", _busy);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace flarewisp::server {
 
@@ -19,8 +20,14 @@ struct RunVerifierDef {
   double maxSimulatedSeconds = 3600;
   /// CPU time one re-simulation may take, seconds.
   double maxCpuSeconds = 5;
-  /// Records waiting for the simulator; more are turned away (503).
+  /// Records waiting for a simulator; more are turned away (503).
   std::size_t maxQueued = 16;
+  /// Simulator threads, each running one engine at a time; 0: the cores this process may run
+  /// on, at most kMaxWorkers.
+  int workers = 0;
+  static constexpr int kMaxWorkers = 64;
+  /// The workers `workers` asks for.
+  int WorkerCount() const;
 };
 
 struct RunVerdict {
@@ -30,12 +37,14 @@ struct RunVerdict {
   std::int64_t score = 0;
   /// What the record's seeds name: one session of the game (Reached).
   std::pair<std::uint64_t, std::uint64_t> session{};
+  /// Game time the record covers (Reached).
+  double simulatedSeconds = 0;
   std::string detail;
 };
 
-/// One simulator thread with a bounded queue: a re-simulation uses process-wide state of the game
-/// (settings, preferences, the global random source), so they run one after another, never on
-/// an event loop. Verify blocks its caller (a store thread) until the verdict.
+/// Simulator threads with one bounded queue: each re-simulation runs on a fresh engine of its
+/// worker's own (preferences, random sources and scene are the thread's), never on an event
+/// loop. Verify blocks its caller (a store thread) until the verdict.
 class RunVerifier {
  public:
   explicit RunVerifier(RunVerifierDef def = {});
@@ -61,8 +70,9 @@ class RunVerifier {
   bool _stopping = false;
   std::uint64_t _counts[5] = {};
   double _cpuSeconds = 0;
-  std::uint64_t _simulated = 0;
-  std::thread _thread;
+  double _simulatedSeconds = 0;
+  int _busy = 0;
+  std::vector<std::thread> _threads;
 };
 
 }  // namespace flarewisp::server

@@ -9,6 +9,7 @@
 
 #include "server/InputRules.h"
 #include "server/ListenAddress.h"
+#include "server/RunVerifier.h"
 
 namespace flarewisp::server {
 
@@ -65,6 +66,8 @@ std::string ServerUsage() {
   --keep-alive-timeout S     seconds an idle kept-alive connection stays open (default 5)
   --scores verified|any      verified (the default): a score above a player's best is stored only
                              as far as its run record, re-simulated here, reaches it; any: as sent
+  --verify-threads N         threads that re-simulate runs (default: the cores this process may
+                             use, at most 64)
   --verify-run FILE          print the score the run record FILE reaches and exit
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
   --config PATH              read "name = value" settings (option names without dashes)
@@ -207,6 +210,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       const auto n = number(1024);
       if (!n) return std::nullopt;
       (option == "--threads" ? options.server.threads : options.server.storeThreads) = static_cast<int>(*n);
+    } else if (option == "--verify-threads") {
+      const auto n = number(RunVerifierDef::kMaxWorkers);
+      if (!n) return std::nullopt;
+      options.server.verifyThreads = static_cast<int>(*n);
     } else if (option == "--seed-players") {
       const auto n = number(100000000);
       if (!n) return std::nullopt;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libsdl2-dev libsdl2-ttf-dev libpng-dev libjpeg-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev libpq-dev postgresql

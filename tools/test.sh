@@ -37,6 +37,13 @@ if [ -x tools/postgres-test-server.sh ]; then
   postgres=1
 fi
 
+# Every tree, native and web, compiles through ccache: a second run (of this clone or another)
+# recompiles only what changed. The web libraries have a cache of their own (tools/web-build.sh).
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+export FLAREWISP_WEB_JOBS=$JOBS
+
 configure_and_build() {
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
@@ -67,10 +74,15 @@ phase() {
         exit 0
       fi
     done
-    echo "== $name started (log: build/test-logs/$name.log)"
+    echo "== $name started at $SECONDS s (log: build/test-logs/$name.log)"
     local started=$SECONDS
     (set -e; "$@") >"$LOGS/$name.log" 2>&1 </dev/null
     local status=$?
+    # When it ran and the processor time it took (this subshell's children: builds and tests).
+    times >"$LOGS/$name.cpu"  # not in a pipe: a subshell's own children would be counted
+    echo "$started $SECONDS $(sed -n 's/m/ /g; s/s//g; 2p' "$LOGS/$name.cpu" |
+      awk '{ printf "%d", $1 * 60 + $2 + $3 * 60 + $4 }')" >"$LOGS/$name.time"
+    rm -f "$LOGS/$name.cpu"
     if [ $status -eq 0 ]; then
       echo "== $name passed in $((SECONDS - started)) s"
     else
@@ -88,10 +100,11 @@ phase() {
 set -m
 SECONDS=0
 
-# Three independent trees: optimised, sanitizer, web.
+# Independent trees: optimised, sanitizer, the web's libraries and the web game on them.
 phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase asan -- sanitizer_suite
-phase web-build -- bash tools/web-build.sh
+phase web-libraries -- bash tools/web-build.sh --libraries-only
+phase web-build web-libraries -- bash tools/web-build.sh
 # The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
 phase fuzz -- bash tools/test-fuzz.sh
 # Engines side by side on threads under ThreadSanitizer (a tree of its own, two targets).
@@ -105,13 +118,31 @@ phase packages release-build -- bash tools/package-test.sh build/release
 # F11, M, Enter) typed at that window as a player would.
 phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
 # Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node.
-phase replay web-build -- bash tools/test-replay.sh
+phase replay web-libraries -- bash tools/test-replay.sh
 # The web build in headless Chromium, served by the service built above.
 phase web-tests release-build web-build -- bash tests/web/run.sh
 
 failed=()
 for pid in "${PIDS[@]}"; do wait "$pid" || true; done
 PIDS=()
+# The timeline: when each phase started and ended, and its processor time (the longest chain of
+# phases is what makes the whole run long).
+summary() {
+  local status name result start end cpu
+  echo "phase            start    end   wall    cpu  result"
+  for status in "$LOGS"/*.status; do
+    name=$(basename "$status" .status)
+    result=$(cat "$status")
+    if [ "$result" = skipped ]; then
+      printf '%-15s %5s   %4s   %4s   %5s    skipped\n' "$name" 99999 - - -
+      continue
+    fi
+    read -r start end cpu <"$LOGS/$name.time"
+    [ "$result" = 0 ] && result=passed || result="FAILED (exit $result)"
+    printf '%-15s %5d s %4d s %4d s %5d s  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" "$result"
+  done | sort -k2 -n | sed 's/ 99999 /     - /'
+}
+summary | tee "$LOGS/summary.txt"
 for status in "$LOGS"/*.status; do
   name=$(basename "$status" .status)
   [ "$(cat "$status")" = 0 ] || failed+=("$name")

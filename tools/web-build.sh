@@ -7,7 +7,8 @@
 #      and the npm packages its tools need (acorn for emscripten's optimiser, puppeteer-core for
 #      the browser tests) under build/web-deps/node;
 #   2. builds the third-party C libraries for the web once, from Debian's source packages
-#      (emscripten's own ports cannot be downloaded), into build/web-deps/prefix;
+#      (emscripten's own ports cannot be downloaded), into build/web-deps/prefix, or takes them
+#      from the cache of earlier builds (~/.cache/flarewisp/web-deps, or $FLAREWISP_WEB_CACHE);
 #   3. configures build/web-cmake with emcmake, builds the game for size, lays out build/web and
 #      precompresses its files.
 # The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4).
@@ -96,17 +97,84 @@ cmake_lib() {
     -DCMAKE_CXX_FLAGS_MINSIZEREL="$SIZE_FLAGS" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
     -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/log/$name.log" 2>&1
   cmake --build "$build" -j "$JOBS" >>"$DEPS/log/$name.log" 2>&1
-  cmake --install "$build" >>"$DEPS/log/$name.log" 2>&1
+  # Into the library's own folder first (what the cache keeps), then the prefix.
+  cmake --install "$build" --prefix "$STAGE" >>"$DEPS/log/$name.log" 2>&1
 }
 
-# Each library is built once; a stamp marks it done. A new recipe gets a new stamp name.
-RECIPE=oz1
+# Built libraries are kept in a cache outside the tree (shared by clones and worktrees), under a
+# key of everything that makes them: the recipe (the text of the functions that build it), the
+# source package's version, the toolchain, and the keys of the libraries it is built on. A changed
+# recipe, source or compiler is a new key, so a stale build is never used. The cached files name
+# the prefix by a placeholder (a clone elsewhere has another one).
+CACHE=${FLAREWISP_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/flarewisp/web-deps}
+declare -A SOURCE_OF=([sdl2]=libsdl2 [zlib]=zlib [freetype_zlib]=freetype [sdl2_ttf]=libsdl2-ttf
+  [sdl2_image]=libsdl2-image [sqlite3]=sqlite3)
+declare -A BUILT_ON=([sdl2]="" [zlib]="" [freetype_zlib]=zlib [sdl2_ttf]="sdl2 freetype_zlib" [sdl2_image]=sdl2
+  [sqlite3]="")
+declare -A KEY=() DSC=()
+compute_keys() {
+  local toolchain name dep
+  toolchain=$(EM_FROZEN_CACHE=1 emcc -v 2>&1 | head -n2
+    dpkg-query -W -f='${Package} ${Version}\n' emscripten binaryen 'clang-[0-9]*' 'lld-[0-9]*' 'llvm-[0-9]*' 2>/dev/null)
+  # What apt-get source would fetch: its description file's name and checksum (a second apart
+  # each, so all at once).
+  local dscs
+  dscs=$(mktemp -d)
+  for name in "${!SOURCE_OF[@]}"; do
+    (apt-get source --print-uris -qq "${SOURCE_OF[$name]}" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2, $4 }' \
+      >"$dscs/$name") &
+  done
+  wait
+  # In order: a library's key takes those of the libraries it is built on.
+  for name in zlib sqlite3 sdl2 freetype_zlib sdl2_image sdl2_ttf; do
+    DSC[$name]=$(cat "$dscs/$name")
+    KEY[$name]=$({
+      declare -f "build_$name" cmake_lib fetch_source
+      echo "$SIZE_FLAGS" "$toolchain" "${DSC[$name]}"
+      for dep in ${BUILT_ON[$name]}; do echo "$dep ${KEY[$dep]}"; done
+    } | sha256sum | cut -c1-20)
+  done
+  rm -rf "$dscs"
+}
+
+# Each library is built once per tree (a stamp with its key marks it done) and once per machine
+# (the cache).
 build_lib() {
   local name=$1
-  [ -f "$DEPS/stamp/$name.$RECIPE" ] && return
-  log "building $name for the web (log: build/web-deps/log/$name.log)"
-  "build_$name"
-  touch "$DEPS/stamp/$name.$RECIPE"
+  local key=${KEY[$name]}
+  local cached=$CACHE/$name-$key
+  [ -f "$DEPS/stamp/$name.$key" ] && return
+  STAGE=$DEPS/stage/$name
+  rm -rf "$STAGE"
+  mkdir -p "$STAGE/lib" "$STAGE/include"
+  if [ -f "$cached/done" ]; then
+    log "$name for the web from the cache ($cached)"
+    cp -a "$cached/files/." "$STAGE/"
+    grep -rlI --null @FLAREWISP_WEB_PREFIX@ "$STAGE" | xargs -0 -r sed -i "s|@FLAREWISP_WEB_PREFIX@|$PREFIX|g" || true
+  else
+    log "building $name for the web (log: build/web-deps/log/$name.log)"
+    "build_$name"
+    store_lib "$name" "$cached"
+  fi
+  cp -a "$STAGE/." "$PREFIX/"
+  touch "$DEPS/stamp/$name.$key"
+}
+
+# Into a temporary folder, then renamed: a reader never sees half an entry, and of two trees
+# storing the same key at once the first one wins.
+store_lib() {
+  local name=$1 cached=$2
+  # Only what the key names: not an older source (the newest could not be fetched, or an older
+  # one was already unpacked in this tree).
+  local dsc=${DSC[$name]%% *}
+  [ -n "$dsc" ] && [ -f "$SRC/$dsc" ] || return 0
+  mkdir -p "$CACHE" || return 0
+  local tmp
+  tmp=$(mktemp -d "$CACHE/.$name.XXXXXX") && chmod 755 "$tmp" || return 0
+  cp -a "$STAGE" "$tmp/files"
+  grep -rlI --null "$PREFIX" "$tmp/files" | xargs -0 -r sed -i "s|$PREFIX|@FLAREWISP_WEB_PREFIX@|g" || true
+  touch "$tmp/done"
+  mv -T "$tmp" "$cached" 2>/dev/null || rm -rf "$tmp"
 }
 
 build_sdl2() {
@@ -122,7 +190,7 @@ build_zlib() {
   local dir
   dir=$(fetch_source zlib)
   local build=$DEPS/build/zlib
-  mkdir -p "$build" "$PREFIX/lib" "$PREFIX/include"
+  mkdir -p "$build"
   # zconf.h as shipped (a CMake configure in the tree renames it).
   if [ -f "$dir/zconf.h" ]; then cp "$dir/zconf.h" "$build/zconf.h"; else cp "$dir/zconf.h.in" "$build/zconf.h"; fi
   local objects=() f
@@ -131,9 +199,8 @@ build_zlib() {
     emcc -O2 -I"$build" -c "$dir/$f.c" -o "$build/$f.o" >>"$DEPS/log/zlib.log" 2>&1
     objects+=("$build/$f.o")
   done
-  rm -f "$PREFIX/lib/libz.a"
-  emar rcs "$PREFIX/lib/libz.a" "${objects[@]}"
-  cp "$dir/zlib.h" "$build/zconf.h" "$PREFIX/include/"
+  emar rcs "$STAGE/lib/libz.a" "${objects[@]}"
+  cp "$dir/zlib.h" "$build/zconf.h" "$STAGE/include/"
 }
 
 # Only the modules the game's fonts need (OpenType CFF and TrueType outlines, the smooth
@@ -183,7 +250,7 @@ build_sqlite3() {
   local dir
   dir=$(fetch_source sqlite3)
   local build=$DEPS/build/sqlite3
-  mkdir -p "$build" "$PREFIX/lib" "$PREFIX/include"
+  mkdir -p "$build"
   (cd "$build" && "$dir/configure" --disable-tcl >"$DEPS/log/sqlite3.log" 2>&1 &&
     make sqlite3.c >>"$DEPS/log/sqlite3.log" 2>&1)
   # The preferences' key-value table needs none of the features left out here.
@@ -193,12 +260,13 @@ build_sqlite3() {
     -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_JSON -DSQLITE_OMIT_TCL_VARIABLE \
     -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_INTROSPECTION_PRAGMAS \
     -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_DQS=0 >>"$DEPS/log/sqlite3.log" 2>&1
-  emar rcs "$PREFIX/lib/libsqlite3.a" "$build/sqlite3.o"
-  cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$PREFIX/include/"
+  emar rcs "$STAGE/lib/libsqlite3.a" "$build/sqlite3.o"
+  cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$STAGE/include/"
 }
 
 build_libraries() {
-  mkdir -p "$DEPS/stamp" "$DEPS/log"
+  mkdir -p "$DEPS/stamp" "$DEPS/log" "$PREFIX"
+  compute_keys
   # SDL first (the others build on it); the independent ones alongside it.
   build_lib sqlite3 &
   local sqlite=$!
@@ -243,13 +311,33 @@ build_game() {
     -DCMAKE_C_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Oz \
     -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon
-  # Hashed names, the manifest and its icons, the service worker, the later files, compression.
-  python3 "$ROOT/tools/web-pack.py" "$build/app/web" "$OUT" \
-    /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  # Hashed names, the manifest and its icons, the service worker, the later files, compression;
+  # not again for the same inputs (the browser tests build first too, and compressing takes long).
+  local later=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  local inputs
+  inputs=$(find "$build/app/web" -maxdepth 1 -type f -print0 | sort -z |
+    xargs -0 cat "$ROOT/tools/web-pack.py" "$ROOT/engine/web/ServiceWorker.js" "${later[@]}" | sha256sum)
+  if [ -f "$OUT/index.html" ] && [ "$(cat "$build/packed" 2>/dev/null)" = "$inputs" ]; then
+    log "$OUT is up to date"
+    return
+  fi
+  rm -f "$build/packed"
+  python3 "$ROOT/tools/web-pack.py" "$build/app/web" "$OUT" "${later[@]}"
+  echo "$inputs" >"$build/packed"
   log "built $OUT"
 }
 
+# Every library's stamp for its current key is there: nothing to build, and no lock to wait for
+# (the stamps are written last, and another build may hold the lock for minutes).
+libraries_built() {
+  command -v emcc >/dev/null 2>&1 && [ -d "$DEPS/stamp" ] || return 1
+  compute_keys
+  local name
+  for name in "${!KEY[@]}"; do [ -f "$DEPS/stamp/$name.${KEY[$name]}" ] || return 1; done
+}
+
 SECONDS=0
+if [ "${1:-}" = "--libraries-only" ] && libraries_built; then exit 0; fi
 # One build at a time owns build/web-deps, build/web-cmake and build/web (two at once corrupt
 # each other's libraries); the browser tests hold the lock shared while they serve build/web.
 mkdir -p "$ROOT/build"

@@ -11,6 +11,7 @@ tool flarewisp-web-icon.js). OUT_DIR gets:
   sw.js                   the service worker (engine/web/ServiceWorker.js) with this version's files;
 and a .gz and a .br beside every file worth compressing.
 """
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -58,13 +59,17 @@ def icon(build, size, work):
     return png(size, rgba)
 
 
-def compress(path):
+def compress(paths):
     # zopfli writes ordinary gzip, a few per cent smaller than gzip -9 for the same readers.
-    if shutil.which('zopfli'):
-        subprocess.run(['zopfli', '--gzip', path], check=True)
-    else:
-        subprocess.run(['gzip', '-9', '-k', '-f', '-n', path], check=True)
-    subprocess.run(['brotli', '-q', '11', '-f', '-o', path + '.br', path], check=True)
+    # Every file and both encodings at once: each tool runs on one core, for up to minutes.
+    gzip = ['zopfli', '--gzip'] if shutil.which('zopfli') else ['gzip', '-9', '-k', '-f', '-n']
+    commands = []
+    for path in sorted(paths, key=os.path.getsize, reverse=True):  # the longest first
+        commands += [gzip + [path], ['brotli', '-q', '11', '-f', '-o', path + '.br', path]]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+        for done in pool.map(lambda command: subprocess.run(command), commands):
+            if done.returncode != 0:
+                sys.exit(f'web-pack: {" ".join(done.args)} failed')
 
 
 def main():
@@ -136,10 +141,8 @@ def main():
     with open(os.path.join(out, 'sw.js'), 'w') as f:
         f.write(worker)
 
-    for served in files.values():
-        if not served.endswith('.png'):
-            compress(os.path.join(out, served))
-    compress(os.path.join(out, 'index.html'))
+    compress([os.path.join(out, served) for served in files.values() if not served.endswith('.png')] +
+             [os.path.join(out, 'index.html')])
     print(f'web-pack: version {version}: ' + ', '.join(sorted(files.values())))
 
 

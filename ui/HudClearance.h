@@ -13,6 +13,8 @@ class RectTransform;
 /// group, whose opacity multiplies the panel's fade.
 class HudClearance : public ComponentOf<HudClearance> {
  public:
+  /// Shows or plays the game, never changes it (see Component::Roles).
+  static constexpr bool kPresentationOnly = true;
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
     return FieldTable<HudClearance>(FieldOf("rects", &HudClearance::_Rects), FieldOf("groups", &HudClearance::_Groups),

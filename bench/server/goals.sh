@@ -7,7 +7,10 @@
 #   4. inserts from 500 logged-in players, every reply after its commit;
 #   5. what an idle kept-alive connection costs the service (resident memory added by 10 000 of
 #      them, each after one request, divided by 10 000);
-#   6. the paced 1 000 connections again over HTTPS (TLS 1.3, a self-signed certificate).
+#   6. the paced 1 000 connections again over HTTPS (TLS 1.3, a self-signed certificate);
+#   7. verified inserts: honest uploads with their run records (made here by the simulator's
+#      bot), each raising its player's best, so each is re-simulated; per second and per core
+#      (the cores this script may use), and the CPU one re-simulated 5-minute run takes.
 #
 #   bash bench/server/goals.sh [BUILD_DIR] [PLAYERS]     (default build/release, 1000000)
 #
@@ -136,6 +139,9 @@ HEALTH=https://127.0.0.1:$PORT/healthz start_server --tls-cert "$WORK/cert.pem" 
 read -r rps p50 p99 err < <(measure 1000 "$HERE/leaderboards-paced.lua" "https://127.0.0.1:$PORT/flare_wisp/api/leaderboards.php")
 row "top ten over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 stop_server
+
+# Verified inserts (bench/server/verified-goals.sh prints the rows).
+while IFS= read -r line; do ROWS+=("$line"); done < <(bash "$HERE/verified-goals.sh" "$BUILD")
 
 echo "players $PLAYERS, wrk -t$WRK_THREADS -d$DURATION, plain HTTP on loopback, SQLite, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo

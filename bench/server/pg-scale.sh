@@ -11,6 +11,9 @@
 #   bash bench/server/pg-scale.sh [BUILD_DIR]      (default build/release)
 #   FLAREWISP_BENCH_SERVERS=3 FLAREWISP_BENCH_DURATION=20 FLAREWISP_BENCH_THREADS=4
 #   FLAREWISP_BENCH_FAULTS=0 (no fault run)  FLAREWISP_BENCH_KEEP=1 (keep the logs)
+#   FLAREWISP_BENCH_SERVER_CPUS="9 10 11" (server i runs on the i-th of these cores only, as if
+#   each server were a machine of its own; run the script itself on other cores)
+#   FLAREWISP_BENCH_SERVER_OPTIONS="--store-threads 64" (more options for every server)
 #
 # The database is a private cluster in a temporary folder on loopback (tools/postgres-test-server.sh
 # with its own state file; as root it runs as the postgres user), removed at the end. Rate limits
@@ -72,12 +75,16 @@ chmod 0600 "$WORK/secret"
 
 port_of() { echo $((BASE_PORT + $1)); }
 
+read -r -a SERVER_CPUS <<<"${FLAREWISP_BENCH_SERVER_CPUS:-}"
+
 # The access log is left out of the servers' logs (at this rate it would only fill the disk).
 start_server() {
-  local i=$1 port
+  local i=$1 port pin=()
   port=$(port_of "$i")
-  "$SERVER" --listen "127.0.0.1:$port" --db "$DB_URL" --token-secret-file "$WORK/secret" --social-sandbox \
-    --insert-rate 0 --insert-address-rate 0 --scores any --threads "$THREADS" \
+  [ ${#SERVER_CPUS[@]} -eq 0 ] || pin=(taskset -c "${SERVER_CPUS[$(((i - 1) % ${#SERVER_CPUS[@]}))]}")
+  # shellcheck disable=SC2086  # the extra options are words
+  "${pin[@]}" "$SERVER" --listen "127.0.0.1:$port" --db "$DB_URL" --token-secret-file "$WORK/secret" --social-sandbox \
+    --insert-rate 0 --insert-address-rate 0 --scores any --threads "$THREADS" ${FLAREWISP_BENCH_SERVER_OPTIONS:-} \
     2> >(grep --line-buffered -v '"method"' >>"$WORK/server-$i.log" 2>&1) >/dev/null &
   PIDS[$i]=$!
   echo "${PIDS[$i]}" >"$WORK/pid-$i"  # for the parent, when a fault (a subshell) starts it
@@ -198,4 +205,6 @@ for i in $(seq 2 "$SERVERS"); do start_server "$i"; done
 run many "$SERVERS"
 # FLAREWISP_BENCH_FAULTS=0 leaves the faults out (for a build that predates what they look at).
 [ "${FLAREWISP_BENCH_FAULTS:-1}" = 0 ] || run faults "$SERVERS" with-faults
-echo "host: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); server --threads $THREADS; PostgreSQL $("$PGBIN/postgres" --version | awk '{print $3}'), fsync on"
+pinned=""
+[ ${#SERVER_CPUS[@]} -eq 0 ] || pinned=" (servers on cores ${SERVER_CPUS[*]}, one each)"
+echo "host: $(nproc) cores$pinned, load $(cut -d' ' -f1-3 /proc/loadavg); server --threads $THREADS; PostgreSQL $("$PGBIN/postgres" --version | awk '{print $3}'), fsync on"

@@ -2,17 +2,40 @@
 // backend, since the game's own programs never need it.
 #include <fmt/format.h>
 
+#include "core/Random.h"
 #include "engine/headless/HeadlessRuntime.h"
 #include "game/GameManager.h"
+#include "platform/GlobalRandom.h"
+#include "platform/Physics2D.h"
 #include "platform/Preferences.h"
-#include "platform/Settings.h"
+#include "player/Player.h"
 #include "scene/RunRecording.h"
+
+namespace {
+/// The end of a run, every number exact (hexadecimal floats).
+std::string EndOfRun() {
+  std::string end =
+      fmt::format("score {:a} state {} coins {} games {}", GameManager::Score(),
+                  static_cast<int>(GameManager::GameState()), GameManager::Coins(), GameManager::GamesPlayed());
+  if (Player* player = GameManager::Player()) {
+    const Vector3 p = player->transform().position();
+    end += fmt::format(" light {:a},{:a}", p.x, p.y);
+    if (Rigidbody2D* body = player->Body()) {
+      const Vector2 v = body->velocity();
+      end += fmt::format(" velocity {:a},{:a}", v.x, v.y);
+    }
+  }
+  if (::Random* level = GameManager::Random()) end += fmt::format(" level draws {}", level->draws());
+  end += fmt::format(" global draws {}", GlobalRandom::Draws());
+  return end;
+}
+}  // namespace
 
 RunReplayResult ReplayRunRecord(const RunRecord& record, const RunReplayLimits& limits) {
   RunReplayResult result;
   SceneOptions scene;
   scene.openPreferences = false;
-  if (std::string why = RunRecordMismatch(record, scene.contentFolder); !why.empty()) {
+  if (std::string why = RunRecordMismatch(record, scene.contentFolder); !why.empty() && !limits.anyVersion) {
     result.error = why;
     return result;
   }
@@ -20,14 +43,15 @@ RunReplayResult ReplayRunRecord(const RunRecord& record, const RunReplayLimits& 
     result.error = fmt::format("the run is longer than {:.0f} s", limits.maxSimulatedSeconds);
     return result;
   }
-  // A fresh in-memory store, nothing kept from the last replay.
+  // A fresh in-memory store of this thread, nothing kept from the last replay.
   Preferences::Close();
-  Settings::ResetToDefaults();
   RunPlayer player(record);
   player.Prepare();
   float best = 0;
   {
-    HeadlessRuntime runtime(player.Headless(), player.Config());
+    EngineConfig config = player.Config();
+    config.scoreOnly = limits.scoreOnly;
+    HeadlessRuntime runtime(player.Headless(), config);
     runtime.audio().SetKeepPlays(false);
     player.Attach(runtime.engine());
     BuildGameScene(runtime.engine(), player.Scene(scene));
@@ -43,6 +67,7 @@ RunReplayResult ReplayRunRecord(const RunRecord& record, const RunReplayLimits& 
       }
     }
     result.diverged = player.tape().diverged();
+    result.end = EndOfRun();
     runtime.engine().SetRunTape(nullptr);
   }
   Preferences::Close();

@@ -59,17 +59,33 @@ void VideoAdStandIn::Update() {
 
 void VideoAdStandIn::Initialize(const std::string& gameId) {
   if (_initialized) return;
+  const auto ownFillDelay = _ownFillDelay, ownFailureRate = _ownFailureRate;
   *this = VideoAdStandIn{};
+  _ownFillDelay = ownFillDelay;
+  _ownFailureRate = ownFailureRate;
   _initialized = !gameId.empty();
   if (!_initialized) {
     AppServices::Log("video ads: no game identifier set; ads are off");
     return;
   }
-  _fillDelay = Settings::GetNumber(Settings::AdFillDelay);
-  double failureRate = Settings::GetNumber(Settings::AdFailureRate);
+  _fillDelay = FillDelaySetting();
+  double failureRate = FailureRateSetting();
   _mode = failureRate >= 1 ? VideoAdService::Mode::Fail : VideoAdService::Mode::Fill;
   _readyAt = Now() + _fillDelay;
   _overlay.Prepare();
+}
+
+void VideoAdStandIn::UseOwnSettings(double fillDelay, double failureRate) {
+  _ownFillDelay = fillDelay;
+  _ownFailureRate = failureRate;
+}
+
+double VideoAdStandIn::FillDelaySetting() const {
+  return _ownFillDelay ? *_ownFillDelay : Settings::GetNumber(Settings::AdFillDelay);
+}
+
+double VideoAdStandIn::FailureRateSetting() const {
+  return _ownFailureRate ? *_ownFailureRate : Settings::GetNumber(Settings::AdFailureRate);
 }
 
 void VideoAdStandIn::SetFillDelay(double seconds) {
@@ -92,7 +108,7 @@ void VideoAdStandIn::Show(const std::string& placementId, std::function<void(AdR
   }
   _placement = placementId;
   _pendingCallback = std::move(onFinished);
-  double failureRate = Settings::GetNumber(Settings::AdFailureRate);
+  double failureRate = FailureRateSetting();
   if (_mode == VideoAdService::Mode::Fail || (failureRate > 0 && GlobalRandom::Value() < failureRate)) {
     // A failed playback reports on the next frame, like a network would.
     _pendingResult = AdResult::Failed;

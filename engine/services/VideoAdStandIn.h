@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/services/HouseAdOverlay.h"
@@ -14,6 +15,9 @@ class VideoAdStandIn {
   void SetMode(VideoAdService::Mode mode) { _mode = mode; }
   VideoAdService::Mode mode() const { return _mode; }
   void SetFillDelay(double seconds);
+  /// This engine's own fill delay and failure rate instead of the process's settings (a replay
+  /// of a record, which carries them; replays run side by side on threads).
+  void UseOwnSettings(double fillDelay, double failureRate);
   bool IsReady(const std::string& placementId) const;
   void Show(const std::string& placementId, std::function<void(AdResult)> onFinished);
   bool isShowing() const { return _showing; }
@@ -26,6 +30,8 @@ class VideoAdStandIn {
  private:
   void Deliver(AdResult result);
   void Finish(AdResult result);
+  double FillDelaySetting() const;
+  double FailureRateSetting() const;
 
   bool _initialized = false;
   VideoAdService::Mode _mode = VideoAdService::Mode::Fill;
@@ -41,4 +47,5 @@ class VideoAdStandIn {
   AdResult _pendingResult = AdResult::Failed;
   bool _deliverPending = false;
   HouseAdOverlay _overlay;
+  std::optional<double> _ownFillDelay, _ownFailureRate;
 };

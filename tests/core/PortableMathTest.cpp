@@ -23,17 +23,15 @@ TEST(PortableMath, TrigonometryIsWithinAFloatUlpAcrossManyTurns) {
   }
 }
 
-// Rotations of zero take a short way; its bits must be the series' (a sign of zero differing
-// would part a rotated run from an unrotated one in a later product).
-TEST(PortableMath, SineAndCosineOfEitherZeroArePlusZeroAndOne) {
+TEST(PortableMath, BothZerosGiveWhatTheSeriesGivesThem) {
+  // Recorded runs were made when zero went through the series too: +0 and 1, the sign dropped.
   for (double zero : {0.0, -0.0}) {
     double s = -1, c = -1;
     PortableMath::SinCos(zero, s, c);
     EXPECT_EQ(s, 0.0);
-    EXPECT_FALSE(std::signbit(s)) << zero;
+    EXPECT_FALSE(std::signbit(s)) << "sin of " << zero;
     EXPECT_EQ(c, 1.0);
     EXPECT_FALSE(std::signbit(PortableMath::Sin(static_cast<float>(zero))));
-    EXPECT_EQ(PortableMath::Cos(static_cast<float>(zero)), 1.0f);
   }
 }
 

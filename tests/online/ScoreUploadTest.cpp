@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +16,8 @@
 
 #include "game/GameManager.h"
 #include "game/PreferenceKeys.h"
+#include "game/RunRecord.h"
+#include "online/BestRun.h"
 #include "online/FacebookManager.h"
 #include "online/ScoreUpload.h"
 #include "platform/FrameScheduler.h"
@@ -23,6 +28,9 @@
 #include "support/GameTestScene.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/OnlineSceneTest.h"
+#ifdef FLAREWISP_SIM_BINARY
+#include "sim/SimProcess.h"
+#endif
 
 namespace {
 
@@ -156,6 +164,46 @@ TEST_F(ScoreUploadTest, TheBoardGetsTheWholePointsTheStoreKeepsWithTheGamesPlaye
   EXPECT_EQ(Field(body, "bestScore"), "1245") << "one conversion: the board and the store agree";
   EXPECT_EQ(Field(body, "gamesPlayed"), std::to_string(GameManager::GamesPlayed()));
 }
+
+#ifdef FLAREWISP_SIM_BINARY
+TEST_F(ScoreUploadTest, ABestWithItsKeptRunIsUploadedWithTheRunAndAVerifyingServiceStoresIt) {
+  // A run of this build, recorded by the simulator's bot, kept as the game keeps its best's.
+  SimFolder sim;
+  SimResult made = RunSim({"--bot", "--seed", "3", "--seconds", "40", "--record-run", sim.File("run.fwrr")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  RunRecord record;
+  std::string error;
+  ASSERT_TRUE(ReadRunRecordFile(sim.File("run.fwrr"), record, error)) << error;
+  ASSERT_GT(record.score, 0);
+  std::filesystem::create_directories(dataDir);
+  std::filesystem::copy_file(sim.File("run.fwrr"), dataDir / BestRun::FileName);
+  std::ifstream kept(dataDir / BestRun::FileName, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+
+  // A service that takes a raised best only with a run that reaches it.
+  LocalService verifying(true);
+  ASSERT_TRUE(verifying.running()) << verifying.error();
+  Settings::Set(Settings::GraphEndpoint, verifying.base() + "/graph");
+  Settings::Set(Settings::LeaderboardBase, verifying.base() + "/flare_wisp/api");
+  ASSERT_TRUE(Preferences::Open(dataDir.string()));
+  LogIn("Ada");
+  Die(static_cast<float>(record.score) + 0.25f);
+  ASSERT_TRUE(RunUntil([] { return !ScoreUpload::HasPending(); }));
+
+  // The service kept what the game sent as `run`: the kept record, byte for byte.
+  httplib::Client client(verifying.base());
+  const auto top = client.Post("/flare_wisp/api/leaderboards.php", "count=10", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(top);
+  const nlohmann::json board = nlohmann::json::parse(top->body);
+  ASSERT_EQ(board["data"].size(), 1u) << top->body;
+  EXPECT_EQ(board["data"][0]["bestScore"], record.score) << top->body;
+  const std::string userID = board["data"][0]["userID"].get<std::string>();
+  const auto run = client.Post("/flare_wisp/api/run.php", "userID=" + userID, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->status, 200) << run->body;
+  EXPECT_EQ(nlohmann::json::parse(run->body)["data"]["run"], BestRun::Base64Url(bytes));
+}
+#endif
 
 TEST_F(ScoreUploadTest, ANeverLoggedInPlayerSendsAndKeepsNothing) {
   SickBoard board({});

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-LocalService::LocalService() {
+LocalService::LocalService(bool verifiedScores) {
 #ifndef FLAREWISP_SERVER_BINARY
   _error = "flarewisp-server is not part of this build";
 #else
@@ -39,7 +39,7 @@ LocalService::LocalService() {
                                 // one request per connection, so stopping waits for no idle client
                                 "--keep-alive-requests", "1",
                                 // the game's tests upload scores without runs to prove them
-                                "--scores", "any"};
+                                "--scores", verifiedScores ? "verified" : "any"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

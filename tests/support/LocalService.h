@@ -5,7 +5,9 @@
 /// sandbox and a fresh SQLite file, for tests of the game's online side. Stopped on destruction.
 class LocalService {
  public:
-  LocalService();
+  /// `verifiedScores`: the service re-simulates the runs that come with scores (its default);
+  /// otherwise it stores scores as sent, as most of the game's tests need.
+  explicit LocalService(bool verifiedScores = false);
   ~LocalService();
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;
