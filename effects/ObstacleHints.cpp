@@ -43,6 +43,9 @@ ObstacleHint::Kind KindOf(const BaseObstacle& obstacle) {
 }
 }  // namespace
 
+// Room for the hints of every obstacle in play at once, so that a frame never grows the list.
+void ObstacleHints::OnCreated() { _hints.reserve(64); }
+
 float ObstacleHints::LeadDistance(float cameraSpeed) const {
   return std::max(_MinimumLead, _LeadSeconds * cameraSpeed);
 }

@@ -53,6 +53,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _previous = g_current;
   g_current = this;
   _times.fixedDeltaTime = config.fixedStep;
+  _streaks.reserve(32);
   _audioOutput = ThreadAudioOutput();
   SetScreenSize(config.screenWidth, config.screenHeight);
   _input = std::make_unique<InputQueue>();
@@ -97,6 +98,12 @@ Engine::~Engine() {
         break;
       }
   }
+}
+
+Engine::Streak& Engine::StreakOf(const AudioClip& clip) {
+  for (auto& [c, streak] : _streaks)
+    if (c == &clip) return streak;
+  return _streaks.emplace_back(&clip, Streak{}).second;
 }
 
 Engine& Engine::Current() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/FrameClock.h"
@@ -102,7 +103,7 @@ class Engine {
     double last = 0;
     std::size_t length = 0;
   };
-  Streak& StreakOf(const AudioClip& clip) { return _streaks[&clip]; }
+  Streak& StreakOf(const AudioClip& clip);
 
   /// The screen in pixels (the backend sets it whenever the drawable size changes).
   int screenWidth() const { return _screenWidth; }
@@ -200,7 +201,9 @@ class Engine {
   std::vector<Component*> _laterFirstFrames;
   RunList _frameHooks, _physicsHooks;
   AudioOutput* _audioOutput = nullptr;
-  std::unordered_map<const AudioClip*, Streak> _streaks;
+  /// A few clips keep a streak (coins): a short list, with room made up front, so that the first
+  /// play of one in a run allocates nothing.
+  std::vector<std::pair<const AudioClip*, Streak>> _streaks;
   std::vector<PostProcessVolume*> _postProcessVolumes;
   int _screenWidth = 1080;
   int _screenHeight = 1920;
