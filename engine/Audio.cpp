@@ -32,8 +32,7 @@ void Audio::NotifyPlayed(const AudioClip& clip, float volume) {
   if (g_observer) g_observer(clip, volume);
 }
 
-const AudioClip& Audio::StreakStep(const AudioClipRef& ref, double time) {
-  const AudioClip& clip = *ref;
+const AudioClip& Audio::StreakStep(const AudioClip& clip, double time) {
   if (clip.streakWindow <= 0 || clip.streak.empty()) return clip;
   // Clips are shared by every engine; where a streak stands belongs to the one playing it. A
   // clock that went back (a new scene) starts a new streak too.
@@ -55,7 +54,11 @@ void AudioSource::PlayOneShot(const AudioClipRef& c, float volumeScale) {
   if (!c || !enabled() || !gameObject().activeInHierarchy()) return;
   float v = std::clamp(volume * volumeScale, 0.0f, 1.0f);
   Audio::NotifyPlayed(*c, v);
-  if (AudioOutput* out = Output()) out->PlayOneShot(c->streak.empty() ? *c : Audio::StreakStep(c, Time::time()), v);
+  if (AudioOutput* out = Output()) {
+    // A sound made on its first play is made now (once per program).
+    const AudioClip& clip = *MadeClip(*c, /*wait=*/true);
+    out->PlayOneShot(clip.streak.empty() ? clip : Audio::StreakStep(clip, Time::time()), v);
+  }
 }
 
 void AudioSource::StartLoop(AudioOutput& out) {
@@ -70,7 +73,7 @@ void AudioSource::Play() {
   if (loop)
     StartLoop(*out);
   else
-    out->PlayOneShot(*clip, std::clamp(volume, 0.0f, 1.0f));
+    out->PlayOneShot(*MadeClip(*clip, /*wait=*/true), std::clamp(volume, 0.0f, 1.0f));
 }
 
 void AudioSource::Stop() {

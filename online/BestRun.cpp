@@ -16,6 +16,11 @@ struct Session {
   int keptPoints = -1;
 };
 
+std::function<void()>& KeptObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
 Session& Current() {
   static Session session;
   return session;
@@ -55,7 +60,10 @@ void RunEnded(int bestPoints) {
     return;
   }
   s.keptPoints = bestPoints;
+  if (KeptObserver()) KeptObserver()();
 }
+
+void SetKeptObserver(std::function<void()> observer) { KeptObserver() = std::move(observer); }
 
 std::string EncodedFor(int points) {
   const std::string path = KeptPath();

@@ -2,6 +2,7 @@
 // The record of the run that set the player's best score: the game records its session from
 // the start, keeps the record of a run that raised the best in the data folder (beside the
 // preferences) when the run ends, and sends it with the upload of that best (field "run").
+#include <functional>
 #include <string>
 
 class Engine;
@@ -20,6 +21,9 @@ void End();
 
 /// At the end of a run: when this session's best rose to `bestPoints`, keeps its record.
 void RunEnded(int bestPoints);
+/// Called after a record was written to the data folder (the browser copies the folder to its
+/// own storage then). Set once by the program, before any engine runs.
+void SetKeptObserver(std::function<void()> observer);
 
 /// The kept record as base64url when it proves `points` (empty otherwise).
 std::string EncodedFor(int points);

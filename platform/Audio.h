@@ -30,8 +30,9 @@ struct AudioClip {
   /// plays `streak[k - 1]` (the last one past its end): a rising run of coins.
   float streakWindow = 0;
   std::vector<std::shared_ptr<const AudioClip>> streak;
-  /// Loops only: a clip still being made on a worker thread (long music would hold up the first
-  /// frame). Its own samples stay empty; outputs play the made clip once it is ready.
+  /// A clip still to be made: a loop made on a worker thread (long music would hold up the first
+  /// frame), or a sound made on its first play (ContentLibrary::MakeSoundsOnFirstUse). Its own
+  /// samples stay empty; outputs play the made clip once it is ready.
   std::shared_future<std::shared_ptr<const AudioClip>> made;
   float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
 };
@@ -64,7 +65,7 @@ class Audio {
   static void SetPlayObserver(std::function<void(const AudioClip&, float volume)> observer);
   static void NotifyPlayed(const AudioClip& clip, float volume);
   /// The clip to play for `clip` at `time` seconds: itself, or the step of its streak.
-  static const AudioClip& StreakStep(const AudioClipRef& clip, double time);
+  static const AudioClip& StreakStep(const AudioClip& clip, double time);
 };
 
 /// A sound player. A disabled player plays nothing: one-shots are dropped and its loop stops,

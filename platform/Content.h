@@ -34,4 +34,11 @@ class ContentLibrary {
   /// for): the desktop calls it once its first frame is shown, so the making does not compete
   /// with the start. Until then (and headless) it is made when first waited for.
   static void StartBackgroundMaking();
+  /// From now on a sound asked for is made on its first play, or ahead by MakeOneSoundAhead,
+  /// instead of at once (the clip asked for is a promise of it, see AudioClip::made): a page,
+  /// which has no worker threads, shows its first frame without synthesising every effect
+  /// first. What a sound is once made does not change. Main thread, before the scene is built.
+  static void MakeSoundsOnFirstUse();
+  /// Makes one sound that was asked for and is not made yet; false when none is left.
+  static bool MakeOneSoundAhead();
 };

@@ -76,8 +76,9 @@ class PostgresStore final : public Store {
   std::vector<Write*> _writes;  ///< Submissions waiting for a batch, oldest first.
   int _writers = 0;             ///< Batches being written.
   /// Batches written at once. Few: under load each batch grows instead, and batches that share
-  /// players wait for each other's commit anyway (two beat one and four on the shared-database
-  /// run); the rest of the pool serves reads.
+  /// players wait for each other's commit anyway (on the shared-database run four and eight did
+  /// worse than two, and one did as well only with several servers); the rest of the pool
+  /// serves reads.
   const int _maxWriters;
   std::atomic<std::uint64_t> _retries{0};
   std::atomic<std::uint64_t> _announceFailures{0};

@@ -21,6 +21,11 @@ SRC=$DEPS/src
 OUT=$ROOT/build/web
 JOBS=${FLAREWISP_WEB_JOBS:-4}
 SIZE_FLAGS="-Oz -DNDEBUG"
+# The game's own code is optimised for speed: at -Oz even std::clamp stays a call, and the start
+# (the scene built, sprites drawn, the first frame composed) runs several times slower. Catching
+# exceptions only where the code catches them (engine/web/WebDependencies.cmake) keeps it as
+# small as it was at -Oz.
+GAME_FLAGS="-O2 -DNDEBUG"
 # Debian's emscripten keeps a frozen cache; nothing here may try to fetch a port.
 export EM_FROZEN_CACHE=1
 export PUPPETEER_SKIP_DOWNLOAD=1
@@ -305,10 +310,9 @@ build_game() {
   fi
   local fonts
   fonts=$(subset_fonts)
-  # -Oz: the code is downloaded before the first frame, so size comes first (the link runs
-  # binaryen's wasm-opt at the same level).
+  # The link runs binaryen's wasm-opt at the same level as the compiler.
   emcmake cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_WEB_DEPS="$PREFIX" \
-    -DCMAKE_C_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$SIZE_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Oz \
+    -DCMAKE_C_FLAGS_RELEASE="$GAME_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$GAME_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 \
     -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon
   # Hashed names, the manifest and its icons, the service worker, the later files, compression;

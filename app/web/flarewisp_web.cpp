@@ -8,6 +8,7 @@
 #include "app/sim/InterfaceTargets.h"
 #include "engine/Engine.h"
 #include "engine/web/WebRunner.h"
+#include "engine/web/WebStorage.h"
 #include "game/GameManager.h"
 #include "online/BestRun.h"
 #include "online/FacebookManager.h"
@@ -123,6 +124,9 @@ EMSCRIPTEN_KEEPALIVE void flarewisp_network_returned() {
 }
 
 int main() {
+  // The record of a new best goes to the browser's storage as soon as it is written, as the
+  // preferences do.
+  BestRun::SetKeptObserver(&WebStorage::Flush);
   return RunWeb([](Engine& engine) {
     const SceneOptions scene;
     BestRun::Begin(engine);

@@ -3,10 +3,9 @@
 // for a phone-sized and a desktop-sized viewport.
 //   node bench/web/measure.cjs BASE_URL OUT_DIR   (bench/web/run.sh starts the service)
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const http = require('http');
-const puppeteer = require('puppeteer-core');
+const { launchChromium } = require('../../tests/web/chromium.cjs');
 
 const base = process.argv[2];
 const outDir = process.argv[3] || '.';
@@ -92,20 +91,48 @@ async function measure(browser, viewport, name, context) {
   return { name, viewport, screen: s.screen, downloadBytes: bytes, firstFrameMs: +firstFrameMs.toFixed(1), menu, run, runState: s.state };
 }
 
+/// The first frame after navigation on `loads` first visits (each in a fresh browser context),
+/// with the page's own account of where the start went: its median and every load's figures.
+async function firstFrames(browser, viewport, loads) {
+  const each = [];
+  for (let i = 0; i < loads; i++) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(viewport);
+    const log = {};
+    page.on('console', (m) => {
+      const t = m.text();
+      const main = t.match(/^flarewisp: main after (\d+) ms/);
+      const built = t.match(/^flarewisp: scene built in (\d+) ms, (\d+) ms after navigation/);
+      const frame = t.match(/^flarewisp: frame \d+ took (\d+) ms/);
+      if (main) log.mainMs = +main[1];
+      if (built) [log.sceneMs, log.sceneDoneMs] = [+built[1], +built[2]];
+      if (frame && log.frameMs === undefined) log.frameMs = +frame[1];
+    });
+    await page.goto(base + '/', { waitUntil: 'load' });
+    await page.waitForFunction(() => window.flarewisp && window.flarewisp.ready(), { timeout: 30000 });
+    each.push({ firstFrameMs: Math.round(await page.evaluate(() => window.flarewisp.firstFrameMs())), ...log });
+    await context.close();
+  }
+  const sorted = each.map((e) => e.firstFrameMs).sort((a, b) => a - b);
+  return { medianMs: sorted[Math.floor(sorted.length / 2)], loads: each };
+}
+
 (async () => {
   fs.mkdirSync(outDir, { recursive: true });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium', headless: true, userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-first-run'],
-  });
+  const chromium = await launchChromium();
+  const { browser } = chromium;
   const results = [];
   const downloads = [];
+  const starts = [];
   try {
     for (const encoding of ['br', 'gzip', 'identity']) downloads.push(await firstDownload(encoding));
     const phone3 = { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
     const phone1 = { width: 360, height: 780, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
     const desktop = { width: 1280, height: 720, deviceScaleFactor: 1 };
+    const loads = Number(process.env.FLAREWISP_BENCH_LOADS || 7);
+    for (const [viewport, name] of [[phone3, 'phone 360x780 @3'], [phone1, 'phone 360x780 @1'], [desktop, 'desktop 1280x720 @1']])
+      starts.push({ name, ...(await firstFrames(browser, viewport, loads)) });
     for (const [viewport, name] of [[phone3, 'phone 360x780 @3'], [phone1, 'phone 360x780 @1'], [desktop, 'desktop 1280x720 @1']]) {
       const context = await browser.createBrowserContext();
       results.push(await measure(browser, viewport, name + ', first visit', context));
@@ -114,11 +141,13 @@ async function measure(browser, viewport, name, context) {
       await context.close();
     }
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
-  fs.writeFileSync(path.join(outDir, 'web-measurements.json'), JSON.stringify({ downloads, results }, null, 2) + '\n');
+  fs.writeFileSync(path.join(outDir, 'web-measurements.json'), JSON.stringify({ downloads, starts, results }, null, 2) + '\n');
   for (const d of downloads) console.log(`first download, ${d.encoding}: ${(d.total / 1e6).toFixed(3)} MB ${JSON.stringify(d.files)}`);
+  for (const st of starts)
+    console.log(`${st.name}: first frame median ${st.medianMs} ms over ${st.loads.length} first visits ` +
+                `(${st.loads.map((l) => `${l.firstFrameMs} [main ${l.mainMs}, scene ${l.sceneMs}, frame ${l.frameMs}]`).join(', ')})`);
   for (const r of results)
     console.log(`${r.name}: screen ${r.screen.join('x')}, download ${(r.downloadBytes / 1e6).toFixed(2)} MB, first frame ${r.firstFrameMs} ms, ` +
                 `menu work p50/p99 ${r.menu.work.p50}/${r.menu.work.p99} ms (interval p99 ${r.menu.interval.p99}), ` +

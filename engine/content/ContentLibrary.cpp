@@ -40,6 +40,22 @@ std::atomic<bool> g_stopMusic{false};
 // The worker making the music (StartBackgroundMaking), guarded by the clips' lock.
 std::future<void> g_musicWorker;
 
+// MakeSoundsOnFirstUse: sounds asked for are promises, made on their first play or ahead; the
+// ones not made yet wait here. Both guarded by the clips' lock.
+bool g_soundsOnFirstUse = false;
+std::vector<std::shared_future<AudioClipRef>> g_soundsToMake;
+
+AudioClipRef MakeSoundNow(const std::string& name) {
+  AudioClipRef c = MakeSoundEffectNamed(name);
+  if (!c) {
+    auto silence = std::make_shared<AudioClip>();
+    silence->name = name;
+    silence->samples.assign(441, 0.0f);
+    c = silence;
+  }
+  return c;
+}
+
 AudioClipRef MakeClip(const std::string& name) {
   AudioClipRef c;
   if (name == "music") {
@@ -51,14 +67,14 @@ AudioClipRef MakeClip(const std::string& name) {
     later->made = std::async(std::launch::deferred, [] { return MakeMusicLoop(&g_stopMusic); }).share();
     c = later;
   }
-  if (!c) c = MakeSoundEffectNamed(name);
-  if (!c) {
-    auto silence = std::make_shared<AudioClip>();
-    silence->name = name;
-    silence->samples.assign(441, 0.0f);
-    c = silence;
+  if (!c && g_soundsOnFirstUse) {
+    auto promised = std::make_shared<AudioClip>();
+    promised->name = name;
+    promised->made = std::async(std::launch::deferred, [name] { return MakeSoundNow(name); }).share();
+    g_soundsToMake.push_back(promised->made);
+    c = promised;
   }
-  return c;
+  return c ? c : MakeSoundNow(name);
 }
 
 template <typename Ref>
@@ -154,6 +170,23 @@ void ContentLibrary::StartBackgroundMaking() {
   // The first wait makes it, on this worker.
   g_musicWorker = std::async(std::launch::async, [clip = it->second] { clip->made.wait(); });
 #endif
+}
+
+void ContentLibrary::MakeSoundsOnFirstUse() {
+  std::lock_guard lock(Clips().mutex);
+  g_soundsOnFirstUse = true;
+}
+
+bool ContentLibrary::MakeOneSoundAhead() {
+  std::shared_future<AudioClipRef> next;
+  {
+    std::lock_guard lock(Clips().mutex);
+    if (g_soundsToMake.empty()) return false;
+    next = g_soundsToMake.back();
+    g_soundsToMake.pop_back();
+  }
+  next.wait();  // makes it, unless a play did already
+  return true;
 }
 
 void ContentLibrary::PrepareAll() {

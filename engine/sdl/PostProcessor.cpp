@@ -57,19 +57,49 @@ void PostProcessor::ReleaseTargets() {
   _width = _height = 0;
 }
 
-// Black whose opacity rises from the middle toward the corners. Made at the view's size: an
-// unscaled copy is much cheaper than a stretched one on a software renderer.
-void PostProcessor::MakeVignette() {
-  const int w = std::max(1, _width), h = std::max(1, _height);
+// A phone's view has millions of pixels and this is made before the first frame, so each
+// opacity is worked out once per distinct pair of squared distances from the middle: a row (or a
+// column) whose squared distance equals its mirror's takes the mirror's pixels, the same numbers.
+std::vector<Uint32> PostProcessor::VignettePixels(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  std::vector<float> uu(static_cast<std::size_t>(w)), vv(static_cast<std::size_t>(h));
+  for (int x = 0; x < w; ++x) {
+    float u = (x + 0.5f) / w * 2 - 1;
+    uu[x] = u * u;
+  }
+  for (int y = 0; y < h; ++y) {
+    float v = (y + 0.5f) / h * 2 - 1;
+    vv[y] = v * v;
+  }
   std::vector<Uint32> px(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    Uint32* row = &px[static_cast<std::size_t>(y) * w];
+    const int mirrorRow = h - 1 - y;
+    if (mirrorRow < y && vv[mirrorRow] == vv[y]) {
+      std::copy_n(&px[static_cast<std::size_t>(mirrorRow) * w], w, row);
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
-      float u = (x + 0.5f) / w * 2 - 1, v = (y + 0.5f) / h * 2 - 1;
-      float r = std::sqrt(u * u + v * v) / std::sqrt(2.0f);
+      const int mirror = w - 1 - x;
+      if (mirror < x && uu[mirror] == uu[x]) {
+        row[x] = row[mirror];
+        continue;
+      }
+      float r = std::sqrt(uu[x] + vv[y]) / std::sqrt(2.0f);
       float t = std::clamp((r - 0.35f) / 0.65f, 0.0f, 1.0f);
       float a = t * t * (3 - 2 * t);
-      px[static_cast<std::size_t>(y) * w + x] = static_cast<Uint32>(Byte(a)) << 24;  // ARGB: black, alpha a
+      row[x] = static_cast<Uint32>(Byte(a)) << 24;  // ARGB: black, alpha a
     }
+  }
+  return px;
+}
+
+// Made at the view's size: an unscaled copy is much cheaper than a stretched one on a software
+// renderer.
+void PostProcessor::MakeVignette() {
+  const int w = std::max(1, _width), h = std::max(1, _height);
+  const std::vector<Uint32> px = VignettePixels(w, h);
   _vignette = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!_vignette) return;
   SDL_UpdateTexture(_vignette, nullptr, px.data(), w * 4);

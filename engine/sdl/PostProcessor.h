@@ -5,6 +5,8 @@
 // world is drawn straight to the output too, read back once and composed by the CPU in one pass.
 #include <SDL.h>
 
+#include <vector>
+
 #include "engine/sdl/SoftwareComposer.h"
 #include "platform/PostProcessing.h"
 
@@ -28,6 +30,8 @@ class PostProcessor {
   void Compose(const PostProcessProfile& profile, SDL_Texture* output);
   /// Releases every target (after a device reset or a size change).
   void ReleaseTargets();
+  /// The vignette at w×h: ARGB8888 black whose opacity rises from the middle toward the corners.
+  static std::vector<Uint32> VignettePixels(int w, int h);
 
  private:
   SDL_Texture* MakeTarget(int w, int h);

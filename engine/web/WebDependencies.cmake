@@ -46,9 +46,14 @@ target_link_libraries(PkgConfig::SDL2 INTERFACE flarewisp_web_sdl2_ttf
 
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
-# Exceptions are caught (JSON and number parsing rely on it).
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Exceptions are caught only in the functions that catch them: the locale's number punctuation
+# (CultureFromEnvironment) and the simulator's allocation counter (its operator new(nothrow)).
+# Anywhere else a call needs no way out for unwinding, which in this toolchain's exception
+# handling is a trip out to JavaScript and back through the function table on every call that
+# may throw: most of the start went to those trips, and they made the code larger.
+set(_catching "-sEXCEPTION_CATCHING_ALLOWED=[_Z22CultureFromEnvironmentv,_ZnwmRKSt9nothrow_t,_ZnamRKSt9nothrow_t]")
+add_compile_options(-fexceptions ${_catching})
+add_link_options(-fexceptions ${_catching})
 
 # C++20 coroutines on the web toolchain's library (see engine/web/compat/coroutine).
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/engine/web/compat)

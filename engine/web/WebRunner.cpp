@@ -69,6 +69,9 @@ void Frame(void* arg) {
     const double started = emscripten_get_now();
     MadeClip(*ContentLibrary::Clip("music"), /*wait=*/true);
     EM_ASM({ console.log('flarewisp: music made in ' + Math.round($0) + ' ms'); }, emscripten_get_now() - started);
+  } else if (program->frames > 0) {
+    // The sound effects not played yet are made one a frame once the game shows.
+    ContentLibrary::MakeOneSoundAhead();
   }
   program->frames = program->backend->framesDrawn();
   if (program->hooks.afterFrame) program->hooks.afterFrame();
@@ -131,6 +134,8 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   SDL_GetRendererOutputSize(program->renderer, &config.screenWidth, &config.screenHeight);
   program->engine = std::make_unique<Engine>(config, std::make_unique<SteadyClock>(), std::move(backend));
   program->backend->UpdateSize();
+  // The first frame does not wait for sounds: each is made on its first play, or soon after.
+  ContentLibrary::MakeSoundsOnFirstUse();
   const double building = emscripten_get_now();
   if (buildScene) buildScene(*program->engine);
   EM_ASM(

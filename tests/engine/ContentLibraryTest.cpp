@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/content/MusicLoop.h"
+#include "engine/content/SoundEffects.h"
+#include "engine/headless/HeadlessRuntime.h"
 #include "platform/Content.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
 
 namespace {
 struct Coverage {
@@ -290,3 +296,39 @@ TEST(SoundMix, CoinsRiseASemitoneAStepOfTheirStreak) {
   }
 }
 }  // namespace
+
+namespace {
+/// Keeps the clips it is asked to play.
+struct ShotOutput : AudioOutput {
+  std::vector<const AudioClip*> shots;
+  void PlayOneShot(const AudioClip& clip, float) override { shots.push_back(&clip); }
+  void StartLoop(const void*, const AudioClip&, float) override {}
+  void StopLoop(const void*) override {}
+};
+}  // namespace
+
+// What a page does: the sounds asked for while the scene is built are promises, made on their
+// first play or ahead one at a time, and once made they are the sounds made at once anywhere
+// else. The mode is the whole process's, so the test runs in a process of its own.
+TEST(ContentLibraryTest, ASoundMadeOnFirstUseIsTheSoundMadeAtOnceAndPlaysAsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto child = [] {
+    ContentLibrary::MakeSoundsOnFirstUse();
+    const AudioClipRef coin = ContentLibrary::Clip("coin"), click = ContentLibrary::Clip("click");
+    bool ok = coin->samples.empty() && coin->made.valid() && click->made.valid();
+    ShotOutput out;
+    HeadlessRuntime runtime;
+    runtime.engine().SetAudioOutput(&out);
+    auto& source = runtime.scene().CreateObject("Sounds").AddComponent<AudioSource>();
+    source.PlayOneShot(coin);
+    const AudioClipRef coinAtOnce = MakeSoundEffectNamed("coin");
+    ok = ok && out.shots.size() == 1 && out.shots[0]->samples == coinAtOnce->samples &&
+         out.shots[0]->streak.size() == coinAtOnce->streak.size();
+    ok = ok && MadeClip(*click, /*wait=*/false) == nullptr;  // not played, not made ahead yet
+    while (ContentLibrary::MakeOneSoundAhead()) {}
+    const AudioClip* clickMade = MadeClip(*click, /*wait=*/false);
+    ok = ok && clickMade && clickMade->samples == MakeSoundEffectNamed("click")->samples;
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}

@@ -1,19 +1,21 @@
 // The web build as a phone user meets it: an installable app (the manifest the browser reads, its
 // icons, the service worker), the first screen at every phone size from 360×640 to 430×932 with
-// the hint clear of the light, and a second visit with no network at all.
+// the hint clear of the light, a newer version that takes over on the next start and never under
+// a running page, and a second visit with no network at all.
 //   node tests/web/app-test.cjs BASE_URL OUT_DIR
-// Needs FLAREWISP_TEST_SERVER_PID (tests/web/run.sh sets it): the service is stopped for the
+// Needs FLAREWISP_TEST_SERVER_PID and FLAREWISP_TEST_WEB_ROOT (tests/web/run.sh sets them): a newer
+// version is laid over the served folder while a page runs, and the service is stopped for the
 // visit without a network, so this script runs last. Writes OUT_DIR/phone-WxH.png and offline.png.
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const zlib = require('zlib');
 const { check, sleep, waitFor, failures } = require('./checks.cjs');
+const { launchChromium } = require('./chromium.cjs');
 
 const base = process.argv[2];
 const outDir = process.argv[3] || '.';
-const chromium = process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium';
 const serverPid = Number(process.env.FLAREWISP_TEST_SERVER_PID || 0);
+const webRoot = process.env.FLAREWISP_TEST_WEB_ROOT || '';
 // Portrait phones, small to tall: 9:16, 9:16, 9:19.5, 9:20, 9:19.5.
 const phones = [[360, 640], [375, 667], [390, 844], [412, 915], [430, 932]];
 
@@ -28,6 +30,27 @@ async function open(browser, width, height) {
   return { page, errors, drawn };
 }
 
+/// Lays a newer version over the served folder: its page carries a mark, and its service worker
+/// names another version (and so installs beside the running one). Compressed copies are
+/// written too, as the service prefers them.
+function serveNewerVersion(root) {
+  const write = (name, text) => {
+    fs.writeFileSync(path.join(root, name), text);
+    for (const [suffix, pack] of [['.gz', zlib.gzipSync], ['.br', zlib.brotliCompressSync]])
+      if (fs.existsSync(path.join(root, name + suffix))) fs.writeFileSync(path.join(root, name + suffix), pack(Buffer.from(text)));
+  };
+  const page = fs.readFileSync(path.join(root, 'index.html'), 'utf8');
+  write('index.html', page.replace('<head>', '<head>\n<meta name="flarewisp-test-version" content="newer">'));
+  const worker = fs.readFileSync(path.join(root, 'sw.js'), 'utf8');
+  const newer = worker.replace(/const VERSION = '([^']*)';/, "const VERSION = '$1-newer';");
+  write('sw.js', newer);
+  return newer !== worker;
+}
+
+/// Which version a page runs, by its page's mark.
+const pageVersion = (page) =>
+  page.evaluate(() => (document.querySelector('meta[name="flarewisp-test-version"]') ? 'newer' : 'first'));
+
 /// The light's ring and the hint's rectangle overlap (screen pixels, bottom-left origin).
 function hintUnderLight(layout) {
   if (!layout || !layout.light || !layout.hint) return null;
@@ -38,14 +61,8 @@ function hintUnderLight(layout) {
 
 (async () => {
   fs.mkdirSync(outDir, { recursive: true });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--no-first-run', '--disable-background-timer-throttling'],
-  });
+  const chromium = await launchChromium();
+  const { browser } = chromium;
   try {
     // Installable: the manifest as the browser reads it, and its icons as pictures.
     const first = await open(browser, 390, 844);
@@ -98,6 +115,48 @@ function hintUnderLight(layout) {
       await shot.page.close();
     }
 
+    // An update takes effect on the next start, never under a running page: with a newer version
+    // served, the page that runs keeps the one it started with, what it fetches included; once
+    // no page of the old version is open, the next start is the newer one.
+    if (check(webRoot !== '', 'the served folder is known', webRoot)) {
+      const running = await open(browser, 390, 844);
+      check(running.drawn, 'a page of the first version runs');
+      const controlled = await waitFor(running.page, () => !!navigator.serviceWorker.controller, 10000);
+      check(controlled, 'and its service worker serves it');
+      await running.page.evaluate(() => { window.flarewispStartedBefore = true; });
+      const timeBefore = (await running.page.evaluate(() => window.flarewisp.state())).time;
+      check(serveNewerVersion(webRoot), 'a newer version is served');
+      const installed = await running.page.evaluate(() => navigator.serviceWorker.getRegistration()
+        .then((r) => r.update().then(() => r))
+        .then((r) => new Promise((done) => {
+          const ready = () => !!r.waiting;
+          if (ready()) return done(true);
+          const started = Date.now();
+          const poll = setInterval(() => {
+            if (ready() || Date.now() - started > 20000) { clearInterval(poll); done(ready()); }
+          }, 100);
+        })));
+      check(installed, 'the newer version installs beside the running one and waits');
+      await sleep(500);
+      const kept = await running.page.evaluate(() => fetch('./').then((r) => r.text()).then((page) => ({
+        same: !!window.flarewispStartedBefore,
+        fetchedMark: page.includes('flarewisp-test-version'),
+        time: window.flarewisp.state().time,
+      })));
+      check(kept.same && (await pageVersion(running.page)) === 'first' && !kept.fetchedMark && kept.time > timeBefore,
+            'the running page goes on with the first version, and its fetches get that version too', kept);
+      check(running.errors.length === 0, 'no page errors while the newer version installs', running.errors);
+      await running.page.close();
+      await sleep(1000);  // the waiting version takes over once the last page of the old one is gone
+
+      const next = await open(browser, 390, 844);
+      check(next.drawn, 'the next start draws its first frame');
+      check((await pageVersion(next.page)) === 'newer', 'the next start is the newer version');
+      const versions = await next.page.evaluate(() => caches.keys());
+      check(versions.length === 1 && versions[0].endsWith('-newer'), 'and only the newer version is kept', versions);
+      await next.page.close();
+    }
+
     // A second visit with no network: the service is gone, the worker serves this version.
     if (check(serverPid > 0, 'the service can be stopped for the visit without a network', serverPid)) {
       process.kill(serverPid, 'SIGTERM');
@@ -120,8 +179,7 @@ function hintUnderLight(layout) {
   } catch (e) {
     check(false, 'the app test ran to its end', e.message);
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
   process.exit(failures() ? 1 : 0);
 })();

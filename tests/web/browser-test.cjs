@@ -4,14 +4,12 @@
 // Writes OUT_DIR/menu.png, login-dialog.png, leaderboard.png, wide.png and measurements.json; exits non-zero
 // on the first failed check.
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const { check, sleep, waitFor, failures } = require('./checks.cjs');
+const { launchChromium } = require('./chromium.cjs');
 
 const base = process.argv[2];
 const outDir = process.argv[3] || '.';
-const chromium = process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium';
 // A phone held upright: 9:19.5 at three device pixels per CSS pixel.
 const phone = { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
@@ -51,6 +49,30 @@ async function load(page) {
   return drawn ? page.evaluate(() => window.flarewisp.firstFrameMs()) : null;
 }
 
+/// The kept record of the best run in the page's data folder (IndexedDB-backed): its path, size
+/// and a checksum of its bytes, or null.
+const keptRecord = (page) => page.evaluate(() => {
+  const find = (dir) => {
+    for (const name of Module.FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const p = dir + '/' + name;
+      if (Module.FS.isDir(Module.FS.stat(p).mode)) {
+        const found = find(p);
+        if (found) return found;
+      } else if (name === 'best-run.fwrr') {
+        return p;
+      }
+    }
+    return null;
+  };
+  const file = find('/libsdl');
+  if (!file) return null;
+  const bytes = Module.FS.readFile(file);
+  let sum = 0;
+  for (const b of bytes) sum = (sum * 31 + b) >>> 0;
+  return { file, size: bytes.length, sum };
+});
+
 function percentile(values, p) {
   if (!values.length) return null;
   const sorted = [...values].sort((a, b) => a - b);
@@ -59,14 +81,8 @@ function percentile(values, p) {
 
 (async () => {
   fs.mkdirSync(outDir, { recursive: true });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--autoplay-policy=user-gesture-required', '--no-first-run', '--disable-background-timer-throttling'],
-  });
+  const chromium = await launchChromium(['--autoplay-policy=user-gesture-required']);
+  const { browser } = chromium;
   const measurements = {};
   try {
     const page = await browser.newPage();
@@ -122,7 +138,10 @@ function percentile(values, p) {
     s = await state(page);
     check(dead && s.highScore > 0 && s.gamesPlayed === 1, 'the run ends with a best score', s);
     const saved = { highScore: s.highScore, coins: s.coins, gamesPlayed: s.gamesPlayed };
-    const stored = await waitFor(page, () => window.flarewisp.storedCopies() > 0 && !window.flarewisp.storing(), 10000);
+    const record = await keptRecord(page);
+    check(record && record.size > 0, 'the run that set the best is kept in the data folder', record);
+    // At once, not on the next periodic copy: a tab may be closed right after the run.
+    const stored = await waitFor(page, () => window.flarewisp.storedCopies() > 0 && !window.flarewisp.storing(), 2000);
     check(stored, 'what was written is copied to IndexedDB');
 
     // A reload starts from what was stored.
@@ -131,6 +150,9 @@ function percentile(values, p) {
     // The store keeps whole points.
     check(s.highScore === Math.trunc(saved.highScore) && s.coins === saved.coins && s.gamesPlayed === saved.gamesPlayed,
           'after a reload the best score, coins and games played are the stored ones', { saved, now: s });
+    const reloaded = await keptRecord(page);
+    check(record && reloaded && reloaded.size === record.size && reloaded.sum === record.sum,
+          'and the record of the best run is the one kept before', { before: record, after: reloaded });
 
     // The leaderboard: log in through the sandbox and see the top ten.
     if (await tap(page, 'leaderboards') && await tap(page, 'login')) {
@@ -176,8 +198,7 @@ function percentile(values, p) {
   } catch (e) {
     check(false, 'the browser test ran to its end', e.message);
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
   fs.writeFileSync(path.join(outDir, 'measurements.json'), JSON.stringify(measurements, null, 2) + '\n');
   console.log('measurements: ' + JSON.stringify(measurements));

@@ -2,8 +2,8 @@
 # Browser tests of the web build: builds it (tools/web-build.sh), serves it with a local
 # flarewisp-server (plain HTTP on loopback, a throw-away store with twelve players, the social
 # sandbox) and drives Debian's headless Chromium through tests/web/browser-test.cjs.
-# Then tests/web/app-test.cjs: the installable app, the first screen at phone sizes, and a visit
-# with no network. Screenshots and measurements go to build/web-test/. Needs
+# Then tests/web/app-test.cjs: the installable app, the first screen at phone sizes, an update
+# that waits for the next start, and a visit with no network. Screenshots and measurements go to build/web-test/. Needs
 # build/release/server/flarewisp-server (or FLAREWISP_SERVER). `bash tests/web/run.sh SCRIPT`
 # drives one other script the same way (bench/web/measure.cjs).
 set -euo pipefail
@@ -35,10 +35,13 @@ cleanup() {
 trap cleanup EXIT
 
 PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+# A copy of build/web is served: the app test lays a newer version over it while a page runs.
+WEB=$WORK/web
+cp -r "$ROOT/build/web" "$WEB"
 DB=sqlite:$WORK/leaderboard.sqlite3
 export XDG_DATA_HOME=$WORK/data
 "$SERVER" --db "$DB" --seed-players 12 >"$WORK/seed.log" 2>&1
-"$SERVER" --listen "127.0.0.1:$PORT" --social-sandbox --web-root "$ROOT/build/web" --db "$DB" --scores any \
+"$SERVER" --listen "127.0.0.1:$PORT" --social-sandbox --web-root "$WEB" --db "$DB" --scores any \
   --token-secret-file "$WORK/token-secret" 2>"$WORK/server.log" &
 server_pid=$!
 for _ in $(seq 1 100); do
@@ -53,7 +56,7 @@ done
 
 mkdir -p "$OUT"
 status=0
-export NODE_PATH=$ROOT/build/web-deps/node/node_modules FLAREWISP_TEST_SERVER_PID=$server_pid
+export NODE_PATH=$ROOT/build/web-deps/node/node_modules FLAREWISP_TEST_SERVER_PID=$server_pid FLAREWISP_TEST_WEB_ROOT=$WEB
 for script in "${SCRIPTS[@]}"; do
   echo "tests/web: $script"
   node "$script" "http://127.0.0.1:$PORT" "$OUT" || status=$?
