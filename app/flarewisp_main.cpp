@@ -4,20 +4,24 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Version.h"
+#include "engine/Engine.h"
 #include "engine/picture/PngJpegPictures.h"
 #include "engine/sdl/DesktopRunner.h"
-#include "online/BestRun.h"
 #include "engine/sdl/SdlHostSystem.h"
 #include "engine/services/NetworkBackend.h"
+#include "online/BestRun.h"
 #include "platform/AppServices.h"
 #include "platform/Preferences.h"
 #include "scene/GameScene.h"
 #include "scene/InterfaceScene.h"
+#include "scene/RunWatch.h"
 
 namespace {
 /// An empty folder of its own for one run, removed at its end.
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
   // --show-panel NAME opens one screen of the interface at start (for looking at each screen);
   // every other argument is the desktop runner's.
   SceneOptions scene;
+  std::string watchFile;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], "--version") == 0) {
@@ -53,6 +58,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       scene.showPanel = argv[++i];
+      continue;
+    }
+    if (i > 0 && std::strcmp(argv[i], "--watch") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --watch needs a run record file\n", argv[0]);
+        return 2;
+      }
+      watchFile = argv[++i];
       continue;
     }
     rest.push_back(argv[i]);
@@ -77,16 +90,55 @@ int main(int argc, char** argv) {
     AppServices::SetDataFolder(preview->path);
     scene.openPreferences = false;
   }
-  const int code = RunDesktop(static_cast<int>(rest.size()), rest.data(), [&scene](Engine& engine) {
-    // A screen opened only for looking at it plays no run to keep.
-    if (scene.showPanel.empty()) BestRun::Begin(engine);
-    BuildGameScene(engine, scene);
-    BestRun::AfterScene(scene);
-  });
+  DesktopOptions desktop;
+  std::string error;
+  if (!ParseDesktopOptions(static_cast<int>(rest.size()), rest.data(), desktop, error)) {
+    std::fprintf(stderr, "%s: %s\n%s", argv[0], error.c_str(), DesktopUsage(argv[0]).c_str());
+    return 2;
+  }
+  if (desktop.help) {
+    std::fputs(DesktopUsage(argv[0]).c_str(), stdout);
+  }
+  // Runs from the board (and --watch's) play in the window in place of the game; timed runs
+  // (--frames) play them as fast as they draw.
+  const bool timed = desktop.frames > 0;
+  RunWatching::Enable(&MakeWatchingBackend, !timed, !watchFile.empty());
+  DesktopHooks hooks;
+  hooks.guestFrame = [] { return RunWatching::Frame(); };
+  int code = 0;
+  if (desktop.help) {
+  } else if (!watchFile.empty()) {
+    // Only the record is shown: the game's own engine has an empty scene and ends with the watch.
+    std::ifstream in(watchFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "%s: --watch: cannot read %s\n", argv[0], watchFile.c_str());
+      return 1;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    RunWatching::Request(bytes.str());
+    code = RunDesktop(desktop, nullptr, hooks);
+    if (!RunWatching::LastError().empty()) {
+      std::fprintf(stderr, "%s: --watch: %s\n", argv[0], RunWatching::LastError().c_str());
+      return 1;
+    }
+    if (RunWatching::LastScore() >= 0) std::printf("watched run reached %d points\n", RunWatching::LastScore());
+  } else {
+    code = RunDesktop(
+        desktop,
+        [&scene](Engine& engine) {
+          // A screen opened only for looking at it plays no run to keep.
+          if (scene.showPanel.empty()) BestRun::Begin(engine);
+          BuildGameScene(engine, scene);
+          BestRun::AfterScene(scene);
+        },
+        hooks);
+  }
   for (char* a : rest)
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
       std::fputs(
           "       [--show-panel main|hud|play|prompt|spawn|ad|settings|customization|leaderboards] [--version]\n"
+          "       [--watch RUN.fwrr]   plays a run record read-only (a tap or Esc leaves)\n"
           "Keys: Esc closes the open page or asks before quitting (Enter answers), M switches the "
           "music, F11 toggles full screen.\n",
           stdout);

@@ -37,6 +37,7 @@ Services& State() {
 struct ThreadServices {
   std::string dataFolder;  ///< override; empty for the default
   std::function<bool(const std::string&)> urlHandler;
+  std::function<bool(const std::string&)> watchHandler;
 };
 thread_local ThreadServices t_services;
 
@@ -169,6 +170,17 @@ bool OpenURL(const std::string& url) {
 
 void SetOpenURLHandler(std::function<bool(const std::string& url)> handler) {
   t_services.urlHandler = std::move(handler);
+}
+
+bool WatchRun(const std::string& record) {
+  const std::function<bool(const std::string&)> handler = t_services.watchHandler;
+  return handler && handler(record);
+}
+
+bool CanWatchRuns() { return static_cast<bool>(t_services.watchHandler); }
+
+void SetWatchRunHandler(std::function<bool(const std::string& record)> handler) {
+  t_services.watchHandler = std::move(handler);
 }
 
 }  // namespace AppServices

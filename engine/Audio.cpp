@@ -46,6 +46,20 @@ const AudioClip& Audio::StreakStep(const AudioClip& clip, double time) {
   return step ? *step : clip;
 }
 
+void Audio::HoldLoops(bool hold) {
+  if (!Engine::HasCurrent() || !Engine::Current().sceneIfMade()) return;
+  AudioOutput* out = Engine::Current().audioOutput();
+  if (!out) return;
+  for (Component* c : Engine::Current().scene().components()) {
+    auto* source = dynamic_cast<AudioSource*>(c);
+    if (!source || !source->_playing || !source->loop || !source->clip || !source->enabled()) continue;
+    if (hold)
+      out->StopLoop(source);
+    else
+      source->StartLoop(*out);
+  }
+}
+
 AudioSource::~AudioSource() = default;
 
 AudioOutput* AudioSource::Output() const { return isAttached() ? engine().audioOutput() : nullptr; }

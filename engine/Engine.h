@@ -43,6 +43,11 @@ class Backend {
   virtual bool IsPaused() const { return false; }
   /// Draws the engine's scene (the engine running the frame).
   virtual void Draw(Engine& /*engine*/) {}
+  /// A backend that only shows a recorded run (its input is the record's): whether the viewer
+  /// asked to leave (a tap, Esc).
+  virtual bool LeaveRequested() const { return false; }
+  /// ... and whether its frames are drawn (a run behind its clock catches up undrawn).
+  virtual void SetDrawing(bool drawing) { (void)drawing; }
 };
 
 struct EngineConfig {

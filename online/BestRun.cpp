@@ -14,6 +14,7 @@ namespace {
 struct Session {
   std::unique_ptr<RunRecorder> recorder;
   int keptPoints = -1;
+  bool suspended = false;
 };
 
 std::function<void()>& KeptObserver() {
@@ -46,9 +47,11 @@ void AfterScene(const SceneOptions& options) {
 
 void End() { Current().recorder.reset(); }
 
+void Suspend(bool suspended) { Current().suspended = suspended; }
+
 void RunEnded(int bestPoints) {
   Session& s = Current();
-  if (!s.recorder || bestPoints <= 0 || bestPoints <= s.keptPoints) return;
+  if (!s.recorder || s.suspended || bestPoints <= 0 || bestPoints <= s.keptPoints) return;
   // Only a best this session reached has its run here (an older best came from another session).
   const RunRecord record = s.recorder->Take(bestPoints);
   if (record.startHighScore >= bestPoints) return;

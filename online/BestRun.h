@@ -18,6 +18,8 @@ void Begin(Engine& engine);
 void AfterScene(const SceneOptions& options);
 /// Stops recording (the engine is about to go).
 void End();
+/// While another run is watched, runs that end are not this session's: none is kept.
+void Suspend(bool suspended);
 
 /// At the end of a run: when this session's best rose to `bestPoints`, keeps its record.
 void RunEnded(int bestPoints);

@@ -13,6 +13,9 @@ struct UserScoreInfo {
   /// Points, whole.
   int bestScore = 0;
   int gamesPlayed = 0;
+  /// The service has the record of the run of that best (run.php); services that keep no runs
+  /// leave it out.
+  bool hasRun = false;
 };
 
 /// Reply of the self check (getUserInfo.php).
@@ -29,7 +32,17 @@ struct LeaderboardInfo {
   std::string error;
 };
 
+/// Reply of run.php: the record of a top player's best run.
+struct WatchedRun {
+  std::string userID;
+  int bestScore = 0;
+  /// The run record's bytes (sent as base64url).
+  std::string record;
+};
+
 /// Parses `body` into `out`; false (out left unspecified) when it is not the expected JSON.
 /// Never throws.
 bool ParseGetUserInfo(std::string_view body, GetUserInfo& out);
 bool ParseLeaderboardInfo(std::string_view body, LeaderboardInfo& out);
+/// False too when "data" lacks a run, or the run is not base64url.
+bool ParseWatchedRun(std::string_view body, WatchedRun& out);

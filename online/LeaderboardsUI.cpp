@@ -9,6 +9,7 @@
 #include "online/LeaderboardRecords.h"
 #include "online/PlayerScoreUI.h"
 #include "online/ScoreUpload.h"
+#include "platform/AppServices.h"
 #include "platform/BackgroundJob.h"
 #include "platform/GameObject.h"
 #include "platform/WebRequests.h"
@@ -79,6 +80,8 @@ void LeaderboardsUI::OnCreated() {
       rect->anchoredPosition = {0, -RowHeight * static_cast<float>(k)};
     PlayerScoreUI* row = copy.GetComponent<PlayerScoreUI>();
     row->SetPlace(k + 1);
+    row->SetHasRun(false);
+    if (row->_PlayMark) row->_PlayMark->onClick.Subscribe([this, k] { StartRoutine(WatchRun(k)); });
     _OtherPlayerScores[static_cast<std::size_t>(k)] = row;
   }
 }
@@ -209,12 +212,31 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
     row->SetName(record.userName);
     row->SetScore(record.bestScore);
     row->SetUserID(record.userID);
+    // A run can be watched where the service has one and this program can show it.
+    row->SetHasRun(record.hasRun && AppServices::CanWatchRuns());
   }
   // Every record of the reply counts, also those beyond the rows.
   if (_ViewportContent) _ViewportContent->sizeDelta = {0, RowHeight * static_cast<float>(n)};
 
   SetLoadingIndicatorShown(false);
   SetContentShown(true);
+}
+
+Routine LeaderboardsUI::WatchRun(int k) {
+  PlayerScoreUI* row = Row(k);
+  if (!row || !row->HasRun()) co_return;
+  SetLoadingIndicatorShown(true);
+  std::shared_ptr<WebRequest> request = WebRequest::Post(GameManager::HostLink() + LeaderboardProtocol::RunPath,
+                                                         {{LeaderboardProtocol::UserID, row->UserID()}});
+  request->SetMaxReplyBytes(MaxRunReplyBytes);
+  request->Send();
+  co_await WaitUntilDone{*request};
+  auto reading = ReadReply<WatchedRun>(*request, &ParseWatchedRun);
+  if (reading) co_await WaitUntilDone{*reading};
+  SetLoadingIndicatorShown(false);
+  if (!Read(reading)) co_return;
+  // The run plays in place of the game from the next frame; leaving it comes back here.
+  AppServices::WatchRun(reading->result().record.record);
 }
 
 void LeaderboardsUI::SetLoadingIndicatorShown(bool shown) {

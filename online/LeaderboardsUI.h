@@ -44,6 +44,8 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   static constexpr double InsertGrace = 2;
   /// The largest reply read from the service: ten records take well under a kilobyte.
   static constexpr std::size_t MaxReplyBytes = std::size_t{1} << 20;
+  /// The largest run.php reply read: a long run's record as base64url.
+  static constexpr std::size_t MaxRunReplyBytes = std::size_t{1} << 20;
 
   LeaderboardsUI() = default;
   /// A copy keeps the configuration only; it makes its own rows at creation.
@@ -88,6 +90,9 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   void FacebookManager_OnLoginResult(const SocialLoginResult& result);
   void FacebookManager_OnNameRecieved(const std::string& name);
   Routine ReloadData(bool skipSelfCheck);
+  /// Fetches the run of the row's player and plays it in the game's window; a failure leaves the
+  /// board as it is.
+  Routine WatchRun(int row);
   /// Shows the login button in place of the loading indicator.
   void AskForLogin();
 

@@ -7,7 +7,9 @@
 #include "online/FacebookManager.h"
 #include "platform/AppServices.h"
 #include "platform/BackgroundJob.h"
+#include "platform/GameObject.h"
 #include "platform/WebRequests.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
@@ -31,6 +33,11 @@ void PlayerScoreUI::SetName(const std::string& name) {
 
 void PlayerScoreUI::SetScore(int score) {
   if (_Score) _Score->SetText(FormatN0(score));
+}
+
+void PlayerScoreUI::SetHasRun(bool hasRun) {
+  _hasRun = hasRun;
+  if (_PlayMark) _PlayMark->gameObject().SetActive(hasRun);
 }
 
 SpriteRef PlayerScoreUI::ProfilePicture() const { return _Picture ? _Picture->texture : nullptr; }

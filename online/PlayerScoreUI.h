@@ -5,6 +5,7 @@
 #include "platform/Component.h"
 #include "platform/Drawing2D.h"
 
+class Button;
 class RawImage;
 class Text;
 
@@ -16,7 +17,8 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   static constexpr auto Fields() {
     return FieldTable<PlayerScoreUI>(FieldOf("place", &PlayerScoreUI::_Place),
                                      FieldOf("picture", &PlayerScoreUI::_Picture),
-                                     FieldOf("name", &PlayerScoreUI::_Name), FieldOf("score", &PlayerScoreUI::_Score));
+                                     FieldOf("name", &PlayerScoreUI::_Name), FieldOf("score", &PlayerScoreUI::_Score),
+                                     FieldOf("playMark", &PlayerScoreUI::_PlayMark));
   }
   PlayerScoreUI() = default;
   /// A copy keeps the configured labels and picture display (remapped into a copied hierarchy)
@@ -37,6 +39,9 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   void SetName(const std::string& name);
   /// Shows n in the "n0" number format, points.
   void SetScore(int score);
+  /// The play mark is shown exactly when the row's player has a run to watch.
+  void SetHasRun(bool hasRun);
+  bool HasRun() const { return _hasRun; }
   /// The picture the picture display shows (null before the first download).
   SpriteRef ProfilePicture() const;
   void SetProfilePicture(SpriteRef picture);
@@ -54,6 +59,8 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   Ref<RawImage> _Picture;
   Ref<Text> _Name;
   Ref<Text> _Score;
+  /// Optional: tapped to watch the run of the row's best (shown only when there is one).
+  Ref<Button> _PlayMark;
 
  private:
   Routine GetTexture();
@@ -65,4 +72,5 @@ class PlayerScoreUI : public ComponentOf<PlayerScoreUI> {
   std::string _UserID;
   /// False until the first id is set: no id yet is not the same as an empty one.
   bool _hasUserID = false;
+  bool _hasRun = false;
 };

@@ -66,6 +66,9 @@ class Audio {
   static void NotifyPlayed(const AudioClip& clip, float volume);
   /// The clip to play for `clip` at `time` seconds: itself, or the step of its streak.
   static const AudioClip& StreakStep(const AudioClip& clip, double time);
+  /// Stops the loops of the calling thread's engine's sound players on its output (`hold`), or
+  /// starts those that should sound again: while another engine is heard in its place.
+  static void HoldLoops(bool hold);
 };
 
 /// A sound player. A disabled player plays nothing: one-shots are dropped and its loop stops,
@@ -107,6 +110,7 @@ class AudioSource : public ComponentOf<AudioSource> {
   /// This player's engine's output; null while silent or unattached.
   AudioOutput* Output() const;
   void StartLoop(AudioOutput& out);
+  friend class Audio;
   bool _playing = false;
   std::vector<std::pair<std::string, float>> _layerGains;
 };

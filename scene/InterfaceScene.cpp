@@ -82,15 +82,16 @@ void OnTap(Button* button, std::function<void()> close) {
   if (button) button->onClick.Subscribe(std::move(close));
 }
 
-/// The row at `path`: its labels and picture display. The picture shows nothing (the frame
-/// behind it) until a download arrives.
-PlayerScoreUI* BuildScoreRow(InterfaceTree& tree, const std::string& path) {
+/// The row at `path`: its labels, picture display and (with `playMark`) its play mark. The picture shows nothing (the
+/// frame behind it) until a download arrives.
+PlayerScoreUI* BuildScoreRow(InterfaceTree& tree, const std::string& path, bool playMark) {
   GameObject* o = tree.Find(path);
   if (!o) return nullptr;
   auto& row = o->AddComponent<PlayerScoreUI>();
   row._Place = tree.Get<Text>(path + "/Place");
   row._Name = tree.Get<Text>(path + "/Name");
   row._Score = tree.Get<Text>(path + "/Score");
+  if (playMark) row._PlayMark = tree.Get<Button>(path + "/Play Mark");
   if (GameObject* picture = tree.Find(path + "/Picture")) {
     auto& display = picture->AddComponent<RawImage>();
     display.raycastTarget = false;
@@ -125,8 +126,9 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
     // A best score waiting for a new login says so above the login button.
     cardObject->AddComponent<LoginReminder>()._Prompt = tree.Get<Text>(card + "/Login Button/Prompt");
   }
-  ui._LocalPlayerScoreUI = BuildScoreRow(tree, card + "/Local Player");
-  ui._PlayerScoreUITemplate = BuildScoreRow(tree, card + "/List/Content/Row Template");
+  ui._LocalPlayerScoreUI = BuildScoreRow(tree, card + "/Local Player", false);
+  // The board's rows can offer their player's run; the local row is the viewer's own.
+  ui._PlayerScoreUITemplate = BuildScoreRow(tree, card + "/List/Content/Row Template", true);
   ui._ViewportContent = tree.Get<RectTransform>(card + "/List/Content");
   if (GameObject* list = tree.Find(card + "/List")) {
     auto& scroll = list->AddComponent<ScrollRect>();

@@ -429,8 +429,15 @@ struct HttpServer::Impl {
   Impl(const HttpServerDef& def, HttpService& service)
       : def(def),
         service(service),
-        pool(def.storeThreads > 0 ? def.storeThreads : std::max(8, 2 * Cores()), def.maxQueuedStoreJobs) {
-    const int count = def.loops > 0 ? def.loops : Cores();
+        // Store threads mostly wait on the database, not on a core: their number follows the
+        // machine, not the cores this process may run on.
+        pool(def.storeThreads > 0 ? def.storeThreads
+                                  : std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency())),
+             def.maxQueuedStoreJobs) {
+    // Two loops per core: a TLS handshake holds its loop for a few hundred microseconds of
+    // crypto, and with a second loop on the core the kernel runs the other loop's short
+    // requests in between instead of making them wait behind it.
+    const int count = def.loops > 0 ? def.loops : 2 * Cores();
     for (int i = 0; i < count; ++i) {
       loops.push_back(std::make_unique<Loop>());
       guards.emplace_back(loops.back()->context.get_executor());

@@ -65,14 +65,14 @@ bool MethodAllowed(const std::string& method, std::string_view allowed) {
   return allowed == "GET" && method == "HEAD";
 }
 
-HttpServerDef TransportOf(const ServerDef& def) {
+HttpServerDef TransportOf(const ServerDef& def, const Store& store) {
   HttpServerDef http;
   http.host = def.host;
   http.port = def.port;
   http.tlsCertPath = def.tlsCertPath;
   http.tlsKeyPath = def.tlsKeyPath;
   http.loops = def.threads;
-  http.storeThreads = def.storeThreads;
+  http.storeThreads = def.storeThreads > 0 ? def.storeThreads : store.PreferredWaiters();
   http.readTimeout = def.readTimeout;
   http.writeTimeout = def.writeTimeout;
   http.keepAliveTimeout = def.keepAliveTimeout;
@@ -94,7 +94,7 @@ LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVer
                                 : nullptr),
       _api(store, verifier, InsertLimiters{_playerLimiter, _addressLimiter}, _cache, _metrics, _runs.get()),
       _log(_def.log),
-      _http(TransportOf(_def), *this) {
+      _http(TransportOf(_def, store), *this) {
   if (_def.socialSandbox) {
     if (!_sandboxTokens) throw std::invalid_argument("the social sandbox needs its token issuer");
     _sandbox.emplace(*_sandboxTokens);

@@ -36,6 +36,9 @@ class PostgresStore final : public Store {
   std::int64_t PlayerCount() override;
   void SeedSyntheticPlayers(std::int64_t first, std::int64_t count) override;
   std::string Kind() const override { return "postgres"; }
+  /// Inserts under way at once are written together, so more of them waiting make larger
+  /// batches (fewer commits), whatever the cores.
+  int PreferredWaiters() const override { return 64; }
   void WatchWrites(WriteWatcher watcher, ListeningWatcher listening) override;
   void StopWatching() override;
   Health LinkHealth() const override;

@@ -59,9 +59,10 @@ std::string ServerUsage() {
   --insert-address-burst N   inserts one address may send at once (default 2000)
   --read-timeout MS          deadline for a whole request from its first byte (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                event loops (default: one per core); a connection costs a socket,
-                             not a thread
-  --store-threads N          threads for database work (default: twice the cores, at least 8)
+  --threads N                event loops (default: two per core it may run on); a connection
+                             costs a socket, not a thread
+  --store-threads N          threads for database work (default: twice the cores, at least 8;
+                             64 with PostgreSQL)
   --keep-alive-requests N    requests one connection may carry (default 1000)
   --keep-alive-timeout S     seconds an idle kept-alive connection stays open (default 5)
   --scores verified|any      verified (the default): a score above a player's best is stored only

@@ -64,6 +64,10 @@ class Store {
   /// A short name for logs and metrics ("sqlite", "postgres").
   virtual std::string Kind() const = 0;
 
+  /// How many requests should wait on the store at once when the operator does not say
+  /// (0: the service's own default, from the cores).
+  virtual int PreferredWaiters() const { return 0; }
+
   /// Called for each committed write, this process's and other processes' on the same
   /// database, with the player and the stored best score; an empty userID means anything
   /// may have changed (notifications were lost, e.g. while reconnecting).

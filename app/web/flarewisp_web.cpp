@@ -23,6 +23,7 @@
 #include "platform/ui/Text.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
+#include "scene/RunWatch.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ nlohmann::json LeaderboardRows() {
       rows.push_back({{"place", text(row->_Place)},
                       {"name", text(row->_Name)},
                       {"score", text(row->_Score)},
-                      {"userId", row->UserID()}});
+                      {"userId", row->UserID()},
+                      {"hasRun", row->HasRun()}});
     }
   }
   return rows;
@@ -101,7 +103,9 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
                 {"screen", {Screen::width(), Screen::height()}},
                 {"time", Engine::HasCurrent() ? Engine::Current().times().time : 0.0},
                 {"leaderboard", LeaderboardRows()},
-                {"layout", Layout()}});
+                {"layout", Layout()},
+                {"watching", RunWatching::Current() != nullptr},
+                {"watchedScore", RunWatching::LastScore()}});
 }
 
 /// Where a finger would press the named control (InterfaceTargets' names, or any control's
@@ -127,10 +131,16 @@ int main() {
   // The record of a new best goes to the browser's storage as soon as it is written, as the
   // preferences do.
   BestRun::SetKeptObserver(&WebStorage::Flush);
-  return RunWeb([](Engine& engine) {
-    const SceneOptions scene;
-    BestRun::Begin(engine);
-    BuildGameScene(engine, scene);
-    BestRun::AfterScene(scene);
-  });
+  // A run from the board plays on the canvas in place of the game, at the record's pace.
+  RunWatching::Enable(&MakeWebWatchingBackend, /*paced=*/true);
+  WebHooks hooks;
+  hooks.guestFrame = [] { return RunWatching::Frame(); };
+  return RunWeb(
+      [](Engine& engine) {
+        const SceneOptions scene;
+        BestRun::Begin(engine);
+        BuildGameScene(engine, scene);
+        BestRun::AfterScene(scene);
+      },
+      std::move(hooks));
 }

@@ -32,6 +32,47 @@ bool ParseInt(const char* s, int lo, int hi, int& out) {
 // Taken while the program's statics are set up, before main: the start of "first frame after start".
 const auto kProgramStart = std::chrono::steady_clock::now();
 
+/// The window of the running RunDesktop, for the backends of watched runs, and what the frame
+/// loop needs to know of the one shown now (frames drawn, screenshots).
+struct DesktopWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SdlBackend* watching = nullptr;
+  std::uint64_t watchedFrames = 0;
+  bool watchedScreenshot = false;
+  std::string watchedScreenshotError;
+};
+DesktopWindow g_window;
+
+/// A watching backend that tells the frame loop what it draws.
+class CountedWatchingBackend final : public Backend {
+ public:
+  explicit CountedWatchingBackend(std::unique_ptr<SdlBackend> inner) : _inner(std::move(inner)) {
+    g_window.watching = _inner.get();
+  }
+  ~CountedWatchingBackend() override {
+    if (g_window.watching == _inner.get()) g_window.watching = nullptr;
+  }
+  bool PollEvents() override { return _inner->PollEvents(); }
+  bool IsPaused() const override { return _inner->IsPaused(); }
+  bool LeaveRequested() const override { return _inner->LeaveRequested(); }
+  void SetDrawing(bool drawing) override {
+    _inner->SetDrawing(drawing);
+    _drawing = drawing;
+  }
+  void Draw(Engine& engine) override {
+    if (!_drawing) return;
+    _inner->Draw(engine);
+    ++g_window.watchedFrames;
+    if (_inner->screenshotWritten()) g_window.watchedScreenshot = true;
+    if (!_inner->screenshotError().empty()) g_window.watchedScreenshotError = _inner->screenshotError();
+  }
+
+ private:
+  std::unique_ptr<SdlBackend> _inner;
+  bool _drawing = true;
+};
+
 // Releases SDL's subsystems in the reverse order of their start, whatever path returns.
 struct SdlSession {
   SDL_Window* window = nullptr;
@@ -113,7 +154,14 @@ int RunDesktop(int argc, char** argv, const std::function<void(Engine&)>& buildS
   return RunDesktop(options, buildScene);
 }
 
-int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& buildScene) {
+std::unique_ptr<Backend> MakeWatchingBackend(int width, int height) {
+  if (!g_window.renderer || width <= 0 || height <= 0) return nullptr;
+  return std::make_unique<CountedWatchingBackend>(
+      SdlBackend::Watching(g_window.window, g_window.renderer, width, height));
+}
+
+int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& buildScene,
+               const DesktopHooks& hooks) {
   std::string error;
   if (!Settings::Load(options.settingsFile, options.settings, &error)) {
     std::fprintf(stderr, "flarewisp: %s\n", error.c_str());
@@ -212,6 +260,12 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   Audio::SetOutput(&audio);
 
   int exitCode = 0;
+  g_window = DesktopWindow{};
+  g_window.window = sdl.window;
+  g_window.renderer = sdl.renderer;
+  struct WindowGone {
+    ~WindowGone() { g_window = DesktopWindow{}; }
+  } windowGone;
   {
     auto backend = std::make_unique<SdlBackend>(sdl.window, sdl.renderer, options.pauseWhenUnfocused);
     SdlBackend& desktop = *backend;
@@ -232,14 +286,28 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     auto ms = [](std::chrono::steady_clock::duration d) {
       return std::chrono::duration<double, std::milli>(d).count();
     };
+    // Frames drawn by the program's engine and by the watched runs shown in its place.
+    auto drawn = [&desktop] { return desktop.framesDrawn() + g_window.watchedFrames; };
     for (;;) {
       auto start = std::chrono::steady_clock::now();
       if (measured) stats.Add(ms(start - measuredStart), measuredWorkMs);
       measured = false;
-      bool last = options.frames > 0 && desktop.framesDrawn() + 1 >= static_cast<std::uint64_t>(options.frames);
-      if (last && !options.screenshot.empty()) desktop.RequestScreenshot(options.screenshot);
-      std::uint64_t drawnBefore = desktop.framesDrawn();
+      bool last = options.frames > 0 && drawn() + 1 >= static_cast<std::uint64_t>(options.frames);
+      if (last && !options.screenshot.empty()) {
+        desktop.RequestScreenshot(options.screenshot);
+        if (g_window.watching) g_window.watching->RequestScreenshot(options.screenshot);
+      }
+      std::uint64_t drawnBefore = drawn();
       audio.Poll();
+      if (hooks.guestFrame && hooks.guestFrame()) {
+        if (last && drawn() > drawnBefore) {
+          wroteScreenshot = options.screenshot.empty() || g_window.watchedScreenshot;
+          break;
+        }
+        // A watched run waiting for its next frame's time: no busy wait.
+        if (drawn() == drawnBefore) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
       if (!engine.RunFrame()) break;
       if (desktop.framesDrawn() >= 1 && drawnBefore == 0) {
         if (options.frameStats) stats.SetFirstFrameMs(ms(std::chrono::steady_clock::now() - kProgramStart));
@@ -251,7 +319,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         measuredStart = start;
         measuredWorkMs = ms(std::chrono::steady_clock::now() - start);
       }
-      if (last && desktop.framesDrawn() > drawnBefore) {
+      if (last && drawn() > drawnBefore) {
         wroteScreenshot = options.screenshot.empty() || desktop.screenshotWritten();
         break;
       }
@@ -266,8 +334,10 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     if (measured) stats.Add(ms(std::chrono::steady_clock::now() - measuredStart), measuredWorkMs);
     if (options.frameStats) std::fputs(stats.Report().c_str(), stdout);
     if (!options.screenshot.empty() && !wroteScreenshot) {
+      const std::string why =
+          desktop.screenshotError().empty() ? g_window.watchedScreenshotError : desktop.screenshotError();
       std::fprintf(stderr, "flarewisp: screenshot %s was not written%s%s\n", options.screenshot.c_str(),
-                   desktop.screenshotError().empty() ? "" : ": ", desktop.screenshotError().c_str());
+                   why.empty() ? "" : ": ", why.c_str());
       exitCode = 1;
     }
   }

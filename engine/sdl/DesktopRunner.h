@@ -1,9 +1,11 @@
 #pragma once
 // The desktop program around a scene: window, renderer, audio, fonts, the frame loop.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Backend;
 class Engine;
 
 struct DesktopOptions {
@@ -33,5 +35,18 @@ std::string DesktopUsage(const char* program);
 /// Opens the window and runs `buildScene`'s scene until the window closes (or for --frames).
 /// Returns the process exit code: 0, 1 when something failed (no display, screenshot not written),
 /// 2 for bad arguments.
+/// What a program may run around its engine's frames.
+struct DesktopHooks {
+  /// Before each frame: runs a frame of another engine shown in the window instead of the
+  /// program's own (a watched run, on a backend from MakeWatchingBackend) and returns true; false
+  /// lets the program's engine run its frame. --frames and --screenshot count its frames too.
+  std::function<bool()> guestFrame;
+};
+
 int RunDesktop(int argc, char** argv, const std::function<void(Engine&)>& buildScene);
-int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& buildScene);
+int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& buildScene,
+               const DesktopHooks& hooks = {});
+
+/// While RunDesktop runs: a backend on its window that only shows a recorded run, on a game
+/// screen of `width` × `height` pixels (SdlBackend::Watching). Null outside RunDesktop.
+std::unique_ptr<Backend> MakeWatchingBackend(int width, int height);

@@ -16,6 +16,15 @@ SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhe
   UpdateSize();
 }
 
+std::unique_ptr<SdlBackend> SdlBackend::Watching(SDL_Window* window, SDL_Renderer* renderer, int width, int height) {
+  auto backend = std::make_unique<SdlBackend>(window, renderer, false);
+  backend->_watching = true;
+  backend->_width = width;
+  backend->_height = height;
+  backend->UpdateSize();
+  return backend;
+}
+
 SdlBackend::~SdlBackend() = default;
 
 void SdlBackend::ChooseScreen(bool allowTaller) {
@@ -35,7 +44,8 @@ void SdlBackend::UpdateSize() {
   _area = Letterbox::Fit(_width, _height, dw, dh);
   _touches.SetGameArea(_area);
   _frame->SetOutputArea(_area);
-  if (_width != Screen::width() || _height != Screen::height()) Screen::SetSize(_width, _height);
+  // A watched run's screen is the record's, given to its engine when it is made.
+  if (!_watching && (_width != Screen::width() || _height != Screen::height())) Screen::SetSize(_width, _height);
 }
 
 void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -62,6 +72,11 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
 void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
   // A held key repeats; a finger taps once.
   if (e.repeat) return;
+  if (_watching) {
+    if (e.keysym.sym == SDLK_ESCAPE || e.keysym.sym == SDLK_AC_BACK) _leaveRequested = true;
+    if (e.keysym.sym == SDLK_F11) ToggleFullscreen();
+    return;
+  }
   switch (e.keysym.sym) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: KeyCommands::Get().Queue("back"); break;
@@ -96,13 +111,24 @@ bool SdlBackend::PollEvents() {
       case SDL_APP_DIDENTERFOREGROUND: _background = false; break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: _frame->DeviceReset(); break;
-      default: _touches.Handle(e); break;
+      case SDL_FINGERDOWN:
+      case SDL_MOUSEBUTTONDOWN:
+        if (_watching) {
+          _leaveRequested = true;
+          break;
+        }
+        _touches.Handle(e);
+        break;
+      default:
+        if (!_watching) _touches.Handle(e);
+        break;
     }
   }
   return !_quit;
 }
 
 void SdlBackend::Draw(Engine& engine) {
+  if (!_drawing) return;
   UpdateSize();
   _frame->Render(engine, _width, _height);
   if (!_screenshotPath.empty()) {

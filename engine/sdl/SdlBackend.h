@@ -15,11 +15,17 @@ class SdlBackend : public Backend {
   /// `window` may be null (rendering into a surface: nothing to poll but quit).
   /// With `pauseWhenUnfocused`, losing focus or being minimised stands the loop still.
   SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused = true);
+  /// A backend that only shows a recorded run on a game screen of `width` × `height` pixels (the
+  /// record's, given to its engine), fitted into the window: touches and keys are not passed on,
+  /// a tap or Esc asks to leave (LeaveRequested), and it never stands still.
+  static std::unique_ptr<SdlBackend> Watching(SDL_Window* window, SDL_Renderer* renderer, int width, int height);
   ~SdlBackend() override;
 
   bool PollEvents() override;
   bool IsPaused() const override { return _pauseWhenUnfocused && (!_focused || _minimised || _background); }
   void Draw(Engine& engine) override;
+  bool LeaveRequested() const override { return _leaveRequested; }
+  void SetDrawing(bool drawing) override { _drawing = drawing; }
 
   /// The next drawn frame is also written to `path` as a PNG.
   void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
@@ -59,6 +65,9 @@ class SdlBackend : public Backend {
   bool _minimised = false;
   bool _background = false;
   bool _quit = false;
+  bool _watching = false;
+  bool _leaveRequested = false;
+  bool _drawing = true;
   int _width = 0, _height = 0;
   Letterbox _area;
   std::string _screenshotPath;

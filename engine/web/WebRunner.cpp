@@ -54,9 +54,15 @@ struct WebProgram {
   std::uint64_t frames = 0;
 };
 
+WebProgram* g_program = nullptr;
+
 void Frame(void* arg) {
   auto* program = static_cast<WebProgram*>(arg);
   const double start = emscripten_get_now();
+  if (program->hooks.guestFrame && program->hooks.guestFrame()) {
+    if (program->hooks.afterFrame) program->hooks.afterFrame();
+    return;
+  }
   program->engine->RunFrame();
   flarewisp_frame_time(emscripten_get_now() - start);
   if (program->frames == 0)
@@ -89,6 +95,11 @@ std::vector<std::string> OriginSettings() {
 
 }  // namespace
 
+std::unique_ptr<Backend> MakeWebWatchingBackend(int width, int height) {
+  if (!g_program || width <= 0 || height <= 0) return nullptr;
+  return SdlBackend::Watching(g_program->window, g_program->renderer, width, height);
+}
+
 int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   EM_ASM({ console.log('flarewisp: main after ' + Math.round(performance.now()) + ' ms'); });
   SdlHostSystem::Use();
@@ -108,6 +119,7 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
     return 1;
   }
   auto* program = new WebProgram();  // lives as long as the page
+  g_program = program;
   program->hooks = std::move(hooks);
   int w = 0, h = 0;
   WebBackend::GameArea(w, h);

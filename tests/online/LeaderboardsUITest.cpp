@@ -17,6 +17,8 @@
 
 #include "core/NumberText.h"
 #include "game/GameManager.h"
+#include "game/RunRecord.h"
+#include "online/BestRun.h"
 #include "online/FacebookManager.h"
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
@@ -132,20 +134,21 @@ class LeaderboardsUITest : public ::testing::Test {
   Text& Label(const std::string& name, GameObject& parent) {
     return Ui::CreateElement(name, &parent).AddComponent<Text>();
   }
-  PlayerScoreUI& MakeRow(const std::string& name, GameObject& parent) {
+  PlayerScoreUI& MakeRow(const std::string& name, GameObject& parent, bool playMark = false) {
     GameObject& o = Ui::CreateElement(name, &parent);
     auto& row = o.AddComponent<PlayerScoreUI>();
     row._Place = &Label("Place", o);
     row._Picture = &Ui::CreateElement("Picture", &o).AddComponent<RawImage>();
     row._Name = &Label("Name", o);
     row._Score = &Label("Score", o);
+    if (playMark) row._PlayMark = &Ui::CreateElement("Play Mark", &o).AddComponent<Button>();
     row._Place->SetText("authored place");
     row._Score->SetText("authored score");
     return row;
   }
   /// The page as the authored scene makes it: a hidden panel with the login button, the loading
   /// indicator, the local row and the list content holding an inactive row template.
-  void BuildPage() {
+  void BuildPage(bool playMarks = false) {
     Scene& scene = game->engine->scene();
     scene.BeginLoading();
     GameObject& canvas = Ui::CreateCanvas("Test Interface");
@@ -158,7 +161,7 @@ class LeaderboardsUITest : public ::testing::Test {
     loading->SetActive(false);
     localRow = &MakeRow("Local Player", panel);
     GameObject& content = Ui::CreateElement("Content", &panel);
-    PlayerScoreUI& rowTemplate = MakeRow("Row Template", content);
+    PlayerScoreUI& rowTemplate = MakeRow("Row Template", content, playMarks);
     rowTemplate.gameObject().SetActive(false);
     highScoreText = &Label("Best", canvas);
     game->ui->_HighScoreText.push_back(highScoreText);
@@ -243,6 +246,57 @@ TEST_F(LeaderboardsUITest, LoginFromThePageShowsTheLoadingIndicatorThenTheBoard)
   EXPECT_EQ(page->Row(0)->_Name->text(), "Grace");
   EXPECT_EQ(page->Row(1)->_Name->text(), "Ada");
   EXPECT_EQ(page->Row(1)->_Score->text(), "0");
+}
+
+TEST_F(LeaderboardsUITest, ARowWithAKeptRunShowsItsPlayMarkAndATapHandsTheRunToThePlayer) {
+  // A service that verifies scores keeps the run of each best.
+  service = std::make_unique<LocalService>(/*verifiedScores=*/true);
+  ASSERT_TRUE(service->running()) << service->error();
+  Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
+  Settings::Set(Settings::LeaderboardBase, Api());
+  std::filesystem::create_directories(dataDir);
+  const std::string path = (dataDir / "run.fwrr").string();
+  const std::string command =
+      std::string(FLAREWISP_SIM_BINARY) + " --bot --seed 2 --seconds 20 --record-run '" + path + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  RunRecord record;
+  std::string error;
+  ASSERT_TRUE(ReadRunRecordFile(path, record, error)) << error;
+  const std::string bytes = EncodeRunRecord(record);
+  nlohmann::json login = Post(service->base() + "/graph/sandbox/login", {{"name", "Runner"}});
+  nlohmann::json stored = Post(Api() + "/insert.php", {{"userID", login.value("userID", "")},
+                                                       {"userName", "Runner"},
+                                                       {"bestScore", std::to_string(record.score)},
+                                                       {"gamesPlayed", "1"},
+                                                       {"accessToken", login.value("accessToken", "")},
+                                                       {"run", BestRun::Base64Url(bytes)}});
+  ASSERT_EQ(stored["data"].value("bestScore", -1), record.score) << stored.dump();
+
+  std::string watched;
+  AppServices::SetWatchRunHandler([&](const std::string& run) {
+    watched = run;
+    return true;
+  });
+  BuildPage(/*playMarks=*/true);
+  LogIn("Ada");
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  ASSERT_GE(ShownRows(), 1);
+  PlayerScoreUI* runner = page->Row(0);
+  EXPECT_EQ(runner->_Name->text(), "Runner");
+  EXPECT_TRUE(runner->HasRun());
+  EXPECT_TRUE(runner->_PlayMark->gameObject().activeSelf());
+  for (int k = 1; k < ShownRows(); ++k) EXPECT_FALSE(page->Row(k)->_PlayMark->gameObject().activeSelf()) << k;
+
+  runner->_PlayMark->onClick.Raise();
+  ASSERT_TRUE(RunUntil([&] { return !watched.empty(); }));
+  EXPECT_EQ(watched, bytes);
+
+  // A program that cannot show runs shows no mark.
+  AppServices::SetWatchRunHandler(nullptr);
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  EXPECT_FALSE(page->Row(0)->_PlayMark->gameObject().activeSelf());
 }
 
 TEST_F(LeaderboardsUITest, CancelledLoginBringsTheLoginButtonBack) {

@@ -145,6 +145,32 @@ TEST(HttpCore, TheKeepAliveCapEndsTheConnection) {
   EXPECT_NE(replies.find("Connection: close"), std::string::npos);
 }
 
+TEST(HttpCore, AClientThatAsksToCloseGetsEveryWholeReplyAndThenTheEnd) {
+  ServiceHarness service;
+  const std::string close = "Connection: close\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int> statuses;
+  };
+  const Case cases[] = {
+      {"kept alive, then close", FormPost(kTop, "count=1") + FormPost(kTop, "count=2", close), {200, 200}},
+      {"HTTP/1.0 without keep-alive", "GET /healthz HTTP/1.0\r\n\r\n", {200}},
+      // Bytes behind the closing request must not turn the close into a reset that could
+      // destroy the reply before the client reads it.
+      {"close, then more in the same write", FormPost(kTop, "count=1", close) + FormPost(kTop, "count=2"), {200}},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection(service.Port());
+    ASSERT_TRUE(connection.Connected());
+    connection.Send(c.bytes);
+    const std::string replies = connection.ReadUntilClosed();
+    EXPECT_TRUE(connection.Closed()) << c.what;
+    EXPECT_EQ(Statuses(replies), c.statuses) << c.what;
+    EXPECT_EQ(test::CountReplies(replies), static_cast<int>(c.statuses.size())) << c.what;
+  }
+}
+
 TEST(HttpCore, TheRequestClockStartsAtArrivalAndTimeOutsAreLogged) {
   ServiceHarness::Def def;
   def.captureLog = true;

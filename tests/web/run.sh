@@ -2,7 +2,8 @@
 # Browser tests of the web build: builds it (tools/web-build.sh), serves it with a local
 # flarewisp-server (plain HTTP on loopback, a throw-away store with twelve players, the social
 # sandbox) and drives Debian's headless Chromium through tests/web/browser-test.cjs.
-# Then tests/web/app-test.cjs: the installable app, the first screen at phone sizes, an update
+# Then tests/web/watch-test.cjs (a leader's run watched, with a verifying service of its own) and
+# tests/web/app-test.cjs: the installable app, the first screen at phone sizes, an update
 # that waits for the next start, and a visit with no network. Screenshots and measurements go to build/web-test/. Needs
 # build/release/server/flarewisp-server (or FLAREWISP_SERVER). `bash tests/web/run.sh SCRIPT`
 # drives one other script the same way (bench/web/measure.cjs).
@@ -12,7 +13,7 @@ ROOT=$(pwd)
 SERVER=${FLAREWISP_SERVER:-$ROOT/build/release/server/flarewisp-server}
 OUT=$ROOT/build/web-test
 # The app test stops the service for its visit without a network, so it comes last.
-if [ $# -gt 0 ]; then SCRIPTS=("$1"); else SCRIPTS=(tests/web/browser-test.cjs tests/web/app-test.cjs); fi
+if [ $# -gt 0 ]; then SCRIPTS=("$1"); else SCRIPTS=(tests/web/browser-test.cjs tests/web/watch-test.cjs tests/web/app-test.cjs); fi
 
 if [ ! -x "$SERVER" ]; then
   echo "tests/web: $SERVER is missing (build the desktop tree first)" >&2
