@@ -14,6 +14,7 @@
 #include "engine/services/WebTransfers.h"
 #include "engine/ui/KeyCommands.h"
 #include "engine/ui/UiSystem.h"
+#include "platform/GameObject.h"
 #include "platform/Screen.h"
 
 namespace {

@@ -46,9 +46,10 @@ void VisibilitySystem::Update(bool heardOnly) {
       continue;
     }
     _active[kept++] = r;
-    if (heardOnly && !Heard(r->gameObject())) continue;
     bool visible = false;
     if (r->enabled()) {
+      // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
+      if (heardOnly && !Heard(r->gameObject())) continue;
       Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {

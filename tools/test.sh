@@ -49,13 +49,25 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$JOBS"
 }
+# ctest starts the tests that took longest last time first (a fresh tree knows none, and a long
+# test started last makes the whole phase wait): their times are kept beside the caches.
+COSTS=${XDG_CACHE_HOME:-$HOME/.cache}/flarewisp/ctest-costs
 run_ctest() {
-  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+  local costs=$COSTS/$(basename "$1").txt
+  mkdir -p "$1/Testing/Temporary" "$COSTS" 2>/dev/null || true
+  [ -f "$1/Testing/Temporary/CTestCostData.txt" ] || cp "$costs" "$1/Testing/Temporary/CTestCostData.txt" 2>/dev/null || true
+  local status=0
+  (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
+  cp "$1/Testing/Temporary/CTestCostData.txt" "$costs.$$" 2>/dev/null && mv "$costs.$$" "$costs" || true
+  return $status
 }
 
 sanitizer_suite() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
+  # -O1 keeps every check (and the asserts of a Debug build) and runs the simulations several
+  # times faster than -O0.
+  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
   run_ctest build/asan
 }
 
@@ -103,7 +115,8 @@ SECONDS=0
 # Independent trees: optimised, sanitizer, the web's libraries and the web game on them.
 phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase asan -- sanitizer_suite
-phase web-libraries -- bash tools/web-build.sh --libraries-only
+phase web-libraries -- env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+  bash tools/web-build.sh --libraries-only  # they have a cache of their own, keyed by compiler
 phase web-build web-libraries -- bash tools/web-build.sh
 # The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
 phase fuzz -- bash tools/test-fuzz.sh
