@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale>
 #include <optional>
@@ -121,10 +122,23 @@ void SetCurrentCulture(const Culture& culture) { CurrentCultureSlot() = culture;
 std::string FormatN0(double value) {
   if (auto text = NonFiniteText(value)) return *text;
   const double rounded = std::round(value);  // half away from zero
-  // An exact integer, so "{:.0f}" writes its digits without further rounding.
-  const std::string digits = fmt::format("{:.0f}", std::fabs(rounded));
+  const double magnitude = std::fabs(rounded);
   std::string out = rounded < 0 ? "-" : "";
-  out += GroupDigits(digits, CurrentCulture());
+  // The score is formatted every physics step: an integer that fits 64 bits is written digit by
+  // digit; a larger one (an exact integer too) through "{:.0f}", which writes the same digits.
+  if (magnitude < 1e18) {
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    auto n = static_cast<std::uint64_t>(magnitude);
+    do {
+      *--at = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    out += GroupDigits(std::string_view(at, static_cast<std::size_t>(end - at)), CurrentCulture());
+  } else {
+    out += GroupDigits(fmt::format("{:.0f}", magnitude), CurrentCulture());
+  }
   return out;
 }
 

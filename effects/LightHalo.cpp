@@ -23,9 +23,14 @@ float LightHalo::Contrast(Color a, Color b) {
   return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
-Color LightHalo::CoreColor(Color base, float intensity) const {
+float LightHalo::CoreLuminance(float intensity) const {
   const float t = std::clamp((intensity - 0.1f) / 0.9f, 0.0f, 1.0f);
-  const float want = _CoreDimmest + (_CoreBrightest - _CoreDimmest) * t;
+  return _CoreDimmest + (_CoreBrightest - _CoreDimmest) * t;
+}
+
+Color LightHalo::CoreColor(Color base, float intensity) const { return LiftTo(base, CoreLuminance(intensity)); }
+
+Color LightHalo::LiftTo(Color base, float want) {
   // The palette's hue, lifted toward white until it is as bright as wanted.
   base.a = 1;
   float lo = 0, hi = 1;
@@ -64,8 +69,8 @@ void LightHalo::OnFrame() {
     CoreMemo& m = _coreMemo;
     Color b = base;
     b.a = 1;
-    if (!(m.base == b && m.intensity == intensity && m.dimmest == _CoreDimmest && m.brightest == _CoreBrightest))
-      m = {b, CoreColor(b, intensity), intensity, _CoreDimmest, _CoreBrightest};
+    const float luminance = CoreLuminance(intensity);
+    if (!(m.base == b && m.luminance == luminance)) m = {b, LiftTo(b, luminance), luminance};
     _Core->color = m.core;
   }
   if (_ShortTrail) {

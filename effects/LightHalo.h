@@ -47,10 +47,14 @@ class LightHalo : public ComponentOf<LightHalo> {
   void OnFrame() override;
 
  private:
+  /// The luminance the core is lifted to at `intensity`, and the lift itself.
+  float CoreLuminance(float intensity) const;
+  static Color LiftTo(Color base, float luminance);
   double _clock = 0;
-  /// The last core colour and what it was made from: the search runs only when one changes.
+  /// The last core colour and what it was made from: the search runs only when one changes
+  /// (the luminance wanted stays put while the reserve is above full strength).
   struct CoreMemo {
     Color base{}, core{};
-    float intensity = -1, dimmest = 0, brightest = 0;
+    float luminance = -1;
   } _coreMemo;
 };

@@ -35,12 +35,16 @@ int Spans(const BaseObstacle& obstacle, std::array<Vector2, 2>& spans, float& lo
 }
 
 ObstacleHint::Kind KindOf(const BaseObstacle& obstacle) {
-  if (dynamic_cast<const BouncyObstacle*>(&obstacle)) return ObstacleHint::Kind::Body;
-  if (dynamic_cast<const HoleObstacle*>(&obstacle)) return ObstacleHint::Kind::Wall;
+  // The class keys answer what a dynamic_cast would, without comparing type names every frame.
+  if (obstacle.IsA(ComponentKey<BouncyObstacle>())) return ObstacleHint::Kind::Body;
+  if (obstacle.IsA(ComponentKey<HoleObstacle>())) return ObstacleHint::Kind::Wall;
   if (std::abs(obstacle.transform().rotation()) > 0.5f) return ObstacleHint::Kind::TiltedBar;
   return ObstacleHint::Kind::Bar;
 }
 }  // namespace
+
+// Room for the hints of every obstacle in play at once, so that a frame never grows the list.
+void ObstacleHints::OnCreated() { _hints.reserve(64); }
 
 float ObstacleHints::LeadDistance(float cameraSpeed) const {
   return std::max(_MinimumLead, _LeadSeconds * cameraSpeed);

@@ -61,6 +61,7 @@ class ObstacleHints : public ComponentOf<ObstacleHints> {
   /// The hints of this frame, nearest first.
   const std::vector<ObstacleHint>& Hints() const { return _hints; }
 
+  void OnCreated() override;
   void OnFrame() override;
 
  private:

@@ -21,7 +21,7 @@ void Component::SetEnabled(bool enabled) {
   _enabled = enabled;
   OnEnabledChanged(enabled);
   if (!_object) return;  // not attached yet: it becomes ready when it is
-  engine().NoteReadinessChange();
+  engine().NoteMayRun(*this);
   if (enabled && _created && _object->activeInHierarchy()) OnEnabled();
 }
 

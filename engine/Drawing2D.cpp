@@ -48,6 +48,9 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 Renderer::~Renderer() = default;
 void Renderer::OnAttached() { engine().visibility().Add(*this); }
 void Renderer::OnDetaching() { engine().visibility().Remove(*this); }
+void Renderer::OnActiveInHierarchyChanged(bool active) {
+  if (active) engine().visibility().NoteActivated(*this);
+}
 
 Vector3 Renderer::DrawnPosition() const {
   const Transform& own = transform();
@@ -65,8 +68,14 @@ Vector3 Renderer::DrawnPosition() const {
 namespace {
 // Axis-aligned bounds of a size×scale box rotated about its centre.
 Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
-  float r = degrees * 3.14159265f / 180.0f;
-  float c = std::fabs(PortableMath::Cos(r)), s = std::fabs(PortableMath::Sin(r));
+  // Most drawings are upright: cos 0 = 1 and sin 0 = 0 exactly, as the functions give.
+  float c = 1, s = 0;
+  if (degrees != 0) {
+    double sd, cd;
+    PortableMath::SinCos(static_cast<double>(degrees * 3.14159265f / 180.0f), sd, cd);
+    c = std::fabs(static_cast<float>(cd));
+    s = std::fabs(static_cast<float>(sd));
+  }
   float hw = 0.5f * (extent.x * c + extent.y * s);
   float hh = 0.5f * (extent.x * s + extent.y * c);
   return {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh};
@@ -74,10 +83,11 @@ Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
 }  // namespace
 
 Rect SpriteRenderer::WorldBounds() const {
-  const Transform& t = gameObject().transform();
-  Vector3 s = t.lossyScale();
+  Vector3 position, s;
+  float rotation;
+  gameObject().transform().GetWorldPose(position, rotation, s);
   Vector2 size = sprite ? sprite->size : Vector2{1, 1};
-  return RotatedBounds(t.position(), {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, t.rotation());
+  return RotatedBounds(position, {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, rotation);
 }
 
 Rect RingRenderer::WorldBounds() const {
@@ -118,6 +128,7 @@ Particle* ParticleRenderer::Emit(const Particle& p) {
     }
   }
   Particle& slot = _particles[pick];
+  _boundsCurrent = false;  // grown below, not gathered
   slot = p;
   slot.age = 0;
   slot.alive = true;
@@ -154,9 +165,11 @@ inline void Include(Rect& b, bool& any, const Particle& p) {
 // The bounds are gathered in the same pass as the motion: the pool is walked once a frame.
 void ParticleRenderer::Advance(float dt) {
   if (!simulate) {
-    UpdateBounds();
+    if (!_boundsCurrent) UpdateBounds();
     return;
   }
+  // Nothing alive and nothing emitted since: nothing moves, and the bounds stay nowhere.
+  if (_boundsCurrent && !_anyAlive) return;
   bool any = false;
   Rect b = kNowhere;
   for (Particle& p : _particles) {
@@ -172,6 +185,8 @@ void ParticleRenderer::Advance(float dt) {
     Include(b, any, p);
   }
   _bounds = b;
+  _boundsCurrent = true;
+  _anyAlive = any;
 }
 
 void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
@@ -182,6 +197,8 @@ void ParticleRenderer::UpdateBounds() {
   for (const Particle& p : _particles)
     if (p.alive) Include(b, any, p);
   _bounds = b;
+  _boundsCurrent = true;
+  _anyAlive = any;
 }
 
 Rect TrailRenderer::WorldBounds() const {

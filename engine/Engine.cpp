@@ -54,6 +54,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _previous = g_current;
   g_current = this;
   _times.fixedDeltaTime = config.fixedStep;
+  _streaks.reserve(32);
   _audioOutput = ThreadAudioOutput();
   SetScreenSize(config.screenWidth, config.screenHeight);
   _input = std::make_unique<InputQueue>();
@@ -98,6 +99,12 @@ Engine::~Engine() {
         break;
       }
   }
+}
+
+Engine::Streak& Engine::StreakOf(const AudioClip& clip) {
+  for (auto& [c, streak] : _streaks)
+    if (c == &clip) return streak;
+  return _streaks.emplace_back(&clip, Streak{}).second;
 }
 
 Engine& Engine::Current() {
@@ -191,92 +198,93 @@ bool Engine::RunFrame() {
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);
-  if (_backend) _backend->Draw();
+  if (_backend) _backend->Draw(*this);
   Enter(FrameStep::Done);
   return !_quit;
 }
 
-// Components still waiting for OnFirstFrame (inactive ones wait until they are active) are kept
-// in a list in scene order, so a frame visits only those, not the whole scene.
-void Engine::TakeNewComponents() {
-  auto& comps = _scene->components();
-  for (std::size_t i = _componentsSeen; i < comps.size(); ++i)
-    if (comps[i] && !comps[i]->_hadFirstFrame) _waitingFirstFrame.push_back(comps[i]);
-  _componentsSeen = comps.size();
+void Engine::Join(RunList& list, Component* c) {
+  auto at = std::upper_bound(list.items.begin(), list.items.end(), c->_order,
+                             [](std::uint64_t order, const Component* e) { return order < e->_order; });
+  const auto index = static_cast<std::size_t>(at - list.items.begin());
+  list.items.insert(at, c);
+  // Before the one being called: not visited in this pass (as a walk of the scene has passed it).
+  if (list.running && index < list.next) ++list.next;
+}
+
+void Engine::NoteMayRun(Component& c) {
+  if (c._removed || !c._object || !c._enabled || !c._object->activeInHierarchy()) return;
+  if (!c._hadFirstFrame) {
+    if (!c._created || c._inFirstFrames) return;
+    c._inFirstFrames = true;
+    // A component placed before the one having its first frame waits for the next pass.
+    if (_firstFrames.running && _firstFrames.next > 0 && c._order < _firstFrames.items[_firstFrames.next - 1]->_order)
+      _laterFirstFrames.push_back(&c);
+    else
+      Join(_firstFrames, &c);
+    return;
+  }
+  // Re-simulating a score: presentation-only components never run their hooks.
+  if (_config.scoreOnly && c.presentationOnly()) return;
+  if (!c._noFrameHook && !c._inFrameHooks) {
+    c._inFrameHooks = true;
+    Join(_frameHooks, &c);
+  }
+  if (!c._noPhysicsHook && !c._inPhysicsHooks) {
+    c._inPhysicsHooks = true;
+    Join(_physicsHooks, &c);
+  }
 }
 
 void Engine::RunFirstFrames() {
-  // Nothing new, nothing created, enabled or activated since the last pass: none is ready.
-  if (_componentsSeen == _scene->components().size() && _readinessChanges == _readinessSeen) return;
-  _readinessSeen = _readinessChanges;  // changes made during the pass call for another
-  TakeNewComponents();
-  std::size_t kept = 0;
-  // Components made by a first-frame hook join the end of the list and are seen in this pass.
-  for (std::size_t i = 0; i < _waitingFirstFrame.size(); ++i) {
-    Component* c = _waitingFirstFrame[i];
-    if (c->_removed || c->_hadFirstFrame) continue;
-    if (!c->_created || !c->isActiveAndEnabled()) {
-      _waitingFirstFrame[kept++] = c;
-      continue;
-    }
+  RunList& list = _firstFrames;
+  if (list.items.empty()) return;
+  list.running = true;
+  // Components made or readied by a first-frame hook after this one join the list and are seen
+  // in this pass.
+  for (list.next = 0; list.next < list.items.size();) {
+    Component* c = list.items[list.next++];
+    c->_inFirstFrames = false;
+    if (c->_removed || c->_hadFirstFrame || !c->_created || !c->isActiveAndEnabled()) continue;
     c->_hadFirstFrame = true;
+    NoteMayRun(*c);
     c->OnFirstFrame();
-    TakeNewComponents();
   }
-  _waitingFirstFrame.resize(kept);
-}
-
-inline bool Engine::Live(const Component* c) { return c->_enabled && c->_object && c->_object->activeInHierarchy(); }
-
-bool Engine::HasFrameHook(const Component* c) { return !c->_noFrameHook; }
-bool Engine::HasPhysicsHook(const Component* c) { return !c->_noPhysicsHook; }
-bool Engine::HasScoreFrameHook(const Component* c) { return !c->_noFrameHook && !c->presentationOnly(); }
-bool Engine::HasScorePhysicsHook(const Component* c) { return !c->_noPhysicsHook && !c->presentationOnly(); }
-
-template <typename Has>
-void Engine::TakeNew(HookList& list, Has has) {
-  auto& comps = _scene->components();
-  for (; list.seen < comps.size(); ++list.seen)
-    if (Component* c = comps[list.seen]; c && has(c)) list.items.push_back(c);
+  list.running = false;
+  list.items.clear();
+  if (!_laterFirstFrames.empty()) {
+    for (Component* c : _laterFirstFrames) Join(list, c);
+    _laterFirstFrames.clear();
+  }
 }
 
 template <typename Has, typename Call>
-void Engine::RunHooks(HookList& list, Has has, Call call) {
-  TakeNew(list, has);
-  std::size_t kept = 0;
-  // Components made by a hook join the end of the list and are called in this pass, as they
-  // would be walking the scene.
-  for (std::size_t i = 0; i < list.items.size(); ++i) {
-    Component* c = list.items[i];
-    if (c->_removed || !has(c)) continue;
-    list.items[kept++] = c;
-    if (c->_hadFirstFrame && Live(c)) {
-      call(c);
-      TakeNew(list, has);
+void Engine::RunHooks(RunList& list, bool Component::*member, Has has, Call call) {
+  list.running = true;
+  for (list.next = 0; list.next < list.items.size();) {
+    Component* c = list.items[list.next];
+    if (c->_removed || !has(c) || !c->isActiveAndEnabled()) {
+      // Not ready any more: it joins again when it is.
+      c->*member = false;
+      list.items.erase(list.items.begin() + static_cast<std::ptrdiff_t>(list.next));
+      continue;
     }
+    ++list.next;
+    call(c);
   }
-  list.items.resize(kept);
+  list.running = false;
 }
 
 void Engine::CollectRemoved() {
-  // Removed components leave the lists before they are destroyed.
-  TakeNewComponents();
-  if (_config.scoreOnly) {
-    TakeNew(_frameHooks, HasScoreFrameHook);
-    TakeNew(_physicsHooks, HasScorePhysicsHook);
-  } else {
-    TakeNew(_frameHooks, HasFrameHook);
-    TakeNew(_physicsHooks, HasPhysicsHook);
-  }
-  // Most frames remove nothing: then the lists are not walked.
+  // Removed components leave the lists before they are destroyed. Most frames remove nothing:
+  // then the lists are not walked.
   if (_scene->hasRemoved()) {
     auto removed = [](const Component* c) { return c->_removed; };
-    std::erase_if(_waitingFirstFrame, removed);
+    std::erase_if(_firstFrames.items, removed);
     std::erase_if(_frameHooks.items, removed);
     std::erase_if(_physicsHooks.items, removed);
     _scene->CollectRemoved();
   }
-  _componentsSeen = _frameHooks.seen = _physicsHooks.seen = _scene->components().size();
 }
 
 void Engine::RunFixedSteps() {
@@ -288,10 +296,9 @@ void Engine::RunFixedSteps() {
     _accumulator -= step;
     _times.inFixedStep = true;
     Enter(FrameStep::PhysicsHooks);
-    if (_config.scoreOnly)
-      RunHooks(_physicsHooks, HasScorePhysicsHook, [](Component* c) { c->OnPhysicsStep(); });
-    else
-      RunHooks(_physicsHooks, HasPhysicsHook, [](Component* c) { c->OnPhysicsStep(); });
+    RunHooks(
+        _physicsHooks, &Component::_inPhysicsHooks, [](const Component* c) { return !c->_noPhysicsHook; },
+        [](Component* c) { c->OnPhysicsStep(); });
     Enter(FrameStep::PhysicsWorld);
     if (_timePhysics) {
       auto start = std::chrono::steady_clock::now();
@@ -323,8 +330,7 @@ void Engine::NotifySuspending() {
 }
 
 void Engine::RunFrameHooks() {
-  if (_config.scoreOnly)
-    RunHooks(_frameHooks, HasScoreFrameHook, [](Component* c) { c->OnFrame(); });
-  else
-    RunHooks(_frameHooks, HasFrameHook, [](Component* c) { c->OnFrame(); });
+  RunHooks(
+      _frameHooks, &Component::_inFrameHooks, [](const Component* c) { return !c->_noFrameHook; },
+      [](Component* c) { c->OnFrame(); });
 }

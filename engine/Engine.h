@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/FrameClock.h"
@@ -30,6 +31,8 @@ class VideoAdStandIn;
 class VisibilitySystem;
 class WebTransfers;
 
+class Engine;
+
 /// What drives the engine: a desktop window, or nothing (headless).
 class Backend {
  public:
@@ -38,7 +41,8 @@ class Backend {
   virtual bool PollEvents() { return true; }
   /// True while the application is in the background: the loop stands still.
   virtual bool IsPaused() const { return false; }
-  virtual void Draw() {}
+  /// Draws the engine's scene (the engine running the frame).
+  virtual void Draw(Engine& /*engine*/) {}
   /// A backend that only shows a recorded run (its input is the record's): whether the viewer
   /// asked to leave (a tap, Esc).
   virtual bool LeaveRequested() const { return false; }
@@ -104,7 +108,7 @@ class Engine {
     double last = 0;
     std::size_t length = 0;
   };
-  Streak& StreakOf(const AudioClip& clip) { return _streaks[&clip]; }
+  Streak& StreakOf(const AudioClip& clip);
 
   /// The screen in pixels (the backend sets it whenever the drawable size changes).
   int screenWidth() const { return _screenWidth; }
@@ -114,9 +118,11 @@ class Engine {
   /// The post-processing volumes of the scene, the first attached first.
   std::vector<PostProcessVolume*>& postProcessVolumes() { return _postProcessVolumes; }
 
-  /// Something that can make a component ready for its first frame happened (creation,
-  /// enabling, activation), so the frame looks at the waiting ones again.
-  void NoteReadinessChange() { ++_readinessChanges; }
+  /// `c` may have become ready to run: it was created, enabled or its object activated, or it
+  /// had its first frame. It joins the lists the frame visits (its first frame, its hooks) if it
+  /// is ready now; a frame visits only these, never the whole scene, and drops one that is no
+  /// longer ready when it comes to it.
+  void NoteMayRun(Component& c);
 
   /// One frame (see the top of this file). Returns false when the backend asks to quit.
   bool RunFrame();
@@ -147,26 +153,22 @@ class Engine {
 
  private:
   void RunFirstFrames();
-  void TakeNewComponents();
   void CollectRemoved();
   void RunFixedSteps();
   void RunFrameHooks();
-  /// Components that may have one kind of hook, in scene order: a frame calls only these instead
-  /// of walking the whole scene; one leaves once its class is known to lack the hook.
-  struct HookList {
+  /// Components that were ready for one kind of call when they joined, in scene order (each
+  /// component's place in the scene, `Component::_order`). A pass visits them in that order, as
+  /// a walk of the scene would: one that joins during a pass is visited in it if it comes after
+  /// the one being called, and not if it comes before.
+  struct RunList {
     std::vector<Component*> items;
-    std::size_t seen = 0;  ///< scene components looked at so far
+    std::size_t next = 0;  ///< during a pass: the index of the next one to visit
+    bool running = false;
   };
+  /// Puts `c` at its place in `list` (the caller checked that it is not there yet).
+  static void Join(RunList& list, Component* c);
   template <typename Has, typename Call>
-  void RunHooks(HookList& list, Has has, Call call);
-  template <typename Has>
-  void TakeNew(HookList& list, Has has);
-  static bool HasFrameHook(const Component* c);
-  static bool HasPhysicsHook(const Component* c);
-  static bool HasScoreFrameHook(const Component* c);
-  /// isActiveAndEnabled, inlined for the hook lists' walks.
-  static bool Live(const Component* c);
-  static bool HasScorePhysicsHook(const Component* c);
+  void RunHooks(RunList& list, bool Component::*member, Has has, Call call);
   void NotifySuspending();
   void Enter(FrameStep step) {
     if (_probe) _probe->Enter(step);
@@ -198,13 +200,15 @@ class Engine {
   bool _timePhysics = false;
   double _physicsSeconds = 0;
   FrameProbe* _probe = nullptr;
-  std::vector<Component*> _waitingFirstFrame;
-  HookList _frameHooks, _physicsHooks;
-  std::size_t _componentsSeen = 0;
-  std::uint64_t _readinessChanges = 0;
-  std::uint64_t _readinessSeen = ~std::uint64_t{0};
+  /// Created, active and enabled but not yet had their first frame; those that become ready
+  /// during the pass before the one it is at wait for the next frame's pass (`_laterFirstFrames`).
+  RunList _firstFrames;
+  std::vector<Component*> _laterFirstFrames;
+  RunList _frameHooks, _physicsHooks;
   AudioOutput* _audioOutput = nullptr;
-  std::unordered_map<const AudioClip*, Streak> _streaks;
+  /// A few clips keep a streak (coins): a short list, with room made up front, so that the first
+  /// play of one in a run allocates nothing.
+  std::vector<std::pair<const AudioClip*, Streak>> _streaks;
   std::vector<PostProcessVolume*> _postProcessVolumes;
   int _screenWidth = 1080;
   int _screenHeight = 1920;

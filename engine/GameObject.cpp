@@ -42,6 +42,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   ref._object = this;
   _scene->Enter(ref);
   _components.push_back(std::move(c));
+  _scene->NoteStructureChange();
   ref.OnAttached();
   _scene->Register(ref);
   if (!_scene->isLoading()) _scene->Created(ref);
@@ -54,6 +55,7 @@ void GameObject::RemoveComponent(Component& component) {
   _scene->engine().routines().StopAllOf(component);
   component.OnDetaching();
   component._removed = true;
+  _scene->NoteStructureChange();
   _scene->Unregister(component);
   // Destroyed after the frame: the component may be removing itself from inside a hook.
   _scene->_removed.push_back(std::move(*it));
@@ -70,6 +72,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   Vector3 worldScale = _transform.lossyScale();
   if (_parent) std::erase(_parent->_children, this);
   _parent = parent;
+  _scene->NoteStructureChange();
   if (parent) parent->_children.push_back(this);
   if (worldPositionStays) {
     Vector3 parentScale = parent ? parent->_transform.lossyScale() : Vector3{1, 1, 1};
@@ -89,7 +92,6 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
   Engine& engine = _scene->engine();
-  engine.NoteReadinessChange();
   std::vector<GameObject*>& changed = _scene->_activationScratch;
   const std::size_t begin = changed.size();
   // Flags first for the whole subtree, so every notification sees the final state.
@@ -113,7 +115,10 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     for (std::size_t i = 0; i < o->_components.size(); ++i) {
       Component& c = *o->_components[i];
       if (c._removed) continue;
-      if (!now) engine.routines().StopAllOf(c);
+      if (now)
+        engine.NoteMayRun(c);
+      else
+        engine.routines().StopAllOf(c);
       c.OnActiveInHierarchyChanged(now);
     }
   }
@@ -153,6 +158,7 @@ GameObject* GameObject::FindChild(const std::string& name) const {
 GameObject& GameObject::CloneInto(GameObject* parent, RefRemap& map,
                                   std::vector<std::pair<Component*, const Component*>>& made) const {
   GameObject& copy = _scene->CreateObject(_name, nullptr);
+  _scene->NoteStructureChange();
   map.Add(_refId, copy._refId);
   map.Add(_transformRefId, copy._transformRefId);
   copy._layer = _layer;

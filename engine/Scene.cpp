@@ -17,6 +17,7 @@ Scene::Scene(Engine& engine) : _engine(engine) {
 Scene::~Scene() { Clear(); }
 
 void Scene::Clear() {
+  ++_structure;
   // Components go first, while every object they may refer to still exists.
   for (auto& o : _objects) {
     for (auto& c : o->_components) {
@@ -65,6 +66,7 @@ void Scene::Enter(Component& c) {
 }
 
 void Scene::Register(Component& c) {
+  c._order = _nextOrder++;
   _components.push_back(&c);
   if (_loading) _pendingCreation.push_back(&c);
 }
@@ -72,7 +74,7 @@ void Scene::Register(Component& c) {
 void Scene::Created(Component& c) {
   if (c._created || c._removed) return;
   c._created = true;
-  _engine.NoteReadinessChange();
+  _engine.NoteMayRun(c);
   c.OnCreated();
   if (!c._removed && c._enabled && c._object->activeInHierarchy()) c.OnEnabled();
 }

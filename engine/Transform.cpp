@@ -19,12 +19,46 @@ Vector2 Rotate(Vector2 v, float degrees) {
 
 Transform* Transform::parent() const { return _owner->parent() ? &_owner->parent()->transform() : nullptr; }
 
+Vector3 Transform::PointInParent(Vector3 local) const {
+  Vector2 scaled = Rotate({local.x * _localScale.x, local.y * _localScale.y}, _localRotation);
+  return {_localPosition.x + scaled.x, _localPosition.y + scaled.y, _localPosition.z + local.z * _localScale.z};
+}
+
 Vector3 Transform::TransformPoint(Vector3 local) const {
+  // PointInParent's steps, written out: this is the physics step's hottest walk.
   Vector2 scaled = Rotate({local.x * _localScale.x, local.y * _localScale.y}, _localRotation);
   Vector3 inParent{_localPosition.x + scaled.x, _localPosition.y + scaled.y,
                    _localPosition.z + local.z * _localScale.z};
   Transform* par = parent();
   return par ? par->TransformPoint(inParent) : inParent;
+}
+
+void Transform::GetWorldPose(Vector3& position, float& rotation, Vector3& scale) const {
+  constexpr int kMaxDepth = 32;
+  const Transform* chain[kMaxDepth];
+  int n = 0;
+  for (const Transform* t = this; t; t = t->parent()) {
+    if (n == kMaxDepth) {
+      position = this->position();
+      rotation = this->rotation();
+      scale = lossyScale();
+      return;
+    }
+    chain[n++] = t;
+  }
+  // The position climbs from here; the rotation and scale are summed and multiplied from the
+  // root down, as the recursive forms do (the order decides the rounding).
+  Vector3 p = _localPosition;
+  for (int i = 1; i < n; ++i) p = chain[i]->PointInParent(p);
+  float r = chain[n - 1]->_localRotation;
+  Vector3 s = chain[n - 1]->_localScale;
+  for (int i = n - 2; i >= 0; --i) {
+    r = r + chain[i]->_localRotation;
+    s = Vector3::Scale(s, chain[i]->_localScale);
+  }
+  position = p;
+  rotation = r;
+  scale = s;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {

@@ -4,7 +4,25 @@
 
 #include "platform/GameObject.h"
 
-void VisibilitySystem::Remove(Renderer& r) { std::erase(_renderers, &r); }
+void VisibilitySystem::Add(Renderer& r) {
+  r._visibilityOrder = ++_added;
+  _renderers.push_back(&r);
+  NoteActivated(r);
+}
+
+void VisibilitySystem::Remove(Renderer& r) {
+  std::erase(_renderers, &r);
+  if (r._looked) std::erase(_active, &r);
+  r._looked = false;
+}
+
+void VisibilitySystem::NoteActivated(Renderer& r) {
+  if (r._looked || !r.gameObject().activeInHierarchy()) return;
+  r._looked = true;
+  auto at = std::upper_bound(_active.begin(), _active.end(), r._visibilityOrder,
+                             [](std::uint64_t order, const Renderer* e) { return order < e->_visibilityOrder; });
+  _active.insert(at, &r);
+}
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
 namespace {
@@ -21,9 +39,15 @@ void VisibilitySystem::Update(bool heardOnly) {
   _views.clear();
   for (Camera* c : _cameras)
     if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
-  for (Renderer* r : _renderers) {
+  std::size_t kept = 0;
+  for (Renderer* r : _active) {
+    if (!r->gameObject().activeInHierarchy()) {
+      r->_looked = false;  // not visible (see _active); back when its object is activated
+      continue;
+    }
+    _active[kept++] = r;
     bool visible = false;
-    if (r->enabled() && r->gameObject().activeInHierarchy()) {
+    if (r->enabled()) {
       // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
       if (heardOnly && !Heard(r->gameObject())) continue;
       Rect b = r->WorldBounds();
@@ -36,6 +60,7 @@ void VisibilitySystem::Update(bool heardOnly) {
     if (r->_visible && !visible) _leaving.push_back(r);
     r->_visible = visible;
   }
+  _active.resize(kept);
   // Hooks run after the pass: a hook may move or hide other drawings.
   for (std::size_t i = 0; i < _leaving.size(); ++i) {
     GameObject& o = _leaving[i]->gameObject();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/Drawing2D.h"
@@ -10,11 +11,14 @@ class VisibilitySystem {
  public:
   VisibilitySystem() {
     _renderers.reserve(2048);
+    _active.reserve(2048);
     _leaving.reserve(256);
     _views.reserve(8);
   }
-  void Add(Renderer& r) { _renderers.push_back(&r); }
+  void Add(Renderer& r);
   void Remove(Renderer& r);
+  /// The renderer's object became active in the hierarchy: it is looked at again.
+  void NoteActivated(Renderer& r);
   void AddCamera(Camera& c) { _cameras.push_back(&c); }
   void RemoveCamera(Camera& c);
   Camera* mainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
@@ -25,6 +29,11 @@ class VisibilitySystem {
 
  private:
   std::vector<Renderer*> _renderers;
+  /// The renderers on objects that were active in the hierarchy when last looked at, in the order
+  /// of `_renderers`: one on an inactive object is invisible (it was hidden when its object was
+  /// deactivated) and stays so, so the pass need not look at it until it is active again.
+  std::vector<Renderer*> _active;
+  std::uint64_t _added = 0;
   std::vector<Camera*> _cameras;
   std::vector<Renderer*> _leaving;
   std::vector<Rect> _views;

@@ -107,6 +107,12 @@ class Component {
   bool _removed = false;
   bool _noFrameHook = false;
   bool _noPhysicsHook = false;
+  /// In the engine's lists of those to visit for a first frame, frame hooks, physics hooks.
+  bool _inFirstFrames = false;
+  bool _inFrameHooks = false;
+  bool _inPhysicsHooks = false;
+  /// Its place in the scene's component order (set when the scene takes it).
+  std::uint64_t _order = 0;
   /// Roles(), noted when the component enters its scene.
   std::uint8_t _roles = 0;
 };

@@ -90,11 +90,17 @@ class Renderer : public Component {
  protected:
   void OnAttached() override;
   void OnDetaching() override;
+  /// A class overriding this calls it too: the visibility pass looks only at drawings on active
+  /// objects.
+  void OnActiveInHierarchyChanged(bool active) override;
 
  private:
   friend class VisibilitySystem;
   friend class GameObject;
   bool _visible = false;
+  /// In the visibility pass's list of drawings to look at, and the place there (joining order).
+  bool _looked = false;
+  std::uint64_t _visibilityOrder = 0;
 };
 
 class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
@@ -202,7 +208,12 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   Particle* Emit(const Particle& p);
   std::size_t aliveCount() const;
   void Clear();
-  std::vector<Particle>& particles() { return _particles; }
+  /// The pool, for an owner that moves the particles itself: the bounds follow at the next
+  /// Advance (or frame) after this is called.
+  std::vector<Particle>& particles() {
+    _boundsCurrent = false;
+    return _particles;
+  }
   const std::vector<Particle>& particles() const { return _particles; }
   /// Advances every live particle by dt seconds (called by OnFrame with the frame time).
   void Advance(float dt);
@@ -217,6 +228,10 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   std::vector<Particle> _particles;
   std::size_t _next = 0;
   Rect _bounds = kNowhere;
+  /// `_bounds` is what the particles as they are give, and whether any of them is alive: a pool
+  /// left alone since (motes placed by their owner, a spent burst) needs no walk.
+  bool _boundsCurrent = true;
+  bool _anyAlive = false;
 };
 
 /// A fading ribbon behind a moving object.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ class Scene {
   void CollectRemoved();
   /// Every object, Transform and attached component by index and generation (what a Ref holds).
   RefTable& refs() { return _refs; }
+  /// Grows whenever an object changes parent or gains or loses a component: what was found by
+  /// walking the hierarchy (a rectangle's parent rectangle, its root canvas) holds while it stays.
+  std::uint64_t structureVersion() const { return _structure; }
+  void NoteStructureChange() { ++_structure; }
   /// True when a component was removed since the last CollectRemoved.
   bool hasRemoved() const { return !_removed.empty() || _hasHoles; }
 
@@ -68,4 +73,7 @@ class Scene {
   std::vector<GameObject*> _activationScratch;
   bool _loading = false;
   bool _hasHoles = false;
+  /// The next component's place in the scene's order.
+  std::uint64_t _nextOrder = 1;
+  std::uint64_t _structure = 1;
 };

@@ -29,6 +29,8 @@ class Transform {
   void SetPositionAndRotation(Vector3 world, float worldDegrees);
   /// Product of the scales down the parent chain (ignores skew from rotated parents).
   Vector3 lossyScale() const;
+  /// position(), rotation() and lossyScale() in one walk up the parents (the same values).
+  void GetWorldPose(Vector3& position, float& rotation, Vector3& scale) const;
 
   /// Local point to world point.
   Vector3 TransformPoint(Vector3 local) const;
@@ -45,6 +47,8 @@ class Transform {
 
  private:
   friend class GameObject;
+  /// A point of this transform's space in its parent's.
+  Vector3 PointInParent(Vector3 local) const;
   GameObject* _owner;
   Vector3 _localPosition{};
   float _localRotation = 0;

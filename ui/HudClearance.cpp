@@ -15,9 +15,10 @@ namespace {
 /// The part of an element that is drawn: a label's rectangle is often far wider than its text,
 /// and the band should not fade where there is nothing to hide the light.
 Rect Drawn(const RectTransform& rect) {
-  Rect r = rect.screenRect();
+  const RectPlacement& placed = rect.placement();
+  Rect r = RectTransform::ScreenBounds(placed);
   const Text* text = rect.gameObject().GetComponent<Text>();
-  const float localWidth = rect.rect().width();
+  const float localWidth = placed.local.width();
   if (!text || localWidth <= 0) return r;
   // Bold digits and capitals are a little over half the type size wide.
   const float inkLocal = static_cast<float>(text->text().size()) * text->fontSize() * 0.62f;

@@ -6,14 +6,16 @@
 #include <memory>
 #include <string>
 
+class Engine;
+
 class OffscreenCamera {
  public:
   virtual ~OffscreenCamera() = default;
   /// A width×height surface and a renderer on it; false with a reason when SDL refuses, or the
   /// folder cannot be made.
   virtual bool Open(int width, int height, const std::string& folder, std::string& error) = 0;
-  /// Draws the running engine's scene and writes it as <folder>/frame-<frame>.png.
-  virtual bool Capture(unsigned long long frame, std::string& error) = 0;
+  /// Draws `engine`'s scene and writes it as <folder>/frame-<frame>.png.
+  virtual bool Capture(Engine& engine, unsigned long long frame, std::string& error) = 0;
 
   /// Loads the module and makes a camera; null with the reason.
   static std::unique_ptr<OffscreenCamera> Load(std::string& error);

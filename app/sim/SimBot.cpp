@@ -12,7 +12,6 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "game/GameManager.h"
 #include "platform/InterfaceToolkit.h"
-#include "platform/Screen.h"
 #include "ui/InterfaceManager.h"
 
 namespace {
@@ -26,8 +25,9 @@ constexpr float kThrowMargin = 0.03f;
 constexpr std::array<Vector2, 4> kDragCentres{{{0.5f, 0.45f}, {0.5f, 0.35f}, {0.35f, 0.45f}, {0.65f, 0.45f}}};
 }  // namespace
 
-SimBot::SimBot(HeadlessBackend& backend, GameTracer* tracer, BotLimits limits)
-    : _backend(backend),
+SimBot::SimBot(Engine& engine, HeadlessBackend& backend, GameTracer* tracer, BotLimits limits)
+    : _engine(engine),
+      _backend(backend),
       _tracer(tracer),
       _limits(limits),
       _aimState(limits.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull),
@@ -112,7 +112,7 @@ void SimBot::Play(double now) {
   if (started && best.cost + kThrowMargin >= wait) return;
 
   // The swipe in screen fractions points where the light goes; the finger moves the other way.
-  const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  const Vector2 screen{static_cast<float>(_engine.screenWidth()), static_cast<float>(_engine.screenHeight())};
   const float aim = _limits.aimNoise > 0 ? AimError() : 1.0f;
   const Vector2 half = best.direction * (best.swipe * 0.5f * aim);
   for (Vector2 centre : kDragCentres) {
@@ -126,7 +126,7 @@ void SimBot::Play(double now) {
 void SimBot::Drag(Vector2 start, Vector2 end) {
   TouchScript& touches = _backend.touches();
   const double fps = _backend.settings().framesPerSecond;
-  const auto frame = static_cast<double>(Engine::Current().times().frameCount);
+  const auto frame = static_cast<double>(_engine.times().frameCount);
   touches.Down((frame + 1) / fps, Finger, start);
   touches.Move((frame + 2) / fps, Finger, start + (end - start) * 0.5f);
   touches.Move((frame + 3) / fps, Finger, end);
@@ -142,7 +142,7 @@ bool SimBot::Tap(double now, const std::string& target) {
   GameObject* control = InterfaceTargets::Find(target);
   if (!control || !InterfaceTargets::Reachable(*control)) return false;
   const double fps = _backend.settings().framesPerSecond;
-  const auto frame = Engine::Current().times().frameCount;
+  const auto frame = _engine.times().frameCount;
   TapTarget(_backend.touches(), _tracer, target, Finger, static_cast<double>(frame + 1) / fps,
             static_cast<double>(frame + 3) / fps, frame + 1, "bot");
   // Wait for the screen to answer before tapping again.

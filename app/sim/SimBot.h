@@ -10,6 +10,7 @@
 #include "app/sim/ThrowPlanner.h"
 
 class GameTracer;
+class Engine;
 class HeadlessBackend;
 
 /// How far the bot's play is a person's: what it sees, how late, how exactly it throws. The
@@ -32,7 +33,8 @@ class SimBot {
   /// Finger the bot uses; scripts use 0 as well, so a run is either scripted or played.
   static constexpr int Finger = 0;
 
-  SimBot(HeadlessBackend& backend, GameTracer* tracer, BotLimits limits = {});
+  /// Plays the game of `engine`, which `backend` drives.
+  SimBot(Engine& engine, HeadlessBackend& backend, GameTracer* tracer, BotLimits limits = {});
 
   /// After every frame: reads the game and queues the next touches.
   void AfterFrame();
@@ -55,6 +57,7 @@ class SimBot {
   /// Presses and releases the named control at its centre; false when it cannot be reached.
   bool Tap(double now, const std::string& target);
 
+  Engine& _engine;
   HeadlessBackend& _backend;
   GameTracer* _tracer;
   ShaftViewReader _reader;

@@ -231,7 +231,7 @@ int RunOne(const SimOptions& o) {
     limits.reaction = o.botReactionMs / 1000.0;
     limits.aimNoise = o.botAimNoise;
     limits.seed = static_cast<std::uint64_t>(o.seed);
-    bot = std::make_unique<SimBot>(runtime.backend(), &tracer, limits);
+    bot = std::make_unique<SimBot>(engine, runtime.backend(), &tracer, limits);
   }
   std::optional<SimBench> bench;
   if (o.bench) {
@@ -281,7 +281,7 @@ int RunOne(const SimOptions& o) {
       bot->AfterFrame();
       if (bench) bench->EndBot();
     }
-    if (camera && f % o.screenshotEvery == 0 && !camera->Capture(static_cast<unsigned long long>(f), error))
+    if (camera && f % o.screenshotEvery == 0 && !camera->Capture(engine, static_cast<unsigned long long>(f), error))
       return fail(error);
     if (!running) break;
   }

@@ -184,7 +184,7 @@ void FrameCost(benchmark::State& state) {
     scene.labels[0]->SetText(std::to_string(++tick));
     scene.FeedSparks(tick);
     scene.engine->Step(kFrameBudgetSeconds);
-    scene.frame->Render(kWidth, kHeight);
+    scene.frame->Render(*scene.engine, kWidth, kHeight);
     SDL_RenderPresent(scene.renderer);
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

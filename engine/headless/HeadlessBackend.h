@@ -23,7 +23,7 @@ class HeadlessBackend : public Backend {
   /// Advances the fixed-step clock, holds the screen size and feeds the touches that are due.
   bool PollEvents() override;
   bool IsPaused() const override { return _paused; }
-  void Draw() override { ++_framesDrawn; }
+  void Draw(Engine& /*engine*/) override { ++_framesDrawn; }
 
   /// While paused the loop stands still, as when a phone app goes to the background.
   void SetPaused(bool paused) { _paused = paused; }

@@ -60,9 +60,9 @@ class CountedWatchingBackend final : public Backend {
     _inner->SetDrawing(drawing);
     _drawing = drawing;
   }
-  void Draw() override {
+  void Draw(Engine& engine) override {
     if (!_drawing) return;
-    _inner->Draw();
+    _inner->Draw(engine);
     ++g_window.watchedFrames;
     if (_inner->screenshotWritten()) g_window.watchedScreenshot = true;
     if (!_inner->screenshotError().empty()) g_window.watchedScreenshotError = _inner->screenshotError();

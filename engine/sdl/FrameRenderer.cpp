@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
 #include "engine/ui/PictureCodec.h"
+#include "engine/ui/UiSystem.h"
 #include "platform/PostProcessing.h"
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer)
@@ -45,15 +46,14 @@ void FrameRenderer::BeginOutput() {
   SDL_RenderSetViewport(_renderer, &view);
 }
 
-void FrameRenderer::Render(int width, int height) {
+void FrameRenderer::Render(Engine& engine, int width, int height) {
   BeginOutput();
-  const Camera* camera = Camera::main();
-  const PostProcessVolume* volume = PostProcessVolume::active();
+  const Camera* camera = engine.visibility().mainCamera();
+  const auto& volumes = engine.postProcessVolumes();
+  const PostProcessVolume* volume = volumes.empty() ? nullptr : volumes.front();
   const PostProcessProfile* profile = volume && volume->isActiveAndEnabled() ? volume->profile.get() : nullptr;
-  static const std::vector<Renderer*> none;
-  const bool running = Engine::HasCurrent();
-  const auto& drawings = running ? Engine::Current().visibility().renderers() : none;
-  const double now = running ? Engine::Current().times().time : 0.0;
+  const auto& drawings = engine.visibility().renderers();
+  const double now = engine.times().time;
 
   if (PostProcessor::HasEffects(profile) && _post.BeginWorld(width, height)) {
     _world.Draw(_renderer, drawings, camera, width, height, now);
@@ -63,10 +63,8 @@ void FrameRenderer::Render(int width, int height) {
     SDL_SetRenderTarget(_renderer, nullptr);
     _world.Draw(_renderer, drawings, camera, width, height, now);
   }
-  if (running) {
-    BuildUiDrawList(_list);
-    _interface.Draw(_renderer, _list, width, height);
-  }
+  BuildUiDrawList(engine.ui(), _list);
+  _interface.Draw(_renderer, _list, width, height);
   _labels.EndFrame();
 }
 

@@ -23,9 +23,9 @@ class FrameRenderer {
   FrameRenderer& operator=(const FrameRenderer&) = delete;
   ~FrameRenderer();
 
-  /// Draws the running engine's scene on the renderer's default target: width×height pixels of
-  /// the game's screen, into the output area when one is set (bars around it), else the whole target.
-  void Render(int width, int height);
+  /// Draws `engine`'s scene on the renderer's default target: width×height pixels of the game's
+  /// screen, into the output area when one is set (bars around it), else the whole target.
+  void Render(Engine& engine, int width, int height);
   /// Where the game's screen goes in the default target (scaled, centred, bars beside it).
   void SetOutputArea(const Letterbox& area);
   /// Writes what the default target shows now as a PNG; false (with a reason) on failure.

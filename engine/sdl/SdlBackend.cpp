@@ -127,10 +127,10 @@ bool SdlBackend::PollEvents() {
   return !_quit;
 }
 
-void SdlBackend::Draw() {
+void SdlBackend::Draw(Engine& engine) {
   if (!_drawing) return;
   UpdateSize();
-  _frame->Render(_width, _height);
+  _frame->Render(engine, _width, _height);
   if (!_screenshotPath.empty()) {
     _screenshotError.clear();
     _screenshotWritten = _frame->SaveScreenshot(_screenshotPath, &_screenshotError);

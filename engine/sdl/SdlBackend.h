@@ -23,7 +23,7 @@ class SdlBackend : public Backend {
 
   bool PollEvents() override;
   bool IsPaused() const override { return _pauseWhenUnfocused && (!_focused || _minimised || _background); }
-  void Draw() override;
+  void Draw(Engine& engine) override;
   bool LeaveRequested() const override { return _leaveRequested; }
   void SetDrawing(bool drawing) override { _drawing = drawing; }
 

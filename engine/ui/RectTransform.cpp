@@ -3,12 +3,8 @@
 #include "engine/ui/UiLayout.h"
 #include "platform/GameObject.h"
 
-Rect RectTransform::rect() const {
-  Rect own;
-  UiAffine m;
-  UiLayout::Compute(*this, ParentLocalRect(), own, m);
-  return own;
-}
+// Each of these reads the placement the layout keeps (see UiLayout::Resolve).
+Rect RectTransform::rect() const { return UiLayout::Resolve(*this).local; }
 
 RectTransform* RectTransform::parentRect() const { return UiLayout::NearestParentRect(gameObject()); }
 
@@ -22,19 +18,9 @@ Vector2 RectTransform::LocalPivotPosition() const {
   return {m.tx, m.ty};
 }
 
-UiAffine RectTransform::LocalToParent() const {
-  Rect own;
-  UiAffine m;
-  UiLayout::Compute(*this, ParentLocalRect(), own, m);
-  return m;
-}
+UiAffine RectTransform::LocalToParent() const { return UiLayout::Resolve(*this).toParent; }
 
-UiAffine RectTransform::LocalToScreen() const {
-  if (UiLayout::IsRootCanvasRect(*this)) return UiLayout::CanvasToScreen();
-  RectTransform* p = parentRect();
-  UiAffine parent = p ? p->LocalToScreen() : UiLayout::CanvasToScreen();
-  return parent * LocalToParent();
-}
+UiAffine RectTransform::LocalToScreen() const { return UiLayout::Resolve(*this).toScreen; }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Rect parent = ParentLocalRect();
@@ -70,21 +56,20 @@ void RectTransform::Stretch() {
 }
 
 void RectTransform::GetScreenCorners(Vector2 out[4]) const {
-  Rect r;
-  UiAffine m;
-  UiLayout::Place(*this, r, m);
+  const RectPlacement& p = UiLayout::Resolve(*this);
+  const Rect r = p.local;
+  const UiAffine m = p.toScreen;
   out[0] = m.Apply({r.xMin, r.yMin});
   out[1] = m.Apply({r.xMin, r.yMax});
   out[2] = m.Apply({r.xMax, r.yMax});
   out[3] = m.Apply({r.xMax, r.yMin});
 }
 
-Rect RectTransform::screenRect() const {
-  Rect r;
-  UiAffine m;
-  UiLayout::Place(*this, r, m);
-  return UiLayout::Bounds(m, r);
-}
+Rect RectTransform::screenRect() const { return ScreenBounds(UiLayout::Resolve(*this)); }
+
+const RectPlacement& RectTransform::placement() const { return UiLayout::Resolve(*this); }
+
+Rect RectTransform::ScreenBounds(const RectPlacement& p) { return UiLayout::Bounds(p.toScreen, p.local); }
 
 bool RectTransform::ScreenPointToLocal(Vector2 screen, Vector2& local) const {
   UiAffine inv;
@@ -94,6 +79,7 @@ bool RectTransform::ScreenPointToLocal(Vector2 screen, Vector2& local) const {
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
-  Vector2 local;
-  return ScreenPointToLocal(screen, local) && rect().Contains(local);
+  const RectPlacement& p = UiLayout::Resolve(*this);
+  UiAffine inv;
+  return p.toScreen.Invert(inv) && p.local.Contains(inv.Apply(screen));
 }

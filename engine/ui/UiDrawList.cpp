@@ -178,8 +178,12 @@ bool FillCovers(FillMethod method, float amount, int origin, bool clockwise, Vec
 
 void BuildUiDrawList(UiDrawList& out) {
   out.items.clear();
-  UiSystem* system = UiSystem::IfExists();
-  if (!system) return;
+  if (UiSystem* system = UiSystem::IfExists()) BuildUiDrawList(*system, out);
+}
+
+void BuildUiDrawList(UiSystem& ui, UiDrawList& out) {
+  out.items.clear();
+  UiSystem* system = &ui;
   // Graphics tinted by a control.
   auto& tints = system->tintScratch;
   tints.clear();

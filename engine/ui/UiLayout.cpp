@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/PortableMath.h"
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "platform/ui/Canvas.h"
+
+struct UiLayoutCacheAccess {
+  static RectPlacementCache& Of(const RectTransform& rt) { return rt._placement; }
+};
 
 bool UiAffine::Invert(UiAffine& out) const {
   float det = a * d - b * c;
@@ -22,27 +29,39 @@ bool UiAffine::Invert(UiAffine& out) const {
 
 namespace UiLayout {
 
-Rect CanvasRect() {
-  Vector2 s = Canvas::CanvasSize();
-  return {0, 0, s.x, s.y};
-}
+namespace {
+// The canvas rectangle and its map to the screen, made again only when the screen's size changes
+// (they are a function of it alone).
+struct CanvasPlacement {
+  bool made = false;
+  int width = 0, height = 0;
+  RectPlacement placement;
+};
 
-UiAffine CanvasToScreen() {
-  float s = Canvas::ScaleFactor();
-  return {s, 0, 0, s, 0, 0};
+const RectPlacement& CanvasNow() {
+  thread_local CanvasPlacement canvas;
+  const int w = Screen::width(), h = Screen::height();
+  if (!canvas.made || w != canvas.width || h != canvas.height) {
+    const Vector2 size = Canvas::CanvasSize();
+    const float s = Canvas::ScaleFactor();
+    canvas = {true, w, h, {{0, 0, size.x, size.y}, {}, {s, 0, 0, s, 0, 0}}};
+  }
+  return canvas.placement;
 }
+}  // namespace
+
+Rect CanvasRect() { return CanvasNow().local; }
+
+UiAffine CanvasToScreen() { return CanvasNow().toScreen; }
 
 bool IsRootCanvasRect(const RectTransform& rt) {
   auto* canvas = rt.gameObject().GetComponent<Canvas>();
   return canvas && canvas->isRootCanvas();
 }
 
-void Compute(const RectTransform& rt, const Rect& parentLocal, Rect& ownLocal, UiAffine& toParent) {
-  if (IsRootCanvasRect(rt)) {
-    ownLocal = CanvasRect();
-    toParent = {};
-    return;
-  }
+namespace {
+// Compute for a rectangle known not to be a root canvas's.
+void ComputeInParent(const RectTransform& rt, const Rect& parentLocal, Rect& ownLocal, UiAffine& toParent) {
   float pw = parentLocal.width(), ph = parentLocal.height();
   Vector2 size{(rt.anchorMax.x - rt.anchorMin.x) * pw + rt.sizeDelta.x,
                (rt.anchorMax.y - rt.anchorMin.y) * ph + rt.sizeDelta.y};
@@ -58,6 +77,89 @@ void Compute(const RectTransform& rt, const Rect& parentLocal, Rect& ownLocal, U
   toParent = {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, pivotPos.x, pivotPos.y};
 }
 
+// Refreshes the parent and root flag of a cache when the hierarchy changed since they were found.
+RectPlacementCache& Structure(const RectTransform& rt) {
+  RectPlacementCache& cache = UiLayoutCacheAccess::Of(rt);
+  const std::uint64_t version = rt.gameObject().scene().structureVersion();
+  if (cache.structure != version) {
+    cache.structure = version;
+    cache.root = IsRootCanvasRect(rt);
+    cache.parent = cache.root ? nullptr : NearestParentRect(rt.gameObject());
+    cache.placed = false;
+  }
+  return cache;
+}
+
+const RectPlacement& PlaceUnder(const RectTransform& rt, RectPlacementCache& cache, const Rect& parentLocal,
+                                const UiAffine& parentToScreen) {
+  const Transform& t = rt.gameObject().transform();
+  const Vector3 scale = t.localScale();
+  const float inputs[RectPlacementCache::kInputs] = {rt.anchorMin.x,
+                                                     rt.anchorMin.y,
+                                                     rt.anchorMax.x,
+                                                     rt.anchorMax.y,
+                                                     rt.pivot.x,
+                                                     rt.pivot.y,
+                                                     rt.anchoredPosition.x,
+                                                     rt.anchoredPosition.y,
+                                                     rt.sizeDelta.x,
+                                                     rt.sizeDelta.y,
+                                                     scale.x,
+                                                     scale.y,
+                                                     t.localRotation(),
+                                                     parentLocal.xMin,
+                                                     parentLocal.yMin,
+                                                     parentLocal.xMax,
+                                                     parentLocal.yMax,
+                                                     parentToScreen.a,
+                                                     parentToScreen.b,
+                                                     parentToScreen.c,
+                                                     parentToScreen.d,
+                                                     parentToScreen.tx,
+                                                     parentToScreen.ty};
+  // Bits, not values: -0 and NaN inputs give other results than 0 and a NaN of other bits might.
+  if (cache.placed && std::memcmp(inputs, cache.inputs, sizeof inputs) == 0) return cache.placement;
+  std::memcpy(cache.inputs, inputs, sizeof inputs);
+  RectPlacement& p = cache.placement;
+  ComputeInParent(rt, parentLocal, p.local, p.toParent);
+  p.toScreen = parentToScreen * p.toParent;
+  cache.placed = true;
+  return p;
+}
+
+const RectPlacement& PlaceRoot(RectPlacementCache& cache) {
+  cache.placement = CanvasNow();
+  cache.placed = false;  // follows the screen, never compared
+  return cache.placement;
+}
+}  // namespace
+
+void Compute(const RectTransform& rt, const Rect& parentLocal, Rect& ownLocal, UiAffine& toParent) {
+  if (IsRootCanvasRect(rt)) {
+    ownLocal = CanvasRect();
+    toParent = {};
+    return;
+  }
+  ComputeInParent(rt, parentLocal, ownLocal, toParent);
+}
+
+const RectPlacement& ResolveUnder(const RectTransform& rt, const Rect& parentLocal, const UiAffine& parentToScreen) {
+  RectPlacementCache& cache = Structure(rt);
+  return cache.root ? PlaceRoot(cache) : PlaceUnder(rt, cache, parentLocal, parentToScreen);
+}
+
+const RectPlacement& Resolve(const RectTransform& rt) {
+  RectPlacementCache& cache = Structure(rt);
+  if (cache.root) return PlaceRoot(cache);
+  if (!cache.parent) {
+    const RectPlacement& canvas = CanvasNow();
+    return PlaceUnder(rt, cache, canvas.local, canvas.toScreen);
+  }
+  // The parent's placement is its cache's, which the call below does not touch.
+  const RectPlacement& parent = Resolve(*cache.parent);
+  return PlaceUnder(rt, cache, parent.local, parent.toScreen);
+}
+
 RectTransform* NearestParentRect(const GameObject& o) {
   for (GameObject* p = o.parent(); p; p = p->parent())
     if (auto* rt = p->GetComponent<RectTransform>()) return rt;
@@ -65,35 +167,9 @@ RectTransform* NearestParentRect(const GameObject& o) {
 }
 
 void Place(const RectTransform& rt, Rect& ownLocal, UiAffine& toScreen) {
-  // The chain up to the nearest root canvas rectangle (or the top); deeper ones than this
-  // never occur in the interface.
-  constexpr int kMaxDepth = 64;
-  const RectTransform* chain[kMaxDepth];
-  int n = 0;
-  for (const RectTransform* r = &rt; r; r = IsRootCanvasRect(*r) ? nullptr : NearestParentRect(r->gameObject())) {
-    if (n == kMaxDepth) {
-      ownLocal = rt.rect();
-      toScreen = rt.LocalToScreen();
-      return;
-    }
-    chain[n++] = r;
-  }
-  // Top down, composed in the order LocalToScreen composes them.
-  Rect parentLocal = CanvasRect();
-  UiAffine acc = CanvasToScreen();
-  for (int k = n - 1; k >= 0; --k) {
-    UiAffine toParent;
-    if (IsRootCanvasRect(*chain[k])) {
-      parentLocal = CanvasRect();
-      acc = CanvasToScreen();
-      continue;
-    }
-    Compute(*chain[k], parentLocal, ownLocal, toParent);
-    acc = acc * toParent;
-    parentLocal = ownLocal;
-  }
-  ownLocal = parentLocal;
-  toScreen = acc;
+  const RectPlacement& p = Resolve(rt);
+  ownLocal = p.local;
+  toScreen = p.toScreen;
 }
 
 void ToScreenBox(const UiAffine& m, const Rect& local, Rect& box, float& rotation) {

@@ -7,6 +7,7 @@
 #include "engine/ui/UiLayout.h"
 
 class Canvas;
+struct UiDrawList;
 class GameObject;
 class Graphic;
 class ScrollRect;
@@ -86,6 +87,10 @@ class UiSystem {
   std::vector<Selectable*> _selectables;
   std::vector<Pointer> _pointers;
 };
+
+/// The interface of `ui`'s engine, back to front, as the renderers draw it (what the platform's
+/// BuildUiDrawList gives for the calling thread's engine).
+void BuildUiDrawList(UiSystem& ui, UiDrawList& out);
 
 /// Sets the pressed look of a control (touch dispatch only).
 class UiInput {

@@ -22,9 +22,9 @@ void UiSystem::WalkObject(GameObject& o, const UiNode& parent, F& visit) {
   UiNode node = parent;
   node.object = &o;
   if (auto* rt = o.GetComponent<RectTransform>()) {
-    UiAffine toParent;
-    UiLayout::Compute(*rt, parent.local, node.local, toParent);
-    node.toScreen = UiLayout::IsRootCanvasRect(*rt) ? UiLayout::CanvasToScreen() : parent.toScreen * toParent;
+    const RectPlacement& p = UiLayout::ResolveUnder(*rt, parent.local, parent.toScreen);
+    node.local = p.local;
+    node.toScreen = p.toScreen;
   }
   for (auto& comp : o.components()) {
     if (auto* g = ComponentAs<CanvasGroup>(comp.get()); g && g->enabled()) {

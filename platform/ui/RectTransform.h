@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "core/Vector.h"
 #include "platform/Component.h"
 #include "platform/Drawing2D.h"
@@ -14,6 +16,37 @@ struct UiAffine {
   }
   /// False when the map is degenerate (a zero scale).
   bool Invert(UiAffine& out) const;
+};
+
+class RectTransform;
+
+/// Where a layout rectangle lies: its own rectangle (relative to its pivot, reference units), the
+/// map from its local space to its parent's, and to screen pixels.
+struct RectPlacement {
+  Rect local;
+  UiAffine toParent;
+  UiAffine toScreen;
+};
+
+/// The placement the layout last worked out for one rectangle and what it was worked out from
+/// (engine/ui/UiLayout.cpp): reused while every input is the same, bit for bit. A copy starts
+/// empty, since the copy's parent is another.
+struct RectPlacementCache {
+  RectPlacementCache() = default;
+  RectPlacementCache(const RectPlacementCache&) {}
+  RectPlacementCache& operator=(const RectPlacementCache&) {
+    structure = 0;
+    return *this;
+  }
+  /// The scene's structure version when `parent` and `root` were found (0: never).
+  std::uint64_t structure = 0;
+  const RectTransform* parent = nullptr;
+  bool root = false;
+  bool placed = false;
+  /// Own fields, scale and rotation, then the parent's rectangle and map to the screen.
+  static constexpr int kInputs = 23;
+  float inputs[kInputs] = {};
+  RectPlacement placement;
 };
 
 /// The layout rectangle of an interface element, in reference units (the canvas is 1080×1920 at
@@ -79,7 +112,16 @@ class RectTransform : public ComponentOf<RectTransform> {
   void GetScreenCorners(Vector2 out[4]) const;
   /// Axis-aligned bounds of the corners in screen pixels.
   Rect screenRect() const;
+  /// Where it lies now (rect(), LocalToParent() and LocalToScreen() at once); valid until the
+  /// next layout call.
+  const RectPlacement& placement() const;
+  /// The axis-aligned screen bounds of a placement (what screenRect() gives).
+  static Rect ScreenBounds(const RectPlacement& p);
   /// Screen pixels to the own local space; false for a degenerate (zero-scale) element.
   bool ScreenPointToLocal(Vector2 screen, Vector2& local) const;
   bool ContainsScreenPoint(Vector2 screen) const;
+
+ private:
+  friend struct UiLayoutCacheAccess;
+  mutable RectPlacementCache _placement;
 };

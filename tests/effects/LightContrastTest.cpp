@@ -66,7 +66,7 @@ TEST_P(LightContrast, TheDimLightWithItsRingStandsOutFromTheBackground) {
   ASSERT_NE(player, nullptr);
   player->SetIntensity(GetParam());
   engine->Step(1.0 / 60);
-  frame->Render(kW, kH);
+  frame->Render(*engine, kW, kH);
   sdl.Capture();
 
   Vector3 light = player->transform().position();

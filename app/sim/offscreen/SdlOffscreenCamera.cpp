@@ -40,9 +40,9 @@ class SdlOffscreenCamera : public OffscreenCamera {
     return true;
   }
 
-  bool Capture(unsigned long long frame, std::string& error) override {
+  bool Capture(Engine& engine, unsigned long long frame, std::string& error) override {
     if (!_frame) return false;
-    _frame->Render(_width, _height);
+    _frame->Render(engine, _width, _height);
     const std::string path = (std::filesystem::path(_folder) / fmt::format("frame-{:06}.png", frame)).string();
     std::string why;
     if (!_frame->SaveScreenshot(path, &why)) {

@@ -62,7 +62,7 @@ class FrameRendererTest : public ::testing::Test {
   void Draw() {
     if (engine->scene().isLoading()) engine->scene().FinishLoading();
     engine->Step(1.0 / 60);
-    frame->Render(kW, kH);
+    frame->Render(*engine, kW, kH);
     sdl.Capture();
   }
   /// The pixel showing a world point.
@@ -160,7 +160,7 @@ TEST_F(FrameRendererTest, TrailFollowsThePathFromStartToEndColour) {
     engine->Step(0.05);
   }
   ASSERT_GE(trail.points().size(), 5u);
-  frame->Render(kW, kH);
+  frame->Render(*engine, kW, kH);
   sdl.Capture();
   EXPECT_GT(World(0, 0).r, 150) << "on the path";
   EXPECT_GT(World(-1.5f, 0).r, 150) << "on the path";
@@ -185,6 +185,28 @@ TEST_F(FrameRendererTest, HighProfileBloomsBrightPixelsAndDarkensCorners) {
   Draw();
   EXPECT_LT(sdl.At(1, 1).r, lowCorner.r - 20) << "the vignette darkens the corners";
   EXPECT_NEAR(World(0, 0).r, lowCentre.r, 3) << "and leaves the middle alone";
+}
+
+// The renderer draws the engine it is handed, not whichever engine the thread made last.
+TEST_F(FrameRendererTest, DrawsTheEngineItIsGivenNotTheThreadsLatest) {
+  Square({0, 0}, {2, 2, 1}, {1, 0, 0, 1});
+  engine->scene().FinishLoading();
+  engine->Step(1.0 / 60);
+  EngineConfig config;
+  config.screenWidth = kW;
+  config.screenHeight = kH;
+  Engine other(config);  // now the thread's current engine
+  GameObject& cam = GameObject::Create("Other Camera");
+  cam.AddComponent<Camera>().backgroundColor = Color::FromBytes(0, 0, 255);
+  other.Step(1.0 / 60);
+
+  frame->Render(*engine, kW, kH);
+  sdl.Capture();
+  ExpectColor(sdl.At(kW / 2, kH / 2), 255, 0, 0, "the given engine's square");
+  ExpectColor(sdl.At(5, 5), 0, 0, 0, "the given engine's background");
+  frame->Render(other, kW, kH);
+  sdl.Capture();
+  ExpectColor(sdl.At(kW / 2, kH / 2), 0, 0, 255, "the other engine has no square");
 }
 
 TEST_F(FrameRendererTest, NoVolumeOrNoCameraStillDraws) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "platform/Screen.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
 namespace {
@@ -152,6 +155,120 @@ TEST(UiLayout, SizeAndOffsetHelpersKeepTheAnchors) {
   i.SetOffsetMin({10, 30});
   i.SetOffsetMax({-50, -5});
   ExpectRect(i.screenRect(), 10, 30, 1030, 1915);
+}
+
+// The layout keeps each rectangle's placement while what it is made from stays the same; every
+// change to those inputs must show at the next read, exactly as in a world that never kept one.
+struct Chain {
+  explicit Chain(UiWorld& ui) {
+    outer = &Ui::CreateElement("outer", &ui.canvas);
+    middle = &Ui::CreateElement("middle", outer);
+    leaf = &Ui::CreateElement("leaf", middle);
+    Rt(*outer).sizeDelta = {600, 900};
+    Rt(*outer).anchoredPosition = {-40, 120};
+    Rt(*middle).anchorMin = {0.1f, 0.2f};
+    Rt(*middle).anchorMax = {0.9f, 0.7f};
+    Rt(*middle).sizeDelta = {-20, 0};
+    Rt(*leaf).pivot = {0, 1};
+    Rt(*leaf).sizeDelta = {120, 48};
+    Rt(*leaf).anchoredPosition = {7, -9};
+  }
+  static RectTransform& Rt(GameObject& o) { return *o.GetComponent<RectTransform>(); }
+  GameObject* outer;
+  GameObject* middle;
+  GameObject* leaf;
+};
+
+struct PlacementChange {
+  const char* name;
+  void (*apply)(Chain&);
+};
+
+const PlacementChange kChanges[] = {
+    {"own position",
+     [](Chain& c) {
+       Chain::Rt(*c.leaf).anchoredPosition = {30, 5};
+     }},
+    {"own size", [](Chain& c) { Chain::Rt(*c.leaf).sizeDelta.x = 200; }},
+    {"parent pivot",
+     [](Chain& c) {
+       Chain::Rt(*c.middle).pivot = {0.25f, 0.8f};
+     }},
+    {"grandparent anchors",
+     [](Chain& c) {
+       Chain::Rt(*c.outer).SetAnchors({0.1f, 0}, {0.6f, 1});
+     }},
+    {"parent scale",
+     [](Chain& c) {
+       c.middle->transform().SetLocalScale({1.5f, 0.75f, 1});
+     }},
+    {"grandparent rotation", [](Chain& c) { c.outer->transform().SetLocalRotation(12.5f); }},
+    {"own rotation to zero and back",
+     [](Chain& c) {
+       c.leaf->transform().SetLocalRotation(-0.0f);
+       (void)Chain::Rt(*c.leaf).screenRect();
+       c.leaf->transform().SetLocalRotation(33);
+     }},
+    {"screen size", [](Chain&) { Screen::SetSize(720, 1600); }},
+    {"new parent", [](Chain& c) { c.leaf->SetParent(c.outer, false); }},
+    {"parent loses its rectangle", [](Chain& c) { c.middle->RemoveComponent(Chain::Rt(*c.middle)); }},
+    {"parent's rectangle becomes a root canvas",
+     [](Chain& c) {
+       c.middle->SetParent(nullptr, false);
+       c.middle->AddComponent<Canvas>();
+     }},
+};
+
+struct Placed {
+  Rect screen, local;
+  UiAffine toScreen, toParent;
+};
+
+Placed Read(const RectTransform& rt) { return {rt.screenRect(), rt.rect(), rt.LocalToScreen(), rt.LocalToParent()}; }
+
+void ExpectSameBits(const Placed& a, const Placed& b) {
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+      << "screen " << a.screen.xMin << "," << a.screen.yMin << " / " << b.screen.xMin << "," << b.screen.yMin;
+}
+
+TEST(UiLayout, AKeptPlacementFollowsEveryChangeOfWhatItIsMadeFrom) {
+  for (const PlacementChange& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    Placed expected;
+    {
+      UiWorld fresh(1080, 1920);
+      Chain c(fresh);
+      change.apply(c);
+      expected = Read(Chain::Rt(*c.leaf));
+    }
+    UiWorld ui(1080, 1920);
+    Chain c(ui);
+    const Placed before = Read(Chain::Rt(*c.leaf));
+    (void)Read(Chain::Rt(*c.middle));
+    change.apply(c);
+    const Placed after = Read(Chain::Rt(*c.leaf));
+    ExpectSameBits(after, expected);
+    EXPECT_NE(std::memcmp(&before, &after, sizeof before), 0) << "the change should move the leaf";
+  }
+}
+
+TEST(UiLayout, ACopyIsPlacedUnderItsOwnParent) {
+  UiWorld ui(1080, 1920);
+  Chain c(ui);
+  const Placed original = Read(Chain::Rt(*c.leaf));
+  GameObject& copy = c.leaf->Clone(c.outer);
+  Chain::Rt(copy).anchoredPosition = Chain::Rt(*c.leaf).anchoredPosition;
+  const Placed copied = Read(Chain::Rt(copy));
+  EXPECT_NE(std::memcmp(&original, &copied, sizeof original), 0);
+  // What the copy's place is when nothing was kept before.
+  Placed expected;
+  {
+    UiWorld fresh(1080, 1920);
+    Chain f(fresh);
+    GameObject& other = f.leaf->Clone(f.outer);
+    expected = Read(Chain::Rt(other));
+  }
+  ExpectSameBits(copied, expected);
 }
 
 }  // namespace
