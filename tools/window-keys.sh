@@ -67,7 +67,7 @@ stored=$(find "$WORK/data" -type f 2>/dev/null | head -1)
 
 # Full screen again, on a timed run that ends with a screenshot: the game keeps its 9:16 area.
 # (A timed run draws as fast as it can; its frames leave room for the key to arrive first.)
-"$GAME" --frames 400 --screenshot "$WORK/full.png" >"$WORK/game2.log" 2>&1 &
+"$GAME" --frames 1200 --screenshot "$WORK/full.png" >"$WORK/game2.log" 2>&1 &
 game=$!
 window=""
 for _ in $(seq 1 200); do
@@ -76,8 +76,11 @@ for _ in $(seq 1 200); do
 done
 [ -n "$window" ] || fail "no window for the timed run"
 xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.3
+# On a busy machine the game may still be starting when its window shows: the same pauses as a
+# person leaves, so that neither key lands before the game reads keys.
+sleep 1
 xdotool key F11
+sleep 0.7
 xdotool key m
 wait "$game" || fail "the timed run failed: $(cat "$WORK/game2.log")"
 game=""
