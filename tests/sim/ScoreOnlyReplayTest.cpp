@@ -4,9 +4,9 @@
 #ifdef FLAREWISP_SIM_BINARY
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "game/RunRecord.h"
@@ -32,51 +32,57 @@ void ExpectSameEnd(const RunRecord& record, const std::string& name) {
   EXPECT_EQ(b.end, a.end) << name;
 }
 
-TEST(ScoreOnlyReplay, EveryKeptRecordEndsAsInTheWholeGame) {
+std::vector<std::string> KeptRecords() {
+  std::vector<std::string> files;
   const std::filesystem::path runs = std::filesystem::path(FLAREWISP_SOURCE_DIR) / "tests" / "runs";
-  int played = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(runs)) {
-    if (entry.path().extension() != ".fwrr") continue;
-    RunRecord record;
-    std::string error;
-    ASSERT_TRUE(ReadRunRecordFile(entry.path().string(), record, error)) << error;
-    ExpectSameEnd(record, entry.path().filename().string());
-    ++played;
-  }
-  EXPECT_GE(played, 6);
+  for (const auto& entry : std::filesystem::directory_iterator(runs))
+    if (entry.path().extension() == ".fwrr") files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
-TEST(ScoreOnlyReplay, FreshBotRunsOfManySeedsEndAsInTheWholeGame) {
-  constexpr int kSeeds = 12;
-  SimFolder dir;
-  std::vector<SimResult> made(kSeeds);
-  const auto file = [&](int seed) { return dir.File("run-" + std::to_string(seed) + ".fwrr"); };
-  {
-    // The bot's runs are recorded four at a time.
-    std::vector<std::thread> sims;
-    std::atomic<int> next{1};
-    for (int t = 0; t < 4; ++t)
-      sims.emplace_back([&] {
-        for (int seed = next++; seed <= kSeeds; seed = next++) {
-          std::vector<std::string> args{"--bot",        "--seed",  std::to_string(seed), "--seconds", "120",
-                                        "--record-run", file(seed)};
-          // Some with another screen and frame rate, some whose ads never fill, some with a shaky aim.
-          if (seed % 4 == 1) args.insert(args.end(), {"--fps", "120", "--screen", "1080x2340"});
-          if (seed % 4 == 2) args.insert(args.end(), {"--ads", "nofill"});
-          if (seed % 4 == 3) args.insert(args.end(), {"--bot-aim-noise", "0.2", "--fps", "50"});
-          made[static_cast<std::size_t>(seed - 1)] = RunSim(args);
-        }
-      });
-    for (std::thread& t : sims) t.join();
-  }
-  for (int seed = 1; seed <= kSeeds; ++seed) {
-    ASSERT_EQ(made[static_cast<std::size_t>(seed - 1)].exitCode, 0) << made[static_cast<std::size_t>(seed - 1)].err;
-    RunRecord record;
-    std::string error;
-    ASSERT_TRUE(ReadRunRecordFile(file(seed), record, error)) << error;
-    ExpectSameEnd(record, "seed " + std::to_string(seed));
-  }
+TEST(ScoreOnlyReplay, TheKeptRecordsAreAllThere) { EXPECT_GE(KeptRecords().size(), 6u); }
+
+// One test per kept record, so that they replay side by side.
+class KeptRecord : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeptRecord, EndsAsInTheWholeGame) {
+  const std::filesystem::path file = std::filesystem::path(FLAREWISP_SOURCE_DIR) / "tests" / "runs" / GetParam();
+  RunRecord record;
+  std::string error;
+  ASSERT_TRUE(ReadRunRecordFile(file.string(), record, error)) << error;
+  ExpectSameEnd(record, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, KeptRecord, ::testing::ValuesIn(KeptRecords()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(0, info.param.size() - 5);
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// One test per seed, so that the runs (minutes each under the sanitizers) go side by side.
+class FreshBotRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(FreshBotRun, EndsAsInTheWholeGame) {
+  const int seed = GetParam();
+  SimFolder dir;
+  const std::string file = dir.File("run-" + std::to_string(seed) + ".fwrr");
+  std::vector<std::string> args{"--bot", "--seed", std::to_string(seed), "--seconds", "120", "--record-run", file};
+  // Some with another screen and frame rate, some whose ads never fill, some with a shaky aim.
+  if (seed % 4 == 1) args.insert(args.end(), {"--fps", "120", "--screen", "1080x2340"});
+  if (seed % 4 == 2) args.insert(args.end(), {"--ads", "nofill"});
+  if (seed % 4 == 3) args.insert(args.end(), {"--bot-aim-noise", "0.2", "--fps", "50"});
+  const SimResult made = RunSim(args);
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  RunRecord record;
+  std::string error;
+  ASSERT_TRUE(ReadRunRecordFile(file, record, error)) << error;
+  ExpectSameEnd(record, "seed " + std::to_string(seed));
+}
+
+INSTANTIATE_TEST_SUITE_P(ManySeeds, FreshBotRun, ::testing::Range(1, 13));
 
 }  // namespace
 #endif
