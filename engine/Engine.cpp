@@ -276,15 +276,16 @@ void Engine::RunHooks(RunList& list, bool Component::*member, Has has, Call call
 }
 
 void Engine::CollectRemoved() {
-  // Removed components leave the lists before they are destroyed. Most frames remove nothing:
-  // then the lists are not walked.
-  if (_scene->hasRemoved()) {
-    auto removed = [](const Component* c) { return c->_removed; };
-    std::erase_if(_firstFrames.items, removed);
-    std::erase_if(_frameHooks.items, removed);
-    std::erase_if(_physicsHooks.items, removed);
-    _scene->CollectRemoved();
-  }
+  // Most frames remove nothing: then the lists are not walked.
+  if (_scene->hasRemoved()) _scene->CollectRemoved();
+}
+
+void Engine::ForgetRemoved() {
+  auto removed = [](const Component* c) { return c->_removed; };
+  std::erase_if(_firstFrames.items, removed);
+  std::erase_if(_laterFirstFrames, removed);
+  std::erase_if(_frameHooks.items, removed);
+  std::erase_if(_physicsHooks.items, removed);
 }
 
 void Engine::RunFixedSteps() {

@@ -123,6 +123,9 @@ class Engine {
   /// is ready now; a frame visits only these, never the whole scene, and drops one that is no
   /// longer ready when it comes to it.
   void NoteMayRun(Component& c);
+  /// Removed components leave the lists the frame visits; the scene calls this before it destroys
+  /// them, so that no list keeps a pointer to a destroyed component.
+  void ForgetRemoved();
 
   /// One frame (see the top of this file). Returns false when the backend asks to quit.
   bool RunFrame();

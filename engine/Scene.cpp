@@ -88,6 +88,7 @@ void Scene::Unregister(Component& c) {
 }
 
 void Scene::CollectRemoved() {
+  _engine.ForgetRemoved();
   if (_hasHoles) {
     std::erase(_components, nullptr);
     _hasHoles = false;

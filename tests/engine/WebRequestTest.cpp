@@ -204,7 +204,9 @@ TEST(WebRequestRedirects, OnlySameOriginRedirectsAreFollowed) {
       EXPECT_FALSE(r->isHttpError()) << r->error();
       EXPECT_EQ(r->responseCode(), 200);
       EXPECT_EQ(server.landed, 1);
-      if (c.post) EXPECT_EQ(r->text(), "landed userID=7") << "a 307 repeats the post";
+      if (c.post) {
+        EXPECT_EQ(r->text(), "landed userID=7") << "a 307 repeats the post";
+      }
     } else {
       EXPECT_TRUE(r->isHttpError()) << "a redirect not followed is no success";
       EXPECT_GE(r->responseCode(), 300);

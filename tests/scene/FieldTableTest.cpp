@@ -64,7 +64,9 @@ void ExpectReadsBack(const json& content, const json& inspected) {
       ASSERT_TRUE(inspected[key].size() == value.size() || opaque) << key;
       for (std::size_t i = 0; i < value.size(); ++i)
         EXPECT_FLOAT_EQ(inspected[key][i].get<float>(), value[i].get<float>()) << key << "[" << i << "]";
-      if (opaque) EXPECT_FLOAT_EQ(inspected[key][3].get<float>(), 1) << key;
+      if (opaque) {
+        EXPECT_FLOAT_EQ(inspected[key][3].get<float>(), 1) << key;
+      }
     } else
       EXPECT_EQ(inspected[key], value) << key;
   }

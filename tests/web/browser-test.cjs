@@ -5,7 +5,7 @@
 // on the first failed check.
 const fs = require('fs');
 const path = require('path');
-const { check, sleep, waitFor, failures } = require('./checks.cjs');
+const { check, sleep, waitFor, tap, failures } = require('./checks.cjs');
 const { launchChromium } = require('./chromium.cjs');
 
 const base = process.argv[2];
@@ -15,19 +15,6 @@ const phone = { width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, h
 
 
 const state = (page) => page.evaluate(() => window.flarewisp.state());
-
-/// A finger's tap on a named control, with touch events at its centre.
-async function tap(page, name) {
-  // Pages fade in before their controls take touches.
-  await waitFor(page, (n) => window.flarewisp.target(n).reachable, 5000, name);
-  const t = await page.evaluate((n) => window.flarewisp.target(n), name);
-  if (!check(t.found && t.reachable, `control "${name}" can be pressed`, t)) return false;
-  await page.touchscreen.touchStart(t.x, t.y);
-  await sleep(80);
-  await page.touchscreen.touchEnd();
-  await sleep(80);
-  return true;
-}
 
 /// A throw as a player makes it: finger down, pulled back down the screen, released.
 async function swipe(page, fromX, fromY, toX, toY) {

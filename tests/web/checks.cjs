@@ -1,5 +1,6 @@
-// What the browser scripts share: a check that prints one line and counts failures, a pause, and a
-// wait for a condition inside the page that answers false at its time-out instead of throwing.
+// What the browser scripts share: a check that prints one line and counts failures, a pause, a
+// wait for a condition inside the page that answers false at its time-out instead of throwing, and
+// a finger's tap on a named control.
 let failures = 0;
 function check(ok, what, detail) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail === undefined ? '' : ': ' + JSON.stringify(detail)}`);
@@ -18,4 +19,17 @@ async function waitFor(page, fn, timeoutMs, arg) {
   }
 }
 
-module.exports = { check, sleep, waitFor, failures: () => failures };
+/// A finger's tap on a named control, with touch events at its centre.
+async function tap(page, name) {
+  // Pages fade in before their controls take touches.
+  await waitFor(page, (n) => window.flarewisp.target(n).reachable, 10000, name);
+  const t = await page.evaluate((n) => window.flarewisp.target(n), name);
+  if (!check(t.found && t.reachable, `control "${name}" can be pressed`, t)) return false;
+  await page.touchscreen.touchStart(t.x, t.y);
+  await sleep(80);
+  await page.touchscreen.touchEnd();
+  await sleep(80);
+  return true;
+}
+
+module.exports = { check, sleep, waitFor, tap, failures: () => failures };

@@ -9,28 +9,16 @@ const fs = require('fs');
 const net = require('net');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
-const { check, sleep, waitFor, failures } = require('./checks.cjs');
+const { check, sleep, waitFor, tap, failures } = require('./checks.cjs');
+const { launchChromium } = require('./chromium.cjs');
 
 const root = path.resolve(__dirname, '../..');
 const outDir = process.argv[3] || '.';
-const chromium = process.env.FLAREWISP_CHROMIUM || '/usr/bin/chromium';
 const serverBinary = process.env.FLAREWISP_SERVER || path.join(root, 'build/release/server/flarewisp-server');
 const simBinary = process.env.FLAREWISP_SIM || path.join(root, 'build/release/app/flarewisp-sim');
 const phone = { width: 360, height: 780, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 const state = (page) => page.evaluate(() => window.flarewisp.state());
-
-async function tap(page, name) {
-  await waitFor(page, (n) => window.flarewisp.target(n).reachable, 10000, name);
-  const t = await page.evaluate((n) => window.flarewisp.target(n), name);
-  if (!check(t.found && t.reachable, `control "${name}" can be pressed`, t)) return false;
-  await page.touchscreen.touchStart(t.x, t.y);
-  await sleep(80);
-  await page.touchscreen.touchEnd();
-  await sleep(80);
-  return true;
-}
 
 function freePort() {
   return new Promise((resolve) => {
@@ -54,7 +42,7 @@ async function post(url, fields) {
 (async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'flarewisp-watch-test-'));
   let server = null;
-  let browser = null;
+  let chromium = null;
   try {
     const port = await freePort();
     const base = `http://127.0.0.1:${port}`;
@@ -79,14 +67,8 @@ async function post(url, fields) {
     const score = insert.body.data && insert.body.data.bestScore;
     if (!check(insert.status === 200 && score > 1, 'the service takes the run and stores the score it reaches', insert)) return;
 
-    browser = await puppeteer.launch({
-      executablePath: chromium,
-      headless: true,
-      userDataDir: path.join(work, 'profile'),
-      args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-             '--autoplay-policy=user-gesture-required', '--no-first-run', '--disable-background-timer-throttling'],
-    });
-    const page = await browser.newPage();
+    chromium = await launchChromium(['--autoplay-policy=user-gesture-required']);
+    const page = await chromium.browser.newPage();
     await page.setViewport(phone);
     await page.goto(base + '/', { waitUntil: 'load' });
     check(await waitFor(page, () => window.flarewisp && window.flarewisp.ready(), 30000), 'the page draws its first frame');
@@ -118,7 +100,7 @@ async function post(url, fields) {
     s = await state(page);
     check(s.leaderboard.length > 0 && s.state === 'NotStarted', 'left early, the board is back and no run of the player started', { state: s.state });
   } finally {
-    if (browser) await browser.close();
+    if (chromium) await chromium.close();
     if (server) server.kill();
     fs.rmSync(work, { recursive: true, force: true });
     process.exit(failures() > 0 ? 1 : 0);

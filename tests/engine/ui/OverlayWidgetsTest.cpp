@@ -23,8 +23,12 @@ TEST(OverlayWidgets, DialogButtonsHaveHalfCirclesForEnds) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const float d = std::hypot(x - c, y - c);
-      if (d < r - 2) ASSERT_GT(Alpha(*pill, x, y), 200) << "inside the disc at " << x << "," << y;
-      if (d > r + 1) ASSERT_LT(Alpha(*pill, x, y), 40) << "outside the disc at " << x << "," << y;
+      if (d < r - 2) {
+        ASSERT_GT(Alpha(*pill, x, y), 200) << "inside the disc at " << x << "," << y;
+      }
+      if (d > r + 1) {
+        ASSERT_LT(Alpha(*pill, x, y), 40) << "outside the disc at " << x << "," << y;
+      }
     }
 
   for (Vector2 box : {Vector2{640, 120}, Vector2{420, 120}, Vector2{640, 200}}) {
