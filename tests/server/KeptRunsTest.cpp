@@ -52,13 +52,7 @@ class KeptRunsTest : public ::testing::TestWithParam<std::string> {
   }
 
   httplib::Result Upload(const Login& who, std::int64_t score, const std::string& run) {
-    Form form{{"userID", who.userID},
-              {"userName", "Runner"},
-              {"bestScore", std::to_string(score)},
-              {"gamesPlayed", "3"},
-              {"accessToken", who.accessToken}};
-    if (!run.empty()) form.emplace_back("run", Base64UrlEncode(run));
-    return _service->Api("insert.php", form);
+    return _service->InsertWithRun(who, score, run);
   }
 
   httplib::Result WatchRun(const std::string& userID) { return _service->Api("run.php", {{"userID", userID}}); }

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "server/Crypto.h"
+
 namespace flarewisp::server::test {
 
 std::string EncodeForm(const Form& form) {
@@ -108,6 +110,16 @@ int ServiceHarness::Insert(const Login& who, const std::string& name, const std:
                                       {"gamesPlayed", gamesPlayed},
                                       {"accessToken", who.accessToken}});
   return res ? res->status : 0;
+}
+
+httplib::Result ServiceHarness::InsertWithRun(const Login& who, std::int64_t score, const std::string& run) const {
+  Form form{{"userID", who.userID},
+            {"userName", "Runner"},
+            {"bestScore", std::to_string(score)},
+            {"gamesPlayed", "3"},
+            {"accessToken", who.accessToken}};
+  if (!run.empty()) form.emplace_back("run", Base64UrlEncode(run));
+  return Api("insert.php", form);
 }
 
 }  // namespace flarewisp::server::test

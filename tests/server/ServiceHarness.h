@@ -71,6 +71,10 @@ class ServiceHarness {
   int Insert(const Login& who, const std::string& name, const std::string& bestScore,
              const std::string& gamesPlayed) const;
 
+  /// Inserts `score` as "Runner" with 3 games and, unless empty, `run` (a run record's bytes) as
+  /// the `run` field; returns the reply.
+  httplib::Result InsertWithRun(const Login& who, std::int64_t score, const std::string& run) const;
+
   int Port() const { return _server->Port(); }
   LeaderboardServer& Server() { return *_server; }
   const std::string& StoreUrl() const { return _storeUrl; }

@@ -21,8 +21,8 @@ class VerifiedScoresTest : public ::testing::Test {
   static void SetUpTestSuite() {
     s_folder = new TempFolder();
     const std::string path = s_folder->File("run.fwrr");
-    const std::string command = std::string(FLAREWISP_SIM_EXECUTABLE) +
-                                " --bot --seed 5 --seconds 45 --record-run '" + path + "' >/dev/null";
+    const std::string command =
+        std::string(FLAREWISP_SIM_EXECUTABLE) + " --bot --seed 5 --seconds 45 --record-run '" + path + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -45,13 +45,7 @@ class VerifiedScoresTest : public ::testing::Test {
 
   /// Inserts `score` with `run` for `who`; returns the reply.
   httplib::Result Upload(const ServiceHarness& service, const Login& who, std::int64_t score, const std::string& run) {
-    Form form{{"userID", who.userID},
-              {"userName", "Runner"},
-              {"bestScore", std::to_string(score)},
-              {"gamesPlayed", "3"},
-              {"accessToken", who.accessToken}};
-    if (!run.empty()) form.emplace_back("run", Base64UrlEncode(run));
-    return service.Api("insert.php", form);
+    return service.InsertWithRun(who, score, run);
   }
 
   static std::optional<std::int64_t> StoredBest(ServiceHarness& service, const Login& who) {
@@ -139,8 +133,8 @@ TEST_F(VerifiedScoresTest, AStolenRecordIsRefusedForAnotherPlayer) {
 
 TEST_F(VerifiedScoresTest, TheCommandLinePrintsTheScoreARecordReaches) {
   const std::string out = s_folder->File("score.txt");
-  const std::string command = std::string(FLAREWISP_SERVER_EXECUTABLE) + " --verify-run '" + s_folder->File("run.fwrr") +
-                              "' >'" + out + "'";
+  const std::string command =
+      std::string(FLAREWISP_SERVER_EXECUTABLE) + " --verify-run '" + s_folder->File("run.fwrr") + "' >'" + out + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(out);
   std::int64_t printed = -1;
