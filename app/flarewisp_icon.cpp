@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     image.height = static_cast<png_uint_32>(size);
     image.format = PNG_FORMAT_RGBA;
     const std::string path = (folder / "flarewisp.png").string();
-    if (!png_image_write_to_file(&image, path.c_str(), 0, icon->pixels.data(), size * 4, nullptr)) {
+    if (!png_image_write_to_file(&image, path.c_str(), 0, icon->Pixels().data(), size * 4, nullptr)) {
       std::fprintf(stderr, "flarewisp-icon: cannot write %s: %s\n", path.c_str(), image.message);
       return 1;
     }

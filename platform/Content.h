@@ -1,12 +1,14 @@
 #pragma once
-// Generated content: every picture and sound is drawn or synthesised in code at start-up.
+// Generated content: every picture and sound is drawn or synthesised in code, when first used or
+// ahead of it.
 #include <string>
 
 #include "platform/Audio.h"
 #include "platform/Drawing2D.h"
 
 /// Looks up generated sprites and clips by name. Unknown names give a plain white unit square
-/// (sprites) or a short silence (clips), never null.
+/// (sprites) or a short silence (clips), never null. A sprite's pixels are drawn on first use
+/// (Sprite::Pixels: when a renderer first shows it) unless PrepareAll drew them ahead.
 ///
 /// Sprites: "glow_disc" (soft glowing disc), "square" (unit square), "rounded_bar", "ring" (for
 /// radial fills), "dot", "panel" (rounded panel background), "rounded_panel" (nine-slice, its
@@ -21,7 +23,7 @@ class ContentLibrary {
  public:
   static SpriteRef Sprite(const std::string& name);
   static AudioClipRef Clip(const std::string& name);
-  /// Starts making every sprite and clip listed above on a few worker threads, so that start-up
+  /// Starts making every sprite (pixels drawn) and clip listed above on a few worker threads, so that start-up
   /// does it while the window opens; a later request takes the one made (the same as made on
   /// request), or makes it itself when no worker has started it yet. Main thread; calling it
   /// again does nothing.

@@ -1,6 +1,7 @@
 #pragma once
 // 2D drawing: sprites, trails, sorting layers, the orthographic camera and visibility.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,13 +17,33 @@ struct Sprite {
   int pixelWidth = 0;
   int pixelHeight = 0;
   Vector2 size{1, 1};
-  /// RGBA8 pixels, row 0 at the top; kept so any backend can upload them.
+  /// RGBA8 pixels of a picture made at once, row 0 at the top. Readers use Pixels(), which also
+  /// has those of a picture made on first use.
   std::vector<unsigned char> pixels;
   /// Nine-slice borders in pixels: drawn sliced, the corners keep their size, the edges stretch
   /// along and the centre both ways. All zero for a plain picture.
   int borderLeft = 0, borderBottom = 0, borderRight = 0, borderTop = 0;
   /// The renderer's tag for its texture of this sprite (a number it checks, never a pointer).
   mutable std::uintptr_t rendererTag = 0;
+
+  /// The RGBA8 pixels (row 0 at the top; kept so any backend can upload them): `pixels`, or, for
+  /// a picture made on first use, the ones its maker makes on the first call from any thread (the
+  /// others wait for them). The same bytes whenever and wherever they are made.
+  const std::vector<unsigned char>& Pixels() const;
+  /// False only for a picture made on first use whose pixels nobody has asked for yet.
+  bool PixelsMade() const;
+  /// The pixels are made by `make` (a pure function: pixelWidth × pixelHeight RGBA8 pixels) when
+  /// first asked for, or ahead by MakeOnePending, instead of now: a start draws only what it
+  /// shows. Copies of this sprite share them.
+  void MakePixelsOnFirstUse(std::function<std::vector<unsigned char>()> make);
+  /// Makes the pixels of one picture made on first use that nobody has asked for yet, the
+  /// oldest first; false when none is left.
+  static bool MakeOnePending();
+
+  struct Later;  // the maker and its pixels (engine/Sprite.cpp)
+
+ private:
+  std::shared_ptr<Later> _later;
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 

@@ -173,10 +173,15 @@ SpriteRef TintedCopy(const SpriteRef& white, Color tint) {
   if (!white) return white;
   auto s = std::make_shared<Sprite>(*white);
   s->rendererTag = 0;
-  const float c[3] = {tint.r, tint.g, tint.b};
-  for (std::size_t i = 0; i + 3 < s->pixels.size(); i += 4)
-    for (int k = 0; k < 3; ++k)
-      s->pixels[i + k] = static_cast<unsigned char>(std::lround(s->pixels[i + k] * std::clamp(c[k], 0.0f, 1.0f)));
+  // Drawn when first shown, as the white one is.
+  s->MakePixelsOnFirstUse([white, tint] {
+    std::vector<unsigned char> rgba = white->Pixels();
+    const float c[3] = {tint.r, tint.g, tint.b};
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+      for (int k = 0; k < 3; ++k)
+        rgba[i + k] = static_cast<unsigned char>(std::lround(rgba[i + k] * std::clamp(c[k], 0.0f, 1.0f)));
+    return rgba;
+  });
   return s;
 }
 

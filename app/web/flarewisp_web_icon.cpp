@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "flarewisp-web-icon: cannot write %s\n", argv[2]);
     return 1;
   }
-  const bool ok = std::fwrite(icon->pixels.data(), 1, icon->pixels.size(), out) == icon->pixels.size();
+  const bool ok = std::fwrite(icon->Pixels().data(), 1, icon->Pixels().size(), out) == icon->Pixels().size();
   return std::fclose(out) == 0 && ok ? 0 : 1;
 }

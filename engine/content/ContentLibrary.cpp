@@ -1,5 +1,6 @@
 // Generated content, made on first request (or ahead, on worker threads) and kept for the life
-// of the process. The makers are pure functions of the name, so where one runs changes nothing,
+// of the process; a sprite's pixels are drawn when first read (Sprite::Pixels) unless a worker
+// drew them ahead. The makers are pure functions of the name, so where one runs changes nothing,
 // and a sprite or clip never changes once made: every engine of the process shares them, and the
 // store's lock is only held while it is asked.
 #include <algorithm>
@@ -32,6 +33,13 @@ SpriteRef MakeSprite(const std::string& name) {
   if (!s) s = MakeIconSpriteNamed(name);
   // Unknown names still draw something: a plain white square, named as asked.
   if (!s) s = MakeAlphaSprite(name, 1, 1, [](Vector2) { return 1.0f; });
+  return s;
+}
+
+// A sprite's pixels are drawn on first use; the workers of PrepareAll draw them ahead.
+SpriteRef MakeSpriteDrawn(const std::string& name) {
+  SpriteRef s = MakeSprite(name);
+  s->Pixels();
   return s;
 }
 
@@ -199,5 +207,5 @@ void ContentLibrary::PrepareAll() {
       {"icon_settings", "icon_star", "icon_stamina", "icon_palette", "icon_score", "icon_gravity", "icon_lock",
        "icon_trophy",   "icon_play", "icon_heart",   "icon_close",   "icon_coin",  "glow_disc",    "square",
        "rounded_bar",   "ring",      "dot",          "panel",        "switch_on",  "switch_off"},
-      MakeSprite, threads);
+      MakeSpriteDrawn, threads);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace Sdf {
 namespace {
@@ -60,24 +61,27 @@ Vector2 PixelCentre(int x, int y, int w, int h) {
 }
 }  // namespace
 
-SpriteRef MakeAlphaSprite(const std::string& name, int w, int h, const AlphaField& alpha) {
+SpriteRef MakeAlphaSprite(const std::string& name, int w, int h, AlphaField alpha) {
   auto s = std::make_shared<Sprite>();
   s->name = name;
   s->pixelWidth = w;
   s->pixelHeight = h;
-  s->pixels.resize(static_cast<std::size_t>(w) * h * 4);
-  unsigned char* out = s->pixels.data();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x, out += 4) {
-      float a = std::clamp(alpha(PixelCentre(x, y, w, h)), 0.0f, 1.0f);
-      out[0] = out[1] = out[2] = 255;
-      out[3] = static_cast<unsigned char>(std::lround(a * 255.0f));
-    }
+  s->MakePixelsOnFirstUse([w, h, alpha = std::move(alpha)] {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
+    unsigned char* out = rgba.data();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x, out += 4) {
+        float a = std::clamp(alpha(PixelCentre(x, y, w, h)), 0.0f, 1.0f);
+        out[0] = out[1] = out[2] = 255;
+        out[3] = static_cast<unsigned char>(std::lround(a * 255.0f));
+      }
+    return rgba;
+  });
   return s;
 }
 
-SpriteRef MakeShapeSprite(const std::string& name, int w, int h, const DistanceField& distance) {
+SpriteRef MakeShapeSprite(const std::string& name, int w, int h, DistanceField distance) {
   float u = UnitsPerPixel(w, h);
   // Coverage of a pixel by the shape's edge: a one-pixel ramp centred on the boundary.
-  return MakeAlphaSprite(name, w, h, [&](Vector2 p) { return 0.5f - distance(p) / u; });
+  return MakeAlphaSprite(name, w, h, [u, distance = std::move(distance)](Vector2 p) { return 0.5f - distance(p) / u; });
 }

@@ -27,7 +27,8 @@ using AlphaField = std::function<float(Vector2)>;
 using DistanceField = std::function<float(Vector2)>;
 
 /// White RGBA pixels (straight alpha) of a w×h picture whose alpha is `alpha`; white everywhere so
-/// that filtering never darkens edges and any colour can tint it.
-SpriteRef MakeAlphaSprite(const std::string& name, int w, int h, const AlphaField& alpha);
+/// that filtering never darkens edges and any colour can tint it. The pixels are made on first
+/// use (Sprite::Pixels), so `alpha` must not depend on anything that changes.
+SpriteRef MakeAlphaSprite(const std::string& name, int w, int h, AlphaField alpha);
 /// As MakeAlphaSprite, with the alpha being the pixel coverage of the shape `distance`.
-SpriteRef MakeShapeSprite(const std::string& name, int w, int h, const DistanceField& distance);
+SpriteRef MakeShapeSprite(const std::string& name, int w, int h, DistanceField distance);

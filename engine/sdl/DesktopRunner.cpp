@@ -232,8 +232,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
   {
     // The icon is drawn in code like every picture; 64 pixels is what window managers ask for.
     SpriteRef icon = MakeAppIcon(64);
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->pixels.data()), 64, 64, 32,
-                                                            64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon->Pixels().data()), 64, 64,
+                                                            32, 64 * 4, SDL_PIXELFORMAT_RGBA32)) {
       SDL_SetWindowIcon(sdl.window, s);
       SDL_FreeSurface(s);
     }

@@ -30,21 +30,23 @@ SDL_Texture* TextureCache::Get(const Sprite& sprite) {
     std::size_t index = (tag & 0xFFFFF) - 1;
     if (index < _entries.size()) {
       const Entry& e = _entries[index];
-      if (e.sprite == &sprite && e.pixels == sprite.pixels.data() && e.bytes == sprite.pixels.size()) return e.texture;
+      if (e.sprite == &sprite && e.pixels == sprite.Pixels().data() && e.bytes == sprite.Pixels().size())
+        return e.texture;
     }
   }
   const std::size_t bytes = static_cast<std::size_t>(sprite.pixelWidth) * sprite.pixelHeight * 4;
-  if (sprite.pixelWidth <= 0 || sprite.pixelHeight <= 0 || sprite.pixels.size() < bytes) return nullptr;
+  const std::vector<unsigned char>& pixels = sprite.Pixels();  // a picture made on first use is drawn now
+  if (sprite.pixelWidth <= 0 || sprite.pixelHeight <= 0 || pixels.size() < bytes) return nullptr;
   if (_entries.size() >= 0xFFFFE) Clear();
 
   SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sprite.pixelWidth,
                                      sprite.pixelHeight);
   if (t) {
-    SDL_UpdateTexture(t, nullptr, sprite.pixels.data(), sprite.pixelWidth * 4);
+    SDL_UpdateTexture(t, nullptr, pixels.data(), sprite.pixelWidth * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
-  _entries.push_back({&sprite, sprite.pixels.data(), sprite.pixels.size(), t});
+  _entries.push_back({&sprite, pixels.data(), pixels.size(), t});
   sprite.rendererTag = MakeTag(_generation, _entries.size() - 1);
   return t;
 }

@@ -98,13 +98,14 @@ namespace {
 // Bilinear sample of an RGBA8 sprite at unit coordinates (u right, v up), edges clamped.
 void SampleSprite(const Sprite& s, float u, float v, float out[4]) {
   const int w = s.pixelWidth, h = s.pixelHeight;
+  const std::vector<unsigned char>& pixels = s.Pixels();
   const float x = std::clamp(u * w - 0.5f, 0.0f, static_cast<float>(w - 1));
   const float y = std::clamp((1 - v) * h - 0.5f, 0.0f, static_cast<float>(h - 1));
   const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
   const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
   const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
   auto at = [&](int px, int py, int c) {
-    return static_cast<float>(s.pixels[(static_cast<std::size_t>(py) * w + px) * 4 + c]);
+    return static_cast<float>(pixels[(static_cast<std::size_t>(py) * w + px) * 4 + c]);
   };
   for (int c = 0; c < 4; ++c) {
     const float top = at(x0, y0, c) + (at(x1, y0, c) - at(x0, y0, c)) * fx;
@@ -124,7 +125,7 @@ void RenderRadialFill(const Sprite& sprite, int width, int height, float amount,
   rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
   amount = std::clamp(amount, 0.0f, 1.0f);
   const bool hasPixels = sprite.pixelWidth > 0 && sprite.pixelHeight > 0 &&
-                         sprite.pixels.size() >= static_cast<std::size_t>(sprite.pixelWidth) * sprite.pixelHeight * 4;
+                         sprite.Pixels().size() >= static_cast<std::size_t>(sprite.pixelWidth) * sprite.pixelHeight * 4;
   if (amount <= 0) return;
   const float sweep = amount * 2 * Pi, start = RadialStart(origin), dir = clockwise ? -1.0f : 1.0f;
   for (int py = 0; py < height; ++py)

@@ -18,6 +18,7 @@
 #include "engine/web/WebStorage.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
+#include "platform/Drawing2D.h"
 #include "platform/Settings.h"
 
 extern "C" void flarewisp_keep_sdl_helpers();  // engine/web/WebLibrary.js
@@ -76,8 +77,9 @@ void Frame(void* arg) {
     MadeClip(*ContentLibrary::Clip("music"), /*wait=*/true);
     EM_ASM({ console.log('flarewisp: music made in ' + Math.round($0) + ' ms'); }, emscripten_get_now() - started);
   } else if (program->frames > 0) {
-    // The sound effects not played yet are made one a frame once the game shows.
-    ContentLibrary::MakeOneSoundAhead();
+    // The pictures not shown yet, then the sound effects not played yet, are made one a frame
+    // once the game shows, so that a run finds them made.
+    if (!Sprite::MakeOnePending()) ContentLibrary::MakeOneSoundAhead();
   }
   program->frames = program->backend->framesDrawn();
   if (program->hooks.afterFrame) program->hooks.afterFrame();

@@ -23,7 +23,7 @@ Coverage Measure(const Sprite& s) {
   Coverage c;
   const std::size_t n = static_cast<std::size_t>(s.pixelWidth) * s.pixelHeight;
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char* p = &s.pixels[i * 4];
+    const unsigned char* p = &s.Pixels()[i * 4];
     c.opaque += p[3] == 255;
     c.transparent += p[3] == 0;
     c.mean += p[3] / 255.0;
@@ -57,7 +57,7 @@ TEST_P(GeneratedSprite, IsATintableAntiAliasedShape) {
   EXPECT_EQ(s->name, c.name);
   ASSERT_GT(s->pixelWidth, 8);
   ASSERT_GT(s->pixelHeight, 8);
-  ASSERT_EQ(s->pixels.size(), static_cast<std::size_t>(s->pixelWidth) * s->pixelHeight * 4);
+  ASSERT_EQ(s->Pixels().size(), static_cast<std::size_t>(s->pixelWidth) * s->pixelHeight * 4);
   Coverage cov = Measure(*s);
   EXPECT_TRUE(cov.allWhite) << "white everywhere, so any colour tints it";
   EXPECT_GT(cov.opaque, 0.0) << "some fully opaque pixels";
@@ -68,7 +68,7 @@ TEST_P(GeneratedSprite, IsATintableAntiAliasedShape) {
   EXPECT_LT(cov.opaque + cov.transparent, 1.0);
   // The frame's outermost pixels are clear, so that stretching never smears an edge.
   if (std::string(c.name) != "panel") {
-    for (int x = 0; x < s->pixelWidth; ++x) EXPECT_LT(s->pixels[x * 4 + 3], 128) << c.name << " top row x=" << x;
+    for (int x = 0; x < s->pixelWidth; ++x) EXPECT_LT(s->Pixels()[x * 4 + 3], 128) << c.name << " top row x=" << x;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(GeneratedSprites, IconsAreCentred) {
     double sx = 0, sy = 0, sum = 0;
     for (int y = 0; y < s->pixelHeight; ++y)
       for (int x = 0; x < s->pixelWidth; ++x) {
-        double a = s->pixels[(y * s->pixelWidth + x) * 4 + 3];
+        double a = s->Pixels()[(y * s->pixelWidth + x) * 4 + 3];
         sx += a * x;
         sy += a * y;
         sum += a;
@@ -108,8 +108,8 @@ TEST(GeneratedSprites, UnknownNameGivesAPlainSquare) {
   SpriteRef s = ContentLibrary::Sprite("no_such_picture");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->name, "no_such_picture");
-  ASSERT_EQ(s->pixels.size(), 4u);
-  EXPECT_EQ(s->pixels[3], 255);
+  ASSERT_EQ(s->Pixels().size(), 4u);
+  EXPECT_EQ(s->Pixels()[3], 255);
 }
 
 // Sounds ----------------------------------------------------------------------------------------

@@ -175,7 +175,7 @@ TEST_F(AuthoredShaft, OnePowerUpOfEachKindWithItsOwnIndicator) {
     EXPECT_FLOAT_EQ(ring.r, own.r);
     EXPECT_FLOAT_EQ(ring.g, own.g);
     EXPECT_FLOAT_EQ(ring.b, own.b);
-    const auto& px = p->UI()->Icon()->sprite->pixels;
+    const auto& px = p->UI()->Icon()->sprite->Pixels();
     std::size_t opaque = 0;
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
       if (px[i + 3] < 255) continue;

@@ -9,7 +9,9 @@
 namespace {
 
 /// The alpha of the sprite's pixel (x, y), row 0 at the top.
-int Alpha(const Sprite& s, int x, int y) { return s.pixels[(static_cast<std::size_t>(y) * s.pixelWidth + x) * 4 + 3]; }
+int Alpha(const Sprite& s, int x, int y) {
+  return s.Pixels()[(static_cast<std::size_t>(y) * s.pixelWidth + x) * 4 + 3];
+}
 
 TEST(OverlayWidgets, DialogButtonsHaveHalfCirclesForEnds) {
   // The pill is a disc sliced at its radius: drawn with corners of half the button's height, the

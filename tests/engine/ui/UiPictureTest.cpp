@@ -41,7 +41,7 @@ TEST(UiPicture, DecodesPngIntoExactRgbaPixels) {
   ASSERT_NE(picture.texture, nullptr);
   EXPECT_EQ(picture.texture->pixelWidth, 5);
   EXPECT_EQ(picture.texture->pixelHeight, 3);
-  EXPECT_EQ(picture.texture->pixels, pixels);
+  EXPECT_EQ(picture.texture->Pixels(), pixels);
 
   UiDrawList list = BuildUiDrawList();
   ASSERT_NE(FindItem(list, o), nullptr);
@@ -57,8 +57,8 @@ TEST(UiPicture, DecodesJpeg) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->pixelWidth, 16);
   EXPECT_EQ(s->pixelHeight, 16);
-  EXPECT_NEAR(s->pixels[0], 128, 4);
-  EXPECT_EQ(s->pixels[3], 255);
+  EXPECT_NEAR(s->Pixels()[0], 128, 4);
+  EXPECT_EQ(s->Pixels()[3], 255);
 }
 
 TEST(UiPicture, BadBytesAreRejectedAndKeepThePreviousPicture) {
