@@ -334,10 +334,12 @@ std::uint64_t ContentVersion(const std::string& folder) {
   for (const auto& file : files) {
     const std::string name = std::filesystem::relative(file, folder, ec).generic_string();
     mix(name.data(), name.size() + 1);
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string b = bytes.str();
+    // Read whole (a stream copy goes a character at a time, much of a page's start).
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string b(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(b.data(), static_cast<std::streamsize>(b.size()));
+    b.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
     mix(b.data(), b.size());
   }
   return h;
