@@ -155,7 +155,7 @@ void RunWatch::BuildLabel() {
   OverlayWidgets::AddLabel(hint, "Hint", "Tap to leave", 38, {0, 0}, kHintBox, kLabelDetail, false);
 
   // Where the light passes beneath the label, it fades as the HUD's band does.
-  for (Component* c : Engine::Current().scene().components())
+  for (Component* c : _engine->scene().components())
     if (auto* clearance = dynamic_cast<HudClearance*>(c)) {
       clearance->_Rects.emplace_back(&place);
       clearance->_Groups.emplace_back(&badgeGroup);
