@@ -71,6 +71,8 @@ std::string ServerUsage() {
                              use, at most 64)
   --verify-run FILE          print the score the run record FILE reaches and exit
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
+  --print-submit-sql         print the statement one score submission runs on PostgreSQL
+                             ($1..$4: id, name, score, games played) and exit
   --config PATH              read "name = value" settings (option names without dashes)
                              from PATH first (or $FLAREWISP_SERVER_CONFIG)
   --help                     this text
@@ -117,6 +119,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.help = true;
     } else if (option == "--version") {
       options.version = true;
+    } else if (option == "--print-submit-sql") {
+      options.printSubmitSql = true;
     } else if (option == "--listen") {
       const auto text = value();
       if (!text) return std::nullopt;
