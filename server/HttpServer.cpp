@@ -260,7 +260,10 @@ struct Loop {
   std::unique_ptr<OSSL_LIB_CTX, decltype(&OSSL_LIB_CTX_free)> library{nullptr, OSSL_LIB_CTX_free};
   std::shared_ptr<SSL_CTX> tls;  ///< This loop's copy of the server's current TLS context.
   unsigned tlsGeneration = 0;    ///< Which load `tls` comes from.
-  Connection* first = nullptr;   // before `context`: frames destroyed with it unlink themselves
+  /// Connections dealt to this loop whose TLS handshake has not finished (written by the
+  /// accepting thread and the loop).
+  std::atomic<int> handshakes{0};
+  Connection* first = nullptr;  // before `context`: frames destroyed with it unlink themselves
   asio::io_context context{1};
 };
 
@@ -457,10 +460,9 @@ struct HttpServer::Impl {
         pool(def.storeThreads > 0 ? def.storeThreads
                                   : std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency())),
              def.maxQueuedStoreJobs) {
-    // Two loops per core: a TLS handshake holds its loop for a few hundred microseconds of
-    // crypto, and with a second loop on the core the kernel runs the other loop's short
-    // requests in between instead of making them wait behind it.
-    const int count = def.loops > 0 ? def.loops : 2 * Cores();
+    // One loop per core: more only take turns on the cores, each with fewer ready connections
+    // per wake-up and more switches between them.
+    const int count = def.loops > 0 ? def.loops : Cores();
     for (int i = 0; i < count; ++i) {
       loops.push_back(std::make_unique<Loop>());
       guards.emplace_back(loops.back()->context.get_executor());
@@ -704,6 +706,7 @@ struct HttpServer::Impl {
     if (tls) {
       next = co_await StartTls(c, tls.get());
       tls.reset();
+      c.loop.handshakes.fetch_sub(1, std::memory_order_relaxed);
     } else {
       // Woken by the socket: a request starts only with a byte of it (a wake-up for nothing
       // goes back to waiting, so its time never counts as a request's).
@@ -760,12 +763,30 @@ struct HttpServer::Impl {
     for (auto& loop : loops) loop->context.stop();
   }
 
+  /// The loop for the next connection: in turn, but on the TLS port passing over loops with
+  /// more handshakes under way than another (a handshake holds its loop for a few hundred
+  /// microseconds, and a loop whose core is busy with other work falls behind).
+  Loop& NextLoop(std::size_t turn) {
+    Loop* chosen = loops[turn % loops.size()].get();
+    if (def.tlsCertPath.empty()) return *chosen;
+    int fewest = chosen->handshakes.load(std::memory_order_relaxed);
+    for (std::size_t i = 1; i < loops.size() && fewest > 0; ++i) {
+      Loop* other = loops[(turn + i) % loops.size()].get();
+      const int pending = other->handshakes.load(std::memory_order_relaxed);
+      if (pending < fewest) {
+        chosen = other;
+        fewest = pending;
+      }
+    }
+    return *chosen;
+  }
+
   /// Takes connections on a thread of its own, which sleeps but for that: under a loaded machine
   /// it still wakes at once for a new connection, where a loop busy with requests would make
-  /// every new client wait. Connections are dealt to the loops in turn.
+  /// every new client wait.
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
-      Loop& loop = *loops[next % loops.size()];
+      Loop& loop = NextLoop(next);
       tcp::socket socket(loop.context);
       ErrorCode ec;
       tcp::endpoint peer;
@@ -777,6 +798,7 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
+      if (!def.tlsCertPath.empty()) loop.handshakes.fetch_add(1, std::memory_order_relaxed);
       asio::post(loop.context,
                  [this, &loop, socket = std::move(socket), peer]() mutable { Open(loop, std::move(socket), peer); });
     }
