@@ -59,7 +59,7 @@ std::string ServerUsage() {
   --insert-address-burst N   inserts one address may send at once (default 2000)
   --read-timeout MS          deadline for a whole request from its first byte (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                event loops (default: two per core it may run on); a connection
+  --threads N                event loops (default: one per core it may run on); a connection
                              costs a socket, not a thread
   --store-threads N          threads for database work (default: twice the cores, at least 8;
                              64 with PostgreSQL)
