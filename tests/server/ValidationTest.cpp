@@ -265,6 +265,12 @@ TEST(RateLimiter, RefillsAtTheConfiguredRate) {
   EXPECT_TRUE(limiter.Allow("a", t0 + std::chrono::milliseconds(500)));
   EXPECT_FALSE(limiter.Allow("a", t0 + std::chrono::milliseconds(500)));
   EXPECT_TRUE(RateLimiter({0, 1}).Allow("x", t0));  // 0 disables
+  // An empty bucket tells how long until it holds a token again, and takes nothing meanwhile.
+  RateLimiter slow({0.5, 1});
+  EXPECT_EQ(slow.Take("a", t0), 0);
+  EXPECT_DOUBLE_EQ(slow.Take("a", t0), 2);
+  EXPECT_DOUBLE_EQ(slow.Take("a", t0 + std::chrono::milliseconds(1500)), 0.5);
+  EXPECT_EQ(slow.Take("a", t0 + std::chrono::seconds(2)), 0);
 }
 
 TEST(SlowClients, AStalledRequestIsDroppedAfterTheReadTimeout) {
