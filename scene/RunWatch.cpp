@@ -46,8 +46,7 @@ constexpr double kHintFadeSeconds = 1;
 /// What the game's engine keeps on the thread, put aside for the watch.
 struct RunWatch::Aside {
   std::uint64_t globalSeed = 0, globalDraws = 0;
-  bool preferencesOpen = false;
-  std::string preferencesFolder;
+  std::shared_ptr<void> preferences;  ///< the game's store, as it was
   std::string dataFolder;
   std::string watchFolder;  ///< the watch's own throw-away data folder
 
@@ -57,11 +56,9 @@ struct RunWatch::Aside {
     BestRun::Suspend(true);
     globalSeed = GlobalRandom::SeedValue();
     globalDraws = GlobalRandom::Draws();
-    preferencesOpen = Preferences::IsOpen();
-    if (preferencesOpen) preferencesFolder = std::filesystem::path(Preferences::Path()).parent_path().string();
     // The watched run starts from the record's stored values, in memory: the player's own
-    // store, session and kept run stay as they are.
-    Preferences::Close();
+    // store (a file, or a read-only copy in memory), session and kept run stay as they are.
+    preferences = Preferences::TakeAway();
     dataFolder = AppServices::DataFolder();
     std::string pattern = (std::filesystem::temp_directory_path() / "flarewisp-watch-XXXXXX").string();
     if (::mkdtemp(pattern.data())) watchFolder = pattern;
@@ -69,9 +66,8 @@ struct RunWatch::Aside {
   }
 
   ~Aside() {
-    Preferences::Close();
+    Preferences::GiveBack(std::move(preferences));
     AppServices::SetDataFolder(dataFolder);
-    if (preferencesOpen) Preferences::Open(preferencesFolder);
     if (!watchFolder.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(watchFolder, ec);
@@ -159,7 +155,7 @@ void RunWatch::BuildLabel() {
   OverlayWidgets::AddLabel(hint, "Hint", "Tap to leave", 38, {0, 0}, kHintBox, kLabelDetail, false);
 
   // Where the light passes beneath the label, it fades as the HUD's band does.
-  for (Component* c : Engine::Current().scene().components())
+  for (Component* c : _engine->scene().components())
     if (auto* clearance = dynamic_cast<HudClearance*>(c)) {
       clearance->_Rects.emplace_back(&place);
       clearance->_Groups.emplace_back(&badgeGroup);

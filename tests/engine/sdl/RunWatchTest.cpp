@@ -3,15 +3,21 @@
 // preferences, data folder, random source and sound as they were.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/net/CurlNetwork.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlTestSupport.h"
+#include "engine/services/NetworkBackend.h"
 #include "game/PreferenceKeys.h"
 #include "online/BestRun.h"
 #include "platform/AppServices.h"
@@ -170,6 +176,76 @@ TEST(RunWatchLabelTest, NamesThePlayerOrARunFromAFileAndTellsTheScoreAndLength) 
   for (const Case& c : {Case{1, 59.99, "1 point \u00b7 0:59"}, Case{0, 0, "0 points \u00b7 0:00"},
                         Case{1277, 134.5, "1,277 points \u00b7 2:14"}, Case{52, 600, "52 points \u00b7 10:00"}})
     EXPECT_EQ(RunWatch::Details(c.score, c.seconds), c.details) << c.score;
+}
+
+/// Every file under `folder` with its bytes.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().lexically_relative(folder).string()] = bytes.str();
+  }
+  return files;
+}
+
+TEST_F(RunWatchTest, AScreenOpenedOnlyToLookAtKeepsItsReadOnlyValuesThroughAWatchAndWritesNothing) {
+  // As --show-panel opens the game: the player's store read into memory, a throw-away data folder.
+  Preferences::Close();
+  ASSERT_TRUE(Preferences::OpenReadOnly(data.path().string()));
+  const auto before = FilesIn(data.path());
+  TempDir preview;
+  AppServices::SetDataFolder(preview.path().string());
+  std::string error;
+  auto watch = RunWatch::Start(s_record, "Ada", Maker(), /*paced=*/false, error);
+  ASSERT_TRUE(watch) << error;
+  bool quit = false;
+  while (watch->Frame(quit)) {}
+  watch.reset();
+
+  EXPECT_FALSE(Preferences::IsOpen());
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::HighScore, 0), 12345);
+  Preferences::SetInt(PreferenceKeys::HighScore, 1);  // still only in memory
+  EXPECT_EQ(AppServices::DataFolder(), preview.path().string());
+  EXPECT_TRUE(std::filesystem::is_empty(preview.path()));
+  EXPECT_EQ(FilesIn(data.path()), before);
+  AppServices::SetDataFolder(data.path().string());
+}
+
+/// A network that carries nothing and counts what it was asked to send.
+class CountingNetwork : public NetworkBackend {
+ public:
+  explicit CountingNetwork(std::atomic<int>& started) : _started(started) {}
+  std::unique_ptr<WebTransfer> Start(WebRequest&) override {
+    ++_started;
+    return nullptr;
+  }
+  void Poll(std::span<const std::shared_ptr<WebRequest>>) override {}
+  void Cancel(WebRequest&) override {}
+
+ private:
+  std::atomic<int>& _started;
+};
+
+TEST_F(RunWatchTest, AWatchedRunSendsNothingForThePlayerLoggedInOnTheGame) {
+  // The player's login where the game keeps it: a run of theirs would upload at its death.
+  Preferences::SetString(PreferenceKeys::UserID, "1234");
+  Preferences::SetString(PreferenceKeys::UserName, "Zoe");
+  std::ofstream(data.path() / "social-session.json")
+      << R"({"userID":"1234","accessToken":"token","expiresAt":)" << 4e9 << "}";
+  std::atomic<int> started{0};
+  NetworkBackend::SetFactory([&] { return std::make_unique<CountingNetwork>(started); });
+  std::string error;
+  auto watch = RunWatch::Start(s_record, "Ada", Maker(), /*paced=*/false, error);
+  ASSERT_TRUE(watch) << error;
+  bool quit = false;
+  while (watch->Frame(quit)) {}
+  EXPECT_TRUE(watch->finished());
+  watch.reset();
+  NetworkBackend::SetFactory([] { return MakeCurlNetwork(); });
+  EXPECT_EQ(started.load(), 0);
 }
 
 TEST_F(RunWatchTest, ATapOrEscLeavesTheWatchAtOnce) {
