@@ -1,9 +1,8 @@
 // The page's service worker (sw.js): keeps one version of the game's files, named by their
 // content hashes, so that a second visit plays with no network. A new version installs beside
-// the running one and waits; it takes over once no page of the old one is open, or when a page
-// starting up asks and is the only page open (a reload: the page then starts again from the new
-// files), so an update takes effect on the next start, never in the middle of a run.
-// tools/web-pack.py fills in the version and the file list.
+// the running one and waits; it takes over once no page of the old one is open, so an update
+// takes effect on the next start, never in the middle of a run. tools/web-pack.py fills in the
+// version and the file list.
 const VERSION = '{{{ VERSION }}}';
 const FILES = {{{ FILES }}};
 const CACHE = 'flarewisp-' + VERSION;
@@ -15,18 +14,6 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys().then((names) =>
     Promise.all(names.filter((n) => n.startsWith('flarewisp-') && n !== CACHE).map((n) => caches.delete(n)))));
-});
-
-// A page that starts asks the waiting version to take over; it does only if no other page is
-// open (one may be in a run), and answers whether it does.
-self.addEventListener('message', (event) => {
-  if (event.data !== 'take-over-if-alone' || !event.ports[0]) return;
-  const reply = event.ports[0];
-  event.waitUntil(self.clients.matchAll({ type: 'window', includeUncontrolled: true }).then((pages) => {
-    const alone = pages.length === 1 && event.source && pages[0].id === event.source.id;
-    if (!alone) return reply.postMessage('staying');
-    return self.skipWaiting().then(() => reply.postMessage('taking-over'));
-  }));
 });
 
 self.addEventListener('fetch', (event) => {

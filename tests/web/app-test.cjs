@@ -1,8 +1,7 @@
 // The web build as a phone user meets it: an installable app (the manifest the browser reads, its
 // icons, the service worker), the first screen at every phone size from 360×640 to 430×932 with
-// the hint clear of the light, a newer version that takes over on the next start (a plain reload
-// of the only page open included) and never under a running page, and a second visit with no
-// network at all.
+// the hint clear of the light, a newer version that takes over on the next start and never under
+// a running page, and a second visit with no network at all.
 //   node tests/web/app-test.cjs BASE_URL OUT_DIR
 // Needs FLAREWISP_TEST_SERVER_PID and FLAREWISP_TEST_WEB_ROOT (tests/web/run.sh sets them): a newer
 // version is laid over the served folder while a page runs, and the service is stopped for the
@@ -31,42 +30,26 @@ async function open(browser, width, height) {
   return { page, errors, drawn };
 }
 
-/// Lays a newer version over the served folder: its page carries the mark `name`, and its service
-/// worker names another version (and so installs beside the running one). Compressed copies are
+/// Lays a newer version over the served folder: its page carries a mark, and its service worker
+/// names another version (and so installs beside the running one). Compressed copies are
 /// written too, as the service prefers them.
-function serveNewerVersion(root, name) {
+function serveNewerVersion(root) {
   const write = (name, text) => {
     fs.writeFileSync(path.join(root, name), text);
     for (const [suffix, pack] of [['.gz', zlib.gzipSync], ['.br', zlib.brotliCompressSync]])
       if (fs.existsSync(path.join(root, name + suffix))) fs.writeFileSync(path.join(root, name + suffix), pack(Buffer.from(text)));
   };
   const page = fs.readFileSync(path.join(root, 'index.html'), 'utf8');
-  const mark = `<meta name="flarewisp-test-version" content="${name}">`;
-  write('index.html', /<meta name="flarewisp-test-version"[^>]*>/.test(page)
-    ? page.replace(/<meta name="flarewisp-test-version"[^>]*>/, mark) : page.replace('<head>', '<head>\n' + mark));
+  write('index.html', page.replace('<head>', '<head>\n<meta name="flarewisp-test-version" content="newer">'));
   const worker = fs.readFileSync(path.join(root, 'sw.js'), 'utf8');
-  const newer = worker.replace(/const VERSION = '([0-9a-f]+)[^']*';/, `const VERSION = '$1-${name}';`);
+  const newer = worker.replace(/const VERSION = '([^']*)';/, "const VERSION = '$1-newer';");
   write('sw.js', newer);
   return newer !== worker;
 }
 
 /// Which version a page runs, by its page's mark.
-const pageVersion = (page) => page.evaluate(() => {
-  const mark = document.querySelector('meta[name="flarewisp-test-version"]');
-  return mark ? mark.content : 'first';
-});
-
-/// Asks the page's registration to look for a newer version; true once one installed and waits.
-const newerWaits = (page) => page.evaluate(() => navigator.serviceWorker.getRegistration()
-  .then((r) => r.update().then(() => r))
-  .then((r) => new Promise((done) => {
-    const ready = () => !!r.waiting;
-    if (ready()) return done(true);
-    const started = Date.now();
-    const poll = setInterval(() => {
-      if (ready() || Date.now() - started > 20000) { clearInterval(poll); done(ready()); }
-    }, 100);
-  })));
+const pageVersion = (page) =>
+  page.evaluate(() => (document.querySelector('meta[name="flarewisp-test-version"]') ? 'newer' : 'first'));
 
 /// The light's ring and the hint's rectangle overlap (screen pixels, bottom-left origin).
 function hintUnderLight(layout) {
@@ -142,8 +125,18 @@ function hintUnderLight(layout) {
       check(controlled, 'and its service worker serves it');
       await running.page.evaluate(() => { window.flarewispStartedBefore = true; });
       const timeBefore = (await running.page.evaluate(() => window.flarewisp.state())).time;
-      check(serveNewerVersion(webRoot, 'newer'), 'a newer version is served');
-      check(await newerWaits(running.page), 'the newer version installs beside the running one and waits');
+      check(serveNewerVersion(webRoot), 'a newer version is served');
+      const installed = await running.page.evaluate(() => navigator.serviceWorker.getRegistration()
+        .then((r) => r.update().then(() => r))
+        .then((r) => new Promise((done) => {
+          const ready = () => !!r.waiting;
+          if (ready()) return done(true);
+          const started = Date.now();
+          const poll = setInterval(() => {
+            if (ready() || Date.now() - started > 20000) { clearInterval(poll); done(ready()); }
+          }, 100);
+        })));
+      check(installed, 'the newer version installs beside the running one and waits');
       await sleep(500);
       const kept = await running.page.evaluate(() => fetch('./').then((r) => r.text()).then((page) => ({
         same: !!window.flarewispStartedBefore,
@@ -161,26 +154,6 @@ function hintUnderLight(layout) {
       check((await pageVersion(next.page)) === 'newer', 'the next start is the newer version');
       const versions = await next.page.evaluate(() => caches.keys());
       check(versions.length === 1 && versions[0].endsWith('-newer'), 'and only the newer version is kept', versions);
-
-      // A start while another page of the running version is open (perhaps in a run) keeps that
-      // version; a plain reload of the only page open is a start with nothing running, and takes
-      // the waiting one.
-      check(serveNewerVersion(webRoot, 'newest'), 'a version newer still is served');
-      check(await newerWaits(next.page), 'it installs beside the running one and waits');
-      const beside = await open(browser, 390, 844);
-      check(beside.drawn && (await pageVersion(beside.page)) === 'newer',
-            'a second page started beside the running one plays the running version', await pageVersion(beside.page));
-      check(beside.errors.length === 0, 'no page errors on the second page', beside.errors);
-      await beside.page.close();
-      await next.page.reload({ waitUntil: 'load' });
-      const reloaded = await waitFor(next.page, () => window.flarewisp && window.flarewisp.ready(), 30000);
-      check(reloaded && (await pageVersion(next.page)) === 'newest', 'a reload of the only page open starts the waiting version',
-            await pageVersion(next.page));
-      const afterReload = await next.page.evaluate(() => caches.keys());
-      check(afterReload.length === 1 && afterReload[0].endsWith('-newest'), 'and only that version is kept', afterReload);
-      const served = await next.page.evaluate(() => fetch('./').then((r) => r.text()).then((t) => t.includes('content="newest"')));
-      check(served, 'and its worker serves the reloaded page', served);
-      check(next.errors.length === 0, 'no page errors while it takes over', next.errors);
       await next.page.close();
     }
 
