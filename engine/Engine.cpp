@@ -194,7 +194,7 @@ bool Engine::RunFrame() {
   _routines.ResumeDue(_times.frameCount, _times.time, clock().Now());
   // 8. Visibility.
   Enter(FrameStep::Visibility);
-  _visibility->Update(_config.scoreOnly);
+  _visibility->Update();
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);

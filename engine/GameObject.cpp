@@ -41,6 +41,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref._object = this;
   _scene->Enter(ref);
+  if (ref.hearsLeftView()) ++_leftViewHearers;
   _components.push_back(std::move(c));
   _scene->NoteStructureChange();
   ref.OnAttached();
@@ -55,6 +56,7 @@ void GameObject::RemoveComponent(Component& component) {
   _scene->engine().routines().StopAllOf(component);
   component.OnDetaching();
   component._removed = true;
+  if (component.hearsLeftView()) --_leftViewHearers;
   _scene->NoteStructureChange();
   _scene->Unregister(component);
   // Destroyed after the frame: the component may be removing itself from inside a hook.
@@ -177,6 +179,7 @@ GameObject& GameObject::CloneInto(GameObject* parent, RefRemap& map,
     Component& ref = *cc;
     ref._object = &copy;
     _scene->Enter(ref);
+    if (ref.hearsLeftView()) ++copy._leftViewHearers;
     map.Add(c->_refId, ref._refId);
     copy._components.push_back(std::move(cc));
     made.emplace_back(&ref, c.get());

@@ -25,15 +25,7 @@ void VisibilitySystem::NoteActivated(Renderer& r) {
 }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
-namespace {
-bool Heard(const GameObject& o) {
-  for (const auto& c : o.components())
-    if (c->hearsLeftView()) return true;
-  return false;
-}
-}  // namespace
-
-void VisibilitySystem::Update(bool heardOnly) {
+void VisibilitySystem::Update() {
   _leaving.clear();
   // Every view once per frame, not once per drawing.
   _views.clear();
@@ -41,16 +33,17 @@ void VisibilitySystem::Update(bool heardOnly) {
     if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
   std::size_t kept = 0;
   for (Renderer* r : _active) {
-    if (!r->gameObject().activeInHierarchy()) {
+    const GameObject& o = r->gameObject();
+    if (!o.activeInHierarchy()) {
       r->_looked = false;  // not visible (see _active); back when its object is activated
       continue;
     }
     _active[kept++] = r;
+    // A drawing whose object has no OnLeftView is never marked seen, so it raises nothing and
+    // its bounds are not asked for (the backdrop's layers, the effects, the interface's art).
     bool visible = false;
-    if (r->enabled()) {
-      // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
-      if (heardOnly && !Heard(r->gameObject())) continue;
-      Rect b = r->WorldBounds();
+    if (r->enabled() && o.hearsLeftView()) {
+      const Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {
           visible = true;

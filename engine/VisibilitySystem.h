@@ -4,9 +4,9 @@
 
 #include "platform/Drawing2D.h"
 
-/// Tracks every drawing and the cameras; at the end of each frame compares each drawing's
-/// bounds with the cameras' views and raises OnLeftView on drawings that stopped being visible.
-/// Drawings that were never seen raise nothing.
+/// Tracks every drawing and the cameras; at the end of each frame compares the bounds of each
+/// drawing whose object hears OnLeftView with the cameras' views and raises OnLeftView on drawings that stopped being
+/// visible. Drawings that were never seen raise nothing.
 class VisibilitySystem {
  public:
   VisibilitySystem() {
@@ -23,9 +23,9 @@ class VisibilitySystem {
   void RemoveCamera(Camera& c);
   Camera* mainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
   const std::vector<Renderer*>& renderers() const { return _renderers; }
-  /// Step 8 of a frame. `heardOnly`: only drawings whose object has a component that hears
-  /// OnLeftView (the others raise nothing anyone acts on).
-  void Update(bool heardOnly = false);
+  /// Step 8 of a frame. Only drawings whose object has a component that hears OnLeftView are
+  /// looked at: the others raise nothing anyone acts on, and stay not visible.
+  void Update();
 
  private:
   std::vector<Renderer*> _renderers;
