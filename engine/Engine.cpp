@@ -21,14 +21,22 @@ namespace {
 // Each thread runs its own engines; nothing here is shared between threads.
 thread_local Engine* g_current = nullptr;
 
+// The class-wide state is read many times a frame: the table of the current engine's scene is
+// kept at hand whenever the current engine or its scene changes.
+void MakeCurrent(Engine* engine) {
+  g_current = engine;
+  Scene* scene = engine ? engine->sceneIfMade() : nullptr;
+  SceneStatics::t_sceneTable = scene ? &scene->statics() : nullptr;
+}
+
 /// Makes an engine current on this thread for one frame (another one on the thread may be the
 /// latest made).
 class CurrentForFrame {
  public:
-  explicit CurrentForFrame(Engine* engine) : _engine(engine), _previous(std::exchange(g_current, engine)) {}
+  explicit CurrentForFrame(Engine* engine) : _engine(engine), _previous(g_current) { MakeCurrent(engine); }
   ~CurrentForFrame() {
     // An engine made during the frame stays the latest.
-    if (g_current == _engine) g_current = _previous;
+    if (g_current == _engine) MakeCurrent(_previous);
   }
   CurrentForFrame(const CurrentForFrame&) = delete;
   CurrentForFrame& operator=(const CurrentForFrame&) = delete;
@@ -52,7 +60,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
     _clock = std::move(manual);
   }
   _previous = g_current;
-  g_current = this;
+  MakeCurrent(this);
   _times.fixedDeltaTime = config.fixedStep;
   _streaks.reserve(32);
   _audioOutput = ThreadAudioOutput();
@@ -67,6 +75,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _social = std::make_unique<SocialSession>();
   _scene = std::make_unique<Scene>(*this);
   _sceneAlive = true;
+  if (g_current == this) MakeCurrent(this);
   _lastClock = _clock->Now();
   _times.realTime = 0;
 }
@@ -78,6 +87,7 @@ Engine::~Engine() {
   // class-wide state of the scene while they do).
   _scene->Clear();
   _sceneAlive = false;
+  if (g_current == this) MakeCurrent(this);
   _scene.reset();
   _social.reset();
   _ads.reset();
@@ -91,7 +101,7 @@ Engine::~Engine() {
   // engine may also end before a later one (a test replacing its scene): it leaves the chain
   // wherever it is, so no engine is ever left pointing at it.
   if (g_current == this) {
-    g_current = _previous;
+    MakeCurrent(_previous);
   } else {
     for (Engine* e = g_current; e; e = e->_previous)
       if (e->_previous == this) {
