@@ -64,6 +64,9 @@ struct ClassState {
   const PlayerPalette* playerPalette = nullptr;
   /// Game time at which the last video ad ended, seconds.
   float lastAdShownTime = 0;
+  /// The best as the upload is told it, its address made from the settings of `reportSettings`.
+  BestScoreReport report;
+  unsigned reportSettings = 0;
 };
 
 ClassState& S() {
@@ -80,7 +83,17 @@ const std::string kResurrectText = ResurrectMessage;
 // --- constants --------------------------------------------------------------------------------
 
 /// The one way the best score leaves the game for the board: as the whole points the store keeps.
-static BestScoreReport BestReport() { return {StoredScore(S().highScore), S().gamesPlayed, GameManager::InsertLink()}; }
+// The address is made again only when the settings change, so that a death builds no text.
+static const BestScoreReport& BestReport() {
+  ClassState& s = S();
+  if (s.reportSettings != Settings::Version()) {
+    s.report.address = GameManager::InsertLink();
+    s.reportSettings = Settings::Version();
+  }
+  s.report.points = StoredScore(s.highScore);
+  s.report.gamesPlayed = s.gamesPlayed;
+  return s.report;
+}
 
 void GameManager::InsertScoreIntoLeadboards() {
   // The run that raised the best is kept first: the upload of that best carries it.
