@@ -29,23 +29,14 @@ void MakeCurrent(Engine* engine) {
   SceneStatics::t_sceneTable = scene ? &scene->statics() : nullptr;
 }
 
-/// Makes an engine current on this thread for one frame (another one on the thread may be the
-/// latest made).
-class CurrentForFrame {
- public:
-  explicit CurrentForFrame(Engine* engine) : _engine(engine), _previous(g_current) { MakeCurrent(engine); }
-  ~CurrentForFrame() {
-    // An engine made during the frame stays the latest.
-    if (g_current == _engine) MakeCurrent(_previous);
-  }
-  CurrentForFrame(const CurrentForFrame&) = delete;
-  CurrentForFrame& operator=(const CurrentForFrame&) = delete;
-
- private:
-  Engine* _engine;
-  Engine* _previous;
-};
 }  // namespace
+
+Engine::Using::Using(Engine& engine) : _engine(&engine), _previous(g_current) { MakeCurrent(&engine); }
+
+Engine::Using::~Using() {
+  // An engine made meanwhile stays the latest.
+  if (g_current == _engine) MakeCurrent(_previous);
+}
 
 AudioOutput*& Engine::ThreadAudioOutput() {
   thread_local AudioOutput* output = nullptr;
@@ -76,6 +67,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _scene = std::make_unique<Scene>(*this);
   _sceneAlive = true;
   if (g_current == this) MakeCurrent(this);
+  if (_backend) _backend->AttachTo(*this);
   _lastClock = _clock->Now();
   _times.realTime = 0;
 }
@@ -150,7 +142,7 @@ bool Engine::Step(double dt) {
 }
 
 bool Engine::RunFrame() {
-  CurrentForFrame current(this);
+  Using current(*this);
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) RequestQuit();
