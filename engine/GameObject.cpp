@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/VisibilitySystem.h"
 #include "platform/Drawing2D.h"
 #include "platform/Scene.h"
 
@@ -41,8 +42,12 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref._object = this;
   _scene->Enter(ref);
-  if (ref.hearsLeftView()) ++_leftViewHearers;
   _components.push_back(std::move(c));
+  // The object's drawings are looked at by the visibility pass from its first hearer on.
+  if (ref.hearsLeftView() && ++_leftViewHearers == 1)
+    for (auto& other : _components)
+      if (auto* r = other.get() != &ref ? ComponentAs<Renderer>(other.get()) : nullptr)
+        _scene->engine().visibility().NoteActivated(*r);
   _scene->NoteStructureChange();
   ref.OnAttached();
   _scene->Register(ref);

@@ -17,7 +17,7 @@ void VisibilitySystem::Remove(Renderer& r) {
 }
 
 void VisibilitySystem::NoteActivated(Renderer& r) {
-  if (r._looked || !r.gameObject().activeInHierarchy()) return;
+  if (r._looked || !r.gameObject().activeInHierarchy() || !r.gameObject().hearsLeftView()) return;
   r._looked = true;
   auto at = std::upper_bound(_active.begin(), _active.end(), r._visibilityOrder,
                              [](std::uint64_t order, const Renderer* e) { return order < e->_visibilityOrder; });
@@ -38,11 +38,16 @@ void VisibilitySystem::Update() {
       r->_looked = false;  // not visible (see _active); back when its object is activated
       continue;
     }
-    _active[kept++] = r;
-    // A drawing whose object has no OnLeftView is never marked seen, so it raises nothing and
-    // its bounds are not asked for (the backdrop's layers, the effects, the interface's art).
+    // Its object no longer hears OnLeftView: not visible from now on, and not looked at again
+    // until a component that hears it is attached.
+    const bool heard = o.hearsLeftView();
+    if (heard) {
+      _active[kept++] = r;
+    } else {
+      r->_looked = false;
+    }
     bool visible = false;
-    if (r->enabled() && o.hearsLeftView()) {
+    if (heard && r->enabled()) {
       const Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {

@@ -17,7 +17,8 @@ class VisibilitySystem {
   }
   void Add(Renderer& r);
   void Remove(Renderer& r);
-  /// The renderer's object became active in the hierarchy: it is looked at again.
+  /// The renderer's object became active in the hierarchy, or gained a component that hears
+  /// OnLeftView: it is looked at again.
   void NoteActivated(Renderer& r);
   void AddCamera(Camera& c) { _cameras.push_back(&c); }
   void RemoveCamera(Camera& c);
@@ -29,9 +30,10 @@ class VisibilitySystem {
 
  private:
   std::vector<Renderer*> _renderers;
-  /// The renderers on objects that were active in the hierarchy when last looked at, in the order
-  /// of `_renderers`: one on an inactive object is invisible (it was hidden when its object was
-  /// deactivated) and stays so, so the pass need not look at it until it is active again.
+  /// The renderers on objects that were active in the hierarchy and heard OnLeftView when last
+  /// looked at, in the order of `_renderers`: one on an inactive object is invisible (it was
+  /// hidden when its object was deactivated) and stays so, and one whose object hears nothing is
+  /// never marked seen, so the pass need not look at either until that changes.
   std::vector<Renderer*> _active;
   std::uint64_t _added = 0;
   std::vector<Camera*> _cameras;
