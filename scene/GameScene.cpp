@@ -32,7 +32,6 @@
 #include "scene/ShaftScene.h"
 
 using nlohmann::json;
-using namespace ContentJson;
 
 SceneOptions::SceneOptions() : contentFolder(ShaftContentFolder()) {}
 
@@ -181,9 +180,9 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   if (options.openPreferences && !Preferences::IsOpen()) Preferences::Open(AppServices::DataFolder());
 
   const std::string folder = options.contentFolder + "/";
-  const json game = ReadFile(folder + "game.json");
+  const json game = ContentJson::ReadFile(folder + "game.json");
   const auto sections = FieldJson::Read<GameFile>(game, nullptr, "game");
-  LoadPalettes(ReadFile(folder + "palettes.json"));
+  LoadPalettes(ContentJson::ReadFile(folder + "palettes.json"));
 
   const auto physics = FieldJson::Read<PhysicsSettings>(sections.physics, nullptr, "physics");
   Time::SetFixedDeltaTime(physics.fixedStep);
