@@ -62,7 +62,7 @@ std::string ServerUsage() {
   --run-burst N              run.php requests one address may send at once (default 60)
   --read-timeout MS          deadline for a whole request from its first byte (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                event loops (default: two per core it may run on); a connection
+  --threads N                event loops (default: one per core it may run on); a connection
                              costs a socket, not a thread
   --store-threads N          threads for database work (default: twice the cores, at least 8;
                              64 with PostgreSQL)
@@ -74,6 +74,8 @@ std::string ServerUsage() {
                              use, at most 64)
   --verify-run FILE          print the score the run record FILE reaches and exit
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
+  --print-submit-sql         print the statement one score submission runs on PostgreSQL
+                             ($1..$4: id, name, score, games played) and exit
   --config PATH              read "name = value" settings (option names without dashes)
                              from PATH first (or $FLAREWISP_SERVER_CONFIG)
   --help                     this text
@@ -120,6 +122,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.help = true;
     } else if (option == "--version") {
       options.version = true;
+    } else if (option == "--print-submit-sql") {
+      options.printSubmitSql = true;
     } else if (option == "--listen") {
       const auto text = value();
       if (!text) return std::nullopt;
