@@ -17,27 +17,23 @@
 #include "platform/GameObject.h"
 #include "platform/Screen.h"
 
-namespace {
 // Each thread runs its own engines; nothing here is shared between threads.
-thread_local Engine* g_current = nullptr;
+constinit thread_local Engine* Engine::t_current = nullptr;
 
-/// Makes an engine current on this thread for one frame (another one on the thread may be the
-/// latest made).
-class CurrentForFrame {
- public:
-  explicit CurrentForFrame(Engine* engine) : _engine(engine), _previous(std::exchange(g_current, engine)) {}
-  ~CurrentForFrame() {
-    // An engine made during the frame stays the latest.
-    if (g_current == _engine) g_current = _previous;
-  }
-  CurrentForFrame(const CurrentForFrame&) = delete;
-  CurrentForFrame& operator=(const CurrentForFrame&) = delete;
+// The class-wide state is read many times a frame: the table of the current engine's scene is
+// kept at hand whenever the current engine or its scene changes.
+void Engine::MakeCurrent(Engine* engine) {
+  t_current = engine;
+  Scene* scene = engine ? engine->sceneIfMade() : nullptr;
+  SceneStatics::t_sceneTable = scene ? &scene->statics() : nullptr;
+}
 
- private:
-  Engine* _engine;
-  Engine* _previous;
-};
-}  // namespace
+Engine::Using::Using(Engine& engine) : _engine(&engine), _previous(t_current) { MakeCurrent(&engine); }
+
+Engine::Using::~Using() {
+  // An engine made meanwhile stays the latest.
+  if (t_current == _engine) MakeCurrent(_previous);
+}
 
 AudioOutput*& Engine::ThreadAudioOutput() {
   thread_local AudioOutput* output = nullptr;
@@ -51,8 +47,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
     _manualClock = manual.get();
     _clock = std::move(manual);
   }
-  _previous = g_current;
-  g_current = this;
+  _previous = t_current;
+  MakeCurrent(this);
   _times.fixedDeltaTime = config.fixedStep;
   _streaks.reserve(32);
   _audioOutput = ThreadAudioOutput();
@@ -67,6 +63,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _social = std::make_unique<SocialSession>();
   _scene = std::make_unique<Scene>(*this);
   _sceneAlive = true;
+  if (t_current == this) MakeCurrent(this);
+  if (_backend) _backend->AttachTo(*this);
   _lastClock = _clock->Now();
   _times.realTime = 0;
 }
@@ -78,6 +76,7 @@ Engine::~Engine() {
   // class-wide state of the scene while they do).
   _scene->Clear();
   _sceneAlive = false;
+  if (t_current == this) MakeCurrent(this);
   _scene.reset();
   _social.reset();
   _ads.reset();
@@ -90,10 +89,10 @@ Engine::~Engine() {
   // Engines nest (a test may make one inside another); the innermost is the current one. An
   // engine may also end before a later one (a test replacing its scene): it leaves the chain
   // wherever it is, so no engine is ever left pointing at it.
-  if (g_current == this) {
-    g_current = _previous;
+  if (t_current == this) {
+    MakeCurrent(_previous);
   } else {
-    for (Engine* e = g_current; e; e = e->_previous)
+    for (Engine* e = t_current; e; e = e->_previous)
       if (e->_previous == this) {
         e->_previous = _previous;
         break;
@@ -106,13 +105,6 @@ Engine::Streak& Engine::StreakOf(const AudioClip& clip) {
     if (c == &clip) return streak;
   return _streaks.emplace_back(&clip, Streak{}).second;
 }
-
-Engine& Engine::Current() {
-  assert(g_current && "no engine is running");
-  return *g_current;
-}
-
-bool Engine::HasCurrent() { return g_current != nullptr; }
 
 void Engine::SetScreenSize(int width, int height) {
   if (width > 0 && height > 0) {
@@ -140,7 +132,7 @@ bool Engine::Step(double dt) {
 }
 
 bool Engine::RunFrame() {
-  CurrentForFrame current(this);
+  Using current(*this);
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) RequestQuit();
@@ -194,7 +186,7 @@ bool Engine::RunFrame() {
   _routines.ResumeDue(_times.frameCount, _times.time, clock().Now());
   // 8. Visibility.
   Enter(FrameStep::Visibility);
-  _visibility->Update(_config.scoreOnly);
+  _visibility->Update();
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);

@@ -141,9 +141,11 @@ void RunWatch::BuildLabel() {
   const float inner = kLabelBox.x - kLabelBox.y * 0.5f;
   Text& headline =
       OverlayWidgets::AddLabel(badge, "Headline", Headline(_player), 48, {0, 24}, {inner, 58}, kLabelAccent, true);
-  headline.SetOverflow(TextOverflow::Shrink);
-  OverlayWidgets::AddLabel(badge, "Details", Details(_record.score, _record.SimulatedSeconds()), 40, {0, -30},
-                           {inner, 48}, kLabelDetail, false);
+  // A long name is cut rather than shrunk: the line stays readable on a phone.
+  headline.SetOverflow(TextOverflow::Ellipsis);
+  Text& details = OverlayWidgets::AddLabel(badge, "Details", Details(_record.score, _record.SimulatedSeconds()), 40,
+                                           {0, -30}, {inner, 48}, kLabelDetail, false);
+  details.SetOverflow(TextOverflow::Shrink);
 
   GameObject& hint = Ui::CreateElement("Watch Hint", &canvas);
   auto& hintPlace = *hint.GetComponent<RectTransform>();
@@ -189,7 +191,11 @@ bool RunWatch::Step(bool draw, bool& quit) {
     quit = true;
     return false;
   }
-  if (playing) _best = std::max(_best, GameManager::Score());
+  if (playing) {
+    // The watched run's score, whichever engine the thread ran last.
+    Engine::Using watched(*_engine);
+    _best = std::max(_best, GameManager::Score());
+  }
   return !(backend && backend->LeaveRequested());
 }
 

@@ -158,7 +158,11 @@ TEST_F(RunWatchTest, ALabelSaysWhoseRunIsWatchedWhileItPlaysAndGoesWithTheWatch)
   while (watch->Frame(quit) && watch->playedSeconds() < RunWatch::kHintSeconds + 2) {}
   EXPECT_FLOAT_EQ(hint->alpha(), 0);
   EXPECT_TRUE(label->FindChild("Watch Badge")->activeInHierarchy());
-  while (watch->Frame(quit)) {}
+  // The bot's light climbs under the badge in this run: the badge gives way as the HUD does.
+  const CanvasGroup* badge = label->FindChild("Watch Badge")->GetComponent<CanvasGroup>();
+  float least = 1;
+  while (watch->Frame(quit)) least = std::min(least, badge->alpha());
+  EXPECT_LT(least, 0.5f);
   watch.reset();
   EXPECT_EQ(&Engine::Current(), game.get());
   EXPECT_FALSE(SceneHasObjectNamed(*game, "Watch Label"));
