@@ -6,6 +6,7 @@
 
 #include "core/PortableMath.h"
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
 
 namespace {
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
@@ -18,6 +19,29 @@ Vector2 Rotate(Vector2 v, float degrees) {
 }  // namespace
 
 Transform* Transform::parent() const { return _owner->parent() ? &_owner->parent()->transform() : nullptr; }
+
+void Transform::NoteChanged() { _changed = _owner->scene().NextTransformMark(); }
+
+void Transform::SetLocalPosition(Vector3 p) {
+  _localPosition = p;
+  NoteChanged();
+}
+
+void Transform::SetLocalRotation(float degrees) {
+  _localRotation = degrees;
+  NoteChanged();
+}
+
+void Transform::SetLocalScale(Vector3 s) {
+  _localScale = s;
+  NoteChanged();
+}
+
+std::uint64_t Transform::poseMark() const {
+  std::uint64_t mark = _changed;
+  for (const GameObject* o = _owner->parent(); o; o = o->parent()) mark = std::max(mark, o->transform()._changed);
+  return mark;
+}
 
 Vector3 Transform::PointInParent(Vector3 local) const {
   Vector2 scaled = Rotate({local.x * _localScale.x, local.y * _localScale.y}, _localRotation);
@@ -78,6 +102,7 @@ Vector3 Transform::position() const {
 void Transform::SetPosition(Vector3 world) {
   Transform* par = parent();
   _localPosition = par ? par->InverseTransformPoint(world) : world;
+  NoteChanged();
 }
 
 float Transform::rotation() const {
@@ -88,6 +113,7 @@ float Transform::rotation() const {
 void Transform::SetRotation(float worldDegrees) {
   Transform* par = parent();
   _localRotation = par ? worldDegrees - par->rotation() : worldDegrees;
+  NoteChanged();
 }
 
 void Transform::SetPositionAndRotation(Vector3 world, float worldDegrees) {

@@ -68,8 +68,8 @@ class Waker : public b2QueryCallback {
 };
 }  // namespace
 
-void WakeOverlapping(b2World& world, b2Body& body) {
-  if (!body.IsEnabled()) return;
+void WakeOverlapping(b2World& world, b2Body& body, bool anyAsleep) {
+  if (!anyAsleep || !body.IsEnabled()) return;
   Waker waker(body);
   for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
     for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) world.QueryAABB(&waker, f->GetAABB(i));
