@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
 
 void VisibilitySystem::Add(Renderer& r) {
   r._visibilityOrder = ++_added;
@@ -25,15 +26,17 @@ void VisibilitySystem::NoteActivated(Renderer& r) {
 }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
-namespace {
-bool Heard(const GameObject& o) {
-  for (const auto& c : o.components())
-    if (c->hearsLeftView()) return true;
-  return false;
-}
-}  // namespace
-
 void VisibilitySystem::Update(bool heardOnly) {
+  // Which components an object has changes only with its scene's structure version.
+  auto heard = [](Renderer& r) {
+    const std::uint64_t structure = r.gameObject().scene().structureVersion();
+    if (r._heardAt == structure) return r._heard;
+    r._heardAt = structure;
+    r._heard = false;
+    for (const auto& c : r.gameObject().components())
+      if (c->hearsLeftView()) r._heard = true;
+    return r._heard;
+  };
   _leaving.clear();
   // Every view once per frame, not once per drawing.
   _views.clear();
@@ -49,7 +52,7 @@ void VisibilitySystem::Update(bool heardOnly) {
     bool visible = false;
     if (r->enabled()) {
       // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
-      if (heardOnly && !Heard(r->gameObject())) continue;
+      if (heardOnly && !heard(*r)) continue;
       Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {
