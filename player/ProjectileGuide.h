@@ -15,7 +15,9 @@ class ProjectileGuide : public ComponentOf<ProjectileGuide> {
   static constexpr auto Fields() {
     using G = ProjectileGuide;
     return FieldTable<G>(FieldOf("pointsCount", &G::PointsCount), FieldOf("pointSize", &G::PointSize),
-                         FieldOf("pointSprite", &G::PointSprite).Asset("dot"));
+                         FieldOf("pointSprite", &G::PointSprite).Asset("dot"),
+                         // Older content keeps the curve under its former name.
+                         FieldOf("magnitudeCurve", &G::MagnitudeCurve).Or("OpacityCurve"));
   }
   ProjectileGuide() = default;
   /// The dots are the original's objects: a copy makes its own at its first frame.
