@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/GameObject.h"
-#include "platform/Scene.h"
 
 void VisibilitySystem::Add(Renderer& r) {
   r._visibilityOrder = ++_added;
@@ -18,7 +17,7 @@ void VisibilitySystem::Remove(Renderer& r) {
 }
 
 void VisibilitySystem::NoteActivated(Renderer& r) {
-  if (r._looked || !r.gameObject().activeInHierarchy()) return;
+  if (r._looked || !r.gameObject().activeInHierarchy() || !r.gameObject().hearsLeftView()) return;
   r._looked = true;
   auto at = std::upper_bound(_active.begin(), _active.end(), r._visibilityOrder,
                              [](std::uint64_t order, const Renderer* e) { return order < e->_visibilityOrder; });
@@ -26,17 +25,7 @@ void VisibilitySystem::NoteActivated(Renderer& r) {
 }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
-void VisibilitySystem::Update(bool heardOnly) {
-  // Which components an object has changes only with its scene's structure version.
-  auto heard = [](Renderer& r) {
-    const std::uint64_t structure = r.gameObject().scene().structureVersion();
-    if (r._heardAt == structure) return r._heard;
-    r._heardAt = structure;
-    r._heard = false;
-    for (const auto& c : r.gameObject().components())
-      if (c->hearsLeftView()) r._heard = true;
-    return r._heard;
-  };
+void VisibilitySystem::Update() {
   _leaving.clear();
   // Every view once per frame, not once per drawing.
   _views.clear();
@@ -44,16 +33,22 @@ void VisibilitySystem::Update(bool heardOnly) {
     if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
   std::size_t kept = 0;
   for (Renderer* r : _active) {
-    if (!r->gameObject().activeInHierarchy()) {
+    const GameObject& o = r->gameObject();
+    if (!o.activeInHierarchy()) {
       r->_looked = false;  // not visible (see _active); back when its object is activated
       continue;
     }
-    _active[kept++] = r;
+    // Its object no longer hears OnLeftView: not visible from now on, and not looked at again
+    // until a component that hears it is attached.
+    const bool heard = o.hearsLeftView();
+    if (heard) {
+      _active[kept++] = r;
+    } else {
+      r->_looked = false;
+    }
     bool visible = false;
-    if (r->enabled()) {
-      // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
-      if (heardOnly && !heard(*r)) continue;
-      Rect b = r->WorldBounds();
+    if (heard && r->enabled()) {
+      const Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {
           visible = true;
