@@ -23,6 +23,13 @@ json ReadFile(const std::string& path) {
   return doc;
 }
 
+const json& Member(const json& j, const char* key) {
+  static const json none;
+  if (!j.is_object()) return none;
+  auto it = j.find(key);
+  return it == j.end() ? none : *it;
+}
+
 const json& Section(const json& j, const char* key) {
   static const json empty = json::object();
   if (!j.is_object()) return empty;

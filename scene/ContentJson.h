@@ -15,6 +15,8 @@ namespace ContentJson {
 /// malformed.
 nlohmann::json ReadFile(const std::string& path);
 
+/// The member `key`, or null when there is none (or `j` is not an object).
+const nlohmann::json& Member(const nlohmann::json& j, const char* key);
 /// The member `key` when it is an object, else an empty object.
 const nlohmann::json& Section(const nlohmann::json& j, const char* key);
 float Number(const nlohmann::json& j, const char* key, float fallback);

@@ -41,7 +41,7 @@ namespace {
 void LoadPalettes(const json& doc) {
   if (auto it = doc.find("playerPalettes"); it != doc.end() && it->is_array()) {
     for (const json& p : *it) {
-      const std::string name = Text(p, "name", "");
+      const std::string name = ContentJson::Text(p, "name", "");
       if (name.empty() || PaletteRecords::FindPlayerPalette(name)) continue;  // names are identities
       PlayerPaletteDef def;
       FieldJson::Load(p, def);
@@ -50,7 +50,7 @@ void LoadPalettes(const json& doc) {
   }
   if (auto it = doc.find("environmentPalettes"); it != doc.end() && it->is_array()) {
     for (const json& p : *it) {
-      const std::string name = Text(p, "name", "");
+      const std::string name = ContentJson::Text(p, "name", "");
       if (name.empty() || PaletteRecords::FindEnvironmentPalette(name)) continue;
       FieldJson::Load(p, PaletteRecords::AddEnvironmentPalette(name));
     }

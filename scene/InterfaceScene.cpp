@@ -71,12 +71,6 @@ struct TileLayout {
   }
 };
 
-const json& Member(const json& j, const char* key) {
-  static const json none;
-  auto it = j.find(key);  // end() unless j is an object with the key
-  return it == j.end() ? none : *it;
-}
-
 /// Binds a close control: a tap runs `close`.
 void OnTap(Button* button, std::function<void()> close) {
   if (button) button->onClick.Subscribe(std::move(close));
@@ -327,7 +321,7 @@ void ConfigureCustomization(InterfaceTree& tree, const json& doc) {
   ui._EnvironmentTabView = tree.Get<RectTransform>(content + "/Scroll View/Environment Tab View");
   const std::string worldsView = content + "/Scroll View/Environment Tab View";
   if (GameObject* view = tree.Find(worldsView))
-    BuildEnvironmentTiles(tree, layout, Member(section, "worldNames"), *view, worldsView);
+    BuildEnvironmentTiles(tree, layout, ContentJson::Member(section, "worldNames"), *view, worldsView);
   const std::string playerView = content + "/Scroll View/Player Tab View";
   if (GameObject* view = tree.Find(playerView)) {
     ui._PlayerTabView = view->GetComponent<RectTransform>();

@@ -25,12 +25,7 @@ namespace {
 /// Panels authored at least this opaque start shown, and take touches.
 constexpr float ShownAlpha = 0.9f;
 
-const json& Member(const json& j, const char* key) {
-  static const json none;
-  if (!j.is_object()) return none;
-  auto it = j.find(key);
-  return it == j.end() ? none : *it;
-}
+using ContentJson::Member;
 
 /// A rectangle with round corners of `radius` reference units behind the element's children:
 /// one nine-slice image, so the corners keep their size and shape whatever the element's size.

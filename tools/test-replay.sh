@@ -20,7 +20,7 @@ build_native() {
   local name=$1; shift
   log "building flarewisp-sim ($name)"
   cmake -S "$ROOT" -B "$OUT/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_BUILD_TESTS=OFF \
-    -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+    -DFLAREWISP_BUILD_BENCH=OFF -DFLAREWISP_SIM_CAMERA=OFF "${launcher[@]}" "$@" >/dev/null
   cmake --build "$OUT/$name" -j "$JOBS" --target flarewisp-sim >/dev/null
 }
 

@@ -130,8 +130,9 @@ phase packages release-build -- bash tools/package-test.sh build/release
 # The desktop build opens a real window under Xvfb and takes a screenshot; then the keys (Esc,
 # F11, M, Enter) typed at that window as a player would.
 phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
-# Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node.
-phase replay web-libraries -- bash tools/test-replay.sh
+# Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node (the native
+# builds first; the WebAssembly one then waits for the web libraries' build to let go of them).
+phase replay -- bash tools/test-replay.sh
 # The web build in headless Chromium, served by the service built above.
 phase web-tests release-build web-build -- bash tests/web/run.sh
 
