@@ -39,9 +39,10 @@ fi
 
 # Every tree, native and web, compiles through ccache: a second run (of this clone or another)
 # recompiles only what changed. The web libraries have a cache of their own (tools/web-build.sh).
-if command -v ccache >/dev/null 2>&1; then
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-fi
+# The compiles of all phases together take as many slots as there are processors.
+export FLAREWISP_SLOT_DIR=$ROOT/build/test-slots FLAREWISP_SLOTS=$JOBS
+mkdir -p "$FLAREWISP_SLOT_DIR"
+export CMAKE_C_COMPILER_LAUNCHER=$ROOT/tools/ccache-slot.sh CMAKE_CXX_COMPILER_LAUNCHER=$ROOT/tools/ccache-slot.sh
 export FLAREWISP_WEB_JOBS=$JOBS
 
 configure_and_build() {

@@ -314,9 +314,11 @@ subset_fonts() {
 
 build_game() {
   local build=$ROOT/build/web-cmake
+  # ccache, or the launcher the test command sets (ccache once a compile slot is free).
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
+      -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}")
   fi
   local fonts
   fonts=$(subset_fonts)
