@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
   RunWatching::Enable(&MakeWatchingBackend, !timed, !watchFile.empty());
   DesktopHooks hooks;
   hooks.guestFrame = [] { return RunWatching::Frame(); };
+  // A watch still under way when the frames end (--frames) goes before the window does.
+  hooks.afterFrames = [] { RunWatching::Stop(); };
   int code = 0;
   if (desktop.help) {
   } else if (!watchFile.empty()) {

@@ -20,14 +20,17 @@ class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
     return FieldTable<ShaftBackdrop>(
         FieldOf("gradient", &ShaftBackdrop::_Gradient), FieldOf("nearMoteDrawing", &ShaftBackdrop::_NearMotes),
         FieldOf("farMoteDrawing", &ShaftBackdrop::_FarMotes), FieldOf("farFactor", &ShaftBackdrop::_FarFactor),
-        FieldOf("nearFactor", &ShaftBackdrop::_NearFactor));
+        FieldOf("nearFactor", &ShaftBackdrop::_NearFactor), FieldOf("stages", &ShaftBackdrop::_Stages));
   }
   ShaftBackdrop() = default;
   ShaftBackdrop(const ShaftBackdrop&) = default;
 
   struct Stop {
-    Color top;
-    Color bottom;
+    Color top{0.1f, 0.1f, 0.2f, 1};
+    Color bottom{0.05f, 0.05f, 0.1f, 1};
+    static constexpr auto Fields() {
+      return FieldTable<Stop>(FieldOf("top", &Stop::top), FieldOf("bottom", &Stop::bottom));
+    }
   };
   /// The gradient of stage 1, 2, ...; stages past the last keep the last.
   std::vector<Stop> _Stages;

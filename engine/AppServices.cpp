@@ -37,7 +37,7 @@ Services& State() {
 struct ThreadServices {
   std::string dataFolder;  ///< override; empty for the default
   std::function<bool(const std::string&)> urlHandler;
-  std::function<bool(const std::string&)> watchHandler;
+  std::function<bool(const std::string&, const std::string&)> watchHandler;
 };
 thread_local ThreadServices t_services;
 
@@ -172,14 +172,14 @@ void SetOpenURLHandler(std::function<bool(const std::string& url)> handler) {
   t_services.urlHandler = std::move(handler);
 }
 
-bool WatchRun(const std::string& record) {
-  const std::function<bool(const std::string&)> handler = t_services.watchHandler;
-  return handler && handler(record);
+bool WatchRun(const std::string& record, const std::string& player) {
+  const std::function<bool(const std::string&, const std::string&)> handler = t_services.watchHandler;
+  return handler && handler(record, player);
 }
 
 bool CanWatchRuns() { return static_cast<bool>(t_services.watchHandler); }
 
-void SetWatchRunHandler(std::function<bool(const std::string& record)> handler) {
+void SetWatchRunHandler(std::function<bool(const std::string& record, const std::string& player)> handler) {
   t_services.watchHandler = std::move(handler);
 }
 

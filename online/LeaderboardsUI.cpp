@@ -15,6 +15,7 @@
 #include "platform/WebRequests.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "protocol/LeaderboardProtocol.h"
 #include "ui/CanvasGroupHelper.h"
 
@@ -225,6 +226,8 @@ Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
 Routine LeaderboardsUI::WatchRun(int k) {
   PlayerScoreUI* row = Row(k);
   if (!row || !row->HasRun()) co_return;
+  // The name as the row shows it now: the board may be read again while the run loads.
+  const std::string player = row->_Name ? row->_Name->text() : "";
   SetLoadingIndicatorShown(true);
   std::shared_ptr<WebRequest> request = WebRequest::Post(GameManager::HostLink() + LeaderboardProtocol::RunPath,
                                                          {{LeaderboardProtocol::UserID, row->UserID()}});
@@ -236,7 +239,7 @@ Routine LeaderboardsUI::WatchRun(int k) {
   SetLoadingIndicatorShown(false);
   if (!Read(reading)) co_return;
   // The run plays in place of the game from the next frame; leaving it comes back here.
-  AppServices::WatchRun(reading->result().record.record);
+  AppServices::WatchRun(reading->result().record.record, player);
 }
 
 void LeaderboardsUI::SetLoadingIndicatorShown(bool shown) {

@@ -34,13 +34,14 @@ bool OpenURL(const std::string& url);
 /// address). Empty restores it.
 void SetOpenURLHandler(std::function<bool(const std::string& url)> handler);
 
-/// Plays a run record (its bytes) in the game's window instead of the game, which stands still
-/// until the viewer leaves (a tap, Esc, or a moment after the run's end). It starts before the
-/// next frame. False when the program shows no runs (headless runs, tests).
-bool WatchRun(const std::string& record);
+/// Plays a run record (its bytes), the run of `player` (the name the label over it shows), in the
+/// game's window instead of the game, which stands still until the viewer leaves (a tap, Esc, or
+/// a moment after the run's end). It starts before the next frame. False when the program shows
+/// no runs (headless runs, tests).
+bool WatchRun(const std::string& record, const std::string& player);
 /// Whether WatchRun can show a run in this program.
 bool CanWatchRuns();
 /// The program's way of showing runs, on the calling thread (empty: none).
-void SetWatchRunHandler(std::function<bool(const std::string& record)> handler);
+void SetWatchRunHandler(std::function<bool(const std::string& record, const std::string& player)> handler);
 
 }  // namespace AppServices

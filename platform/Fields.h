@@ -1,5 +1,8 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -35,6 +38,7 @@ struct Field {
   /// The words of a choice, fixed, or chosen by the fields loaded before it.
   std::span<const FieldWord> words{};
   std::span<const FieldWord> (*wordsOf)(const C&) = nullptr;
+  const char* fallbackKey = nullptr;
   constexpr Field Range(double lo, double hi) const {
     Field f = *this;
     f.ranged = true;
@@ -46,6 +50,13 @@ struct Field {
   constexpr Field Asset(const char* name) const {
     Field f = *this;
     f.asset = name;
+    return f;
+  }
+  /// A missing key is read from `key` instead (the field's former name, or a key whose value
+  /// stands in for this one's).
+  constexpr Field Or(const char* key) const {
+    Field f = *this;
+    f.fallbackKey = key;
     return f;
   }
   /// Loaded through C's setter, `.Set<&C::SetAlpha>()`; the member is what is inspected and copied.
@@ -71,6 +82,39 @@ struct Field {
   constexpr std::span<const FieldWord> WordsFor(const C& c) const { return wordsOf ? wordsOf(c) : words; }
 };
 
+/// A content key that is no member of its own: a value of type V the loader reads once and
+/// writes into several members (`"anchor"` puts both anchors at one point), or hands to a function
+/// of the class (`"stretch"` fills the parent). The members it sets are what is copied and
+/// inspected; the shorthand is read where it stands in the table, so the fields after it refine
+/// what it set.
+template <typename C, typename V, std::size_t N>
+struct Shorthand {
+  using Owner = C;
+  using Value = V;
+  const char* key;
+  std::array<V C::*, N> members{};
+  void (*apply)(C&, const V&) = nullptr;
+};
+
+/// A shorthand writing its value into every member listed: ShorthandOf("anchor", &R::anchorMin, &R::anchorMax).
+template <typename C, typename V, typename... More>
+constexpr Shorthand<C, V, 1 + sizeof...(More)> ShorthandOf(const char* key, V C::*first, More... more) {
+  static_assert((std::is_same_v<More, V C::*> && ...), "a shorthand's members share one type");
+  return {key, {first, more...}};
+}
+
+/// A shorthand handing its value to a function of the class:
+/// ShorthandOf("stretch", +[](R& r, const bool& fill) { if (fill) r.Stretch(); }).
+template <typename C, typename V>
+constexpr Shorthand<C, V, 0> ShorthandOf(const char* key, void (*apply)(C&, const V&)) {
+  return {key, {}, apply};
+}
+
+template <typename E>
+struct IsShorthand : std::false_type {};
+template <typename C, typename V, std::size_t N>
+struct IsShorthand<Shorthand<C, V, N>> : std::true_type {};
+
 /// A component's field table, declared next to its members:
 ///
 ///   static constexpr auto Fields() {
@@ -78,16 +122,17 @@ struct Field {
 ///   }
 ///
 /// The content loader, the deep copy and the inspection all walk it (the base class's table
-/// first, see ComponentOf).
-template <typename C, typename... F>
+/// first, see ComponentOf). Its entries are fields (FieldOf) and shorthands (ShorthandOf).
+template <typename C, typename... E>
 struct FieldTableOf {
   using Owner = C;
-  std::tuple<F...> fields;
+  std::tuple<E...> fields;
 };
 
-template <typename C, typename... M>
-constexpr FieldTableOf<C, Field<C, M>...> FieldTable(Field<C, M>... fields) {
-  return {std::tuple<Field<C, M>...>(fields...)};
+template <typename C, typename... E>
+constexpr FieldTableOf<C, E...> FieldTable(E... entries) {
+  static_assert((std::is_base_of_v<typename E::Owner, C> && ...), "a table lists its own class's fields");
+  return {std::tuple<E...>(entries...)};
 }
 
 template <typename C, typename M>
@@ -124,6 +169,13 @@ struct BaseOf<C, std::void_t<typename C::FieldBase>> {
 template <typename C>
 inline constexpr bool HasOwnFields = FieldsDetail::HasOwn<C>::value;
 
+/// A list of records with a table of their own (a backdrop's stages), loaded, copied and
+/// inspected entry by entry through that table.
+template <typename T>
+struct IsRecordList : std::false_type {};
+template <typename T>
+struct IsRecordList<std::vector<T>> : std::bool_constant<HasOwnFields<T>> {};
+
 /// Calls visit(field, member) for every field of C's table and its bases' tables, base first.
 /// `object` may be C or const C.
 template <typename C, typename Object, typename Visit>
@@ -132,7 +184,27 @@ void ForEachField(Object& object, Visit&& visit) {
   if constexpr (!std::is_void_v<Base> && !std::is_same_v<Base, C>) ForEachField<Base>(object, visit);
   if constexpr (HasOwnFields<C>) {
     constexpr auto table = C::Fields();
-    std::apply([&](const auto&... f) { (visit(f, object.*(f.member)), ...); }, table.fields);
+    std::apply(
+        [&](const auto&... f) {
+          (
+              [&](const auto& e) {
+                if constexpr (!IsShorthand<std::decay_t<decltype(e)>>::value) visit(e, object.*(e.member));
+              }(f),
+              ...);
+        },
+        table.fields);
+  }
+}
+
+/// Calls visit(entry) for every entry of C's table and its bases' tables, base first: fields and
+/// shorthands, in the order the content loader reads them.
+template <typename C, typename Visit>
+void ForEachEntry(Visit&& visit) {
+  using Base = typename FieldsDetail::BaseOf<C>::type;
+  if constexpr (!std::is_void_v<Base> && !std::is_same_v<Base, C>) ForEachEntry<Base>(visit);
+  if constexpr (HasOwnFields<C>) {
+    constexpr auto table = C::Fields();
+    std::apply([&](const auto&... e) { (visit(e), ...); }, table.fields);
   }
 }
 
@@ -156,7 +228,16 @@ void ForEachFieldPair(const C& from, C& to, Visit&& visit) {
     ForEachFieldPair<Base>(static_cast<const Base&>(from), static_cast<Base&>(to), visit);
   if constexpr (HasOwnFields<C>) {
     constexpr auto table = C::Fields();
-    std::apply([&](const auto&... f) { (visit(f, from.*(f.member), to.*(f.member)), ...); }, table.fields);
+    std::apply(
+        [&](const auto&... f) {
+          (
+              [&](const auto& e) {
+                if constexpr (!IsShorthand<std::decay_t<decltype(e)>>::value)
+                  visit(e, from.*(e.member), to.*(e.member));
+              }(f),
+              ...);
+        },
+        table.fields);
   }
 }
 
@@ -189,11 +270,18 @@ class FieldSink {
   /// A reference as its target's object name, a sound or picture as its name; null for none.
   virtual void Name(const char* key, const std::string* name) = 0;
   virtual void Names(const char* key, std::span<const std::string* const> names) = 0;
+  /// Rows of numbers of one width (a curve's [time, value] keys), `values` row after row.
+  virtual void NumberRows(const char* key, std::span<const float> values, std::size_t width) = 0;
+  /// A list of records, each put by its own table: `put(i, sink)` hands record i to `sink`.
+  virtual void Records(const char* key, std::size_t count, const std::function<void(std::size_t, FieldSink&)>& put) = 0;
 };
 
 /// The object name of a reference's target (its object, its transform's or its component's), or
 /// null when it has none.
 const std::string* RefTargetName(const void* entry, RefTable::Kind kind);
+
+template <typename C>
+void PutFields(const C& object, FieldSink& sink);
 
 namespace FieldsDetail {
 template <typename F, typename M, typename Owner>
@@ -226,6 +314,13 @@ void Put(FieldSink& sink, const F& field, const M& value, const Owner& owner) {
   } else if constexpr (std::is_same_v<M, Color>) {
     const float v[] = {value.r, value.g, value.b, value.a};
     sink.Numbers(key, v);
+  } else if constexpr (requires { value.keys().front().time; }) {
+    std::vector<float> rows;  // a curve
+    for (const auto& k : value.keys()) rows.insert(rows.end(), {k.time, k.value});
+    sink.NumberRows(key, rows, 2);
+  } else if constexpr (IsRecordList<M>::value) {
+    using R = typename M::value_type;
+    sink.Records(key, value.size(), [&](std::size_t i, FieldSink& inner) { PutFields<R>(value[i], inner); });
   } else if constexpr (requires { value->name; }) {
     sink.Name(key, value ? &value->name : nullptr);  // a sound or a picture of the content library
   } else {

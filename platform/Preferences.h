@@ -6,6 +6,7 @@
 // with the same rules serves, so code and tests can run without a folder. The store is the
 // calling thread's: each thread that runs an engine opens its own.
 #include <functional>
+#include <memory>
 #include <string>
 
 class Preferences {
@@ -30,6 +31,13 @@ class Preferences {
   static bool IsOpen();
   /// The path of the open store file, empty when none is open.
   static std::string Path();
+
+  /// Takes the calling thread's store away whole, as it is (a file store, or the in-memory one
+  /// with what it holds, a read-only copy included), and leaves an empty in-memory store serving:
+  /// a run nested on the thread keeps values of its own meanwhile. GiveBack drops what served in
+  /// between and puts the store taken back.
+  static std::shared_ptr<void> TakeAway();
+  static void GiveBack(std::shared_ptr<void> store);
 
   /// The integer under key; defaultValue when absent or stored as text.
   static int GetInt(const std::string& key, int defaultValue);

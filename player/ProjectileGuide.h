@@ -6,6 +6,7 @@
 #include "core/Vector.h"
 #include "platform/Component.h"
 #include "platform/Drawing2D.h"
+#include "platform/NotCopied.h"
 
 /// The row of dots that previews a throw: a straight line from the light in the throw's
 /// direction, spaced by its strength, sized and faded by a curve of that strength. It shows
@@ -15,18 +16,10 @@ class ProjectileGuide : public ComponentOf<ProjectileGuide> {
   static constexpr auto Fields() {
     using G = ProjectileGuide;
     return FieldTable<G>(FieldOf("pointsCount", &G::PointsCount), FieldOf("pointSize", &G::PointSize),
-                         FieldOf("pointSprite", &G::PointSprite).Asset("dot"));
+                         FieldOf("pointSprite", &G::PointSprite).Asset("dot"),
+                         // Older content keeps the curve under its former name.
+                         FieldOf("magnitudeCurve", &G::MagnitudeCurve).Or("OpacityCurve"));
   }
-  ProjectileGuide() = default;
-  /// The dots are the original's objects: a copy makes its own at its first frame.
-  ProjectileGuide(const ProjectileGuide& o)
-      : ComponentOf(o),
-        PointsCount(o.PointsCount),
-        PointSize(o.PointSize),
-        PointSprite(o.PointSprite),
-        MagnitudeCurve(o.MagnitudeCurve),
-        _PointColor(o._PointColor) {}
-
   /// The dots' colour; only r, g and b are used (the curve sets the opacity).
   Color PointColor() const { return _PointColor; }
   void SetPointColor(Color c) { _PointColor = c; }
@@ -40,8 +33,8 @@ class ProjectileGuide : public ComponentOf<ProjectileGuide> {
   void OnFirstFrame() override;
 
   /// The parent of the dots; null before the first frame. Active exactly while showing.
-  GameObject* GraphOrigin() const { return _GraphOrigin; }
-  const std::vector<SpriteRenderer*>& Points() const { return _Points; }
+  GameObject* GraphOrigin() const { return _dots.origin; }
+  const std::vector<SpriteRenderer*>& Points() const { return _dots.points; }
 
   // Configured fields.
   int PointsCount = 8;
@@ -53,6 +46,10 @@ class ProjectileGuide : public ComponentOf<ProjectileGuide> {
 
  private:
   Color _PointColor{};
-  GameObject* _GraphOrigin = nullptr;
-  std::vector<SpriteRenderer*> _Points;
+  struct Dots {
+    GameObject* origin = nullptr;
+    std::vector<SpriteRenderer*> points;
+  };
+  /// The original's objects: a copy makes its own at its first frame.
+  NotCopied<Dots> _dots;
 };

@@ -1,7 +1,6 @@
 #include "scene/ContentJson.h"
 
 #include <fstream>
-#include <vector>
 
 #include "platform/AppServices.h"
 
@@ -23,33 +22,9 @@ json ReadFile(const std::string& path) {
   return doc;
 }
 
-const json& Member(const json& j, const char* key) {
-  static const json none;
-  if (!j.is_object()) return none;
-  auto it = j.find(key);
-  return it == j.end() ? none : *it;
-}
-
-const json& Section(const json& j, const char* key) {
-  static const json empty = json::object();
-  if (!j.is_object()) return empty;
-  auto it = j.find(key);
-  return it != j.end() && it->is_object() ? *it : empty;
-}
-
 float Number(const json& j, const char* key, float fallback) {
   auto it = j.find(key);
   return it != j.end() && it->is_number() ? it->get<float>() : fallback;
-}
-
-int Integer(const json& j, const char* key, int fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
-}
-
-bool Flag(const json& j, const char* key, bool fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
 std::string Text(const json& j, const char* key, const std::string& fallback) {
@@ -76,23 +51,6 @@ Color ColorOf(const json& j, const char* key, Color fallback) {
   std::size_t n = 0;
   if (!Numbers(j, key, v, n) || n < 3) return fallback;
   return {v[0], v[1], v[2], n == 4 ? v[3] : 1.0f};
-}
-
-Vector3 Vector(const json& j, const char* key, Vector3 fallback) {
-  float v[4] = {0, 0, 0, 0};
-  std::size_t n = 0;
-  if (!Numbers(j, key, v, n) || n > 3) return fallback;
-  return {v[0], v[1], n == 3 ? v[2] : 0.0f};
-}
-
-Curve CurveOf(const json& j, const char* key, const Curve& fallback) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array()) return fallback;
-  std::vector<Curve::Key> keys;
-  for (const json& k : *it)
-    if (k.is_array() && k.size() == 2 && k[0].is_number() && k[1].is_number())
-      keys.push_back({k[0].get<float>(), k[1].get<float>()});
-  return keys.empty() ? fallback : Curve(std::move(keys));
 }
 
 }  // namespace ContentJson

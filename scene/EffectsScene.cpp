@@ -19,21 +19,73 @@
 #include "ui/HudClearance.h"
 
 using nlohmann::json;
-using namespace ContentJson;
 
 namespace {
 
-void BuildHalo(Player& player, const json& config) {
+/// game.json's sections of the effects.
+struct EffectsSections {
+  json effects = json::object(), backdrop = json::object(), hints = json::object(), edgeGlow = json::object(),
+       hud = json::object();
+  static constexpr auto Fields() {
+    using S = EffectsSections;
+    return FieldTable<S>(FieldOf("effects", &S::effects), FieldOf("backdrop", &S::backdrop),
+                         FieldOf("hints", &S::hints), FieldOf("edgeGlow", &S::edgeGlow), FieldOf("hud", &S::hud));
+  }
+};
+
+/// The light's halo, core and short trail, and the sparks' pool ("effects"; the rest of the
+/// section is LightHalo's and ShaftEffects' own).
+struct EffectsContent {
+  /// The light's object is scaled to its diameter; the glow is a few diameters across.
+  float glowScale = 2.6f;
+  float ringThickness = 0.07f;
+  float coreScale = 0.45f;
+  float shortTrailTime = 0.14f;
+  float shortTrailWidth = 0.24f;
+  int sparks = 160;
+  static constexpr auto Fields() {
+    using E = EffectsContent;
+    return FieldTable<E>(FieldOf("glowScale", &E::glowScale), FieldOf("ringThickness", &E::ringThickness),
+                         FieldOf("coreScale", &E::coreScale), FieldOf("shortTrailTime", &E::shortTrailTime),
+                         FieldOf("shortTrailWidth", &E::shortTrailWidth), FieldOf("sparks", &E::sparks));
+  }
+};
+
+/// The backdrop's two layers of motes, far (small, faint, slow) and near ("backdrop"; its
+/// stages and scroll factors are ShaftBackdrop's own).
+struct MotesContent {
+  Color moteColor{0.8f, 0.85f, 1, 1};
+  int farMotes = 34;
+  float farMoteSize = 0.06f;
+  float farMoteAlpha = 0.16f;
+  int nearMotes = 18;
+  float nearMoteSize = 0.11f;
+  float nearMoteAlpha = 0.22f;
+  static constexpr auto Fields() {
+    using M = MotesContent;
+    return FieldTable<M>(FieldOf("moteColor", &M::moteColor), FieldOf("farMotes", &M::farMotes),
+                         FieldOf("farMoteSize", &M::farMoteSize), FieldOf("farMoteAlpha", &M::farMoteAlpha),
+                         FieldOf("nearMotes", &M::nearMotes), FieldOf("nearMoteSize", &M::nearMoteSize),
+                         FieldOf("nearMoteAlpha", &M::nearMoteAlpha));
+  }
+};
+
+/// How many hint marks the hints' pool holds ("hints").
+struct HintsContent {
+  int marks = 8;
+  static constexpr auto Fields() { return FieldTable<HintsContent>(FieldOf("marks", &HintsContent::marks)); }
+};
+
+void BuildHalo(Player& player, const json& config, const EffectsContent& content) {
   GameObject& light = player.gameObject();
   GameObject& o = light.scene().CreateObject("Light Halo", &light);
-  // The light's object is scaled to its diameter; the glow is a few diameters across.
-  o.transform().SetLocalScale({Number(config, "glowScale", 2.6f), Number(config, "glowScale", 2.6f), 1});
+  o.transform().SetLocalScale({content.glowScale, content.glowScale, 1});
   auto& glow = o.AddComponent<SpriteRenderer>();
   glow.sprite = ContentLibrary::Sprite("glow_disc");
   glow.sortingLayer = SortingLayer::Player;
   glow.sortingOrder = -2;
   auto& ring = o.AddComponent<RingRenderer>();
-  ring.thickness = Number(config, "ringThickness", 0.07f);
+  ring.thickness = content.ringThickness;
   ring.sortingLayer = SortingLayer::Player;
   ring.sortingOrder = 2;
   auto& halo = o.AddComponent<LightHalo>();
@@ -41,19 +93,19 @@ void BuildHalo(Player& player, const json& config) {
   halo._Glow = &glow;
 
   GameObject& c = light.scene().CreateObject("Light Core", &light);
-  const float core = Number(config, "coreScale", 0.45f);
+  const float core = content.coreScale;
   c.transform().SetLocalScale({core, core, 1});
   auto& coreSprite = c.AddComponent<SpriteRenderer>();
   coreSprite.sprite = ContentLibrary::Sprite("dot");
   coreSprite.sortingLayer = SortingLayer::Player;
   coreSprite.sortingOrder = 1;
   halo._Core = &coreSprite;
-  FieldJson::Load(config, halo);
+  FieldJson::Load(config, halo, nullptr, "effects");
 
   GameObject& t = light.scene().CreateObject("Short Trail", &light);
   auto& trail = t.AddComponent<TrailRenderer>();
-  trail.time = Number(config, "shortTrailTime", 0.14f);
-  trail.startWidth = Number(config, "shortTrailWidth", 0.24f);
+  trail.time = content.shortTrailTime;
+  trail.startWidth = content.shortTrailWidth;
   trail.endWidth = 0;
   trail.sortingLayer = SortingLayer::Player;
   trail.sortingOrder = -1;
@@ -68,47 +120,41 @@ ShaftBackdrop& BuildBackdrop(GameObject& cameraObject, const json& config) {
   gradient.sortingOrder = -100;
   auto& backdrop = o.AddComponent<ShaftBackdrop>();
   backdrop._Gradient = &gradient;
-  if (auto it = config.find("stages"); it != config.end() && it->is_array())
-    for (const json& s : *it)
-      backdrop._Stages.push_back(
-          {ColorOf(s, "top", {0.1f, 0.1f, 0.2f, 1}), ColorOf(s, "bottom", {0.05f, 0.05f, 0.1f, 1})});
 
   // Two layers of motes, far (small, faint, slow) and near.
-  const Color moteColor = ColorOf(config, "moteColor", {0.8f, 0.85f, 1, 1});
+  const auto motes = FieldJson::Read<MotesContent>(config, nullptr, "backdrop");
+  const Color moteColor = motes.moteColor;
   struct Layer {
     const char* name;
-    const char* count;
-    const char* size;
-    const char* alpha;
-    int defaultCount;
-    float defaultSize, defaultAlpha;
+    int count;
+    float size, alpha;
     Ref<ParticleRenderer>* slot;
   };
   const Layer layers[] = {
-      {"Far Motes", "farMotes", "farMoteSize", "farMoteAlpha", 34, 0.06f, 0.16f, &backdrop._FarMotes},
-      {"Near Motes", "nearMotes", "nearMoteSize", "nearMoteAlpha", 18, 0.11f, 0.22f, &backdrop._NearMotes}};
+      {"Far Motes", motes.farMotes, motes.farMoteSize, motes.farMoteAlpha, &backdrop._FarMotes},
+      {"Near Motes", motes.nearMotes, motes.nearMoteSize, motes.nearMoteAlpha, &backdrop._NearMotes}};
   int order = -90;
   for (const Layer& l : layers) {
     GameObject& m = cameraObject.scene().CreateObject(l.name, &cameraObject);
-    auto& motes = m.AddComponent<ParticleRenderer>();
-    motes.sprite = ContentLibrary::Sprite("glow_disc");
-    motes.simulate = false;
-    motes.sortingLayer = SortingLayer::Background;
-    motes.sortingOrder = order++;
-    motes.Allocate(static_cast<std::size_t>(Integer(config, l.count, l.defaultCount)));
-    const float size = Number(config, l.size, l.defaultSize);
-    const float alpha = Number(config, l.alpha, l.defaultAlpha);
-    for (std::size_t i = 0; i < motes.capacity(); ++i) {
-      Particle& p = motes.particles()[i];
+    auto& layer = m.AddComponent<ParticleRenderer>();
+    layer.sprite = ContentLibrary::Sprite("glow_disc");
+    layer.simulate = false;
+    layer.sortingLayer = SortingLayer::Background;
+    layer.sortingOrder = order++;
+    layer.Allocate(static_cast<std::size_t>(l.count));
+    const float size = l.size;
+    const float alpha = l.alpha;
+    for (std::size_t i = 0; i < layer.capacity(); ++i) {
+      Particle& p = layer.particles()[i];
       // A little variety of size and brightness, fixed per mote.
       float k = 0.7f + 0.6f * static_cast<float>((i * 5) % 7) / 6.0f;
       p.startSize = p.endSize = size * k;
       p.color = {moteColor.r, moteColor.g, moteColor.b, alpha * (1.4f - 0.4f * k)};
       p.life = 1;
     }
-    *l.slot = &motes;
+    *l.slot = &layer;
   }
-  FieldJson::Load(config, backdrop);
+  FieldJson::Load(config, backdrop, nullptr, "backdrop");
   return backdrop;
 }
 
@@ -116,8 +162,8 @@ void BuildHints(GameObject& cameraObject, const json& config) {
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Obstacle Hints", &cameraObject);
   auto& hints = o.AddComponent<ObstacleHints>();
-  FieldJson::Load(config, hints);
-  const int marks = Integer(config, "marks", 8);
+  FieldJson::Load(config, hints, nullptr, "hints");
+  const int marks = FieldJson::Read<HintsContent>(config, nullptr, "hints").marks;
   for (int i = 0; i < marks; ++i) {
     GameObject& m = scene.CreateObject("Hint", &o);
     auto& sprite = m.AddComponent<SpriteRenderer>();
@@ -133,7 +179,7 @@ void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Edge Glow", &cameraObject);
   auto& glow = o.AddComponent<EdgeGlow>();
-  FieldJson::Load(config, glow);
+  FieldJson::Load(config, glow, nullptr, "edgeGlow");
   for (const char* name : {"Bottom Glow", "Top Glow"}) {
     GameObject& g = scene.CreateObject(name, &o);
     auto& gradient = g.AddComponent<GradientRenderer>();
@@ -147,7 +193,7 @@ void BuildEdgeGlow(GameObject& cameraObject, const json& config) {
 /// The HUD's band at the top fades, element by element, where the light passes beneath it.
 void BuildHudClearance(GameObject& hud, const json& config) {
   auto& clearance = hud.AddComponent<HudClearance>();
-  FieldJson::Load(config, clearance);
+  FieldJson::Load(config, clearance, nullptr, "hud");
   for (const char* name : {"Score Label", "Score", "Coin Icon", "Coins", "Power-Up Indicators"}) {
     GameObject* element = hud.FindChild(name);
     if (!element) continue;
@@ -175,12 +221,14 @@ void BuildHudClearance(GameObject& hud, const json& config) {
 
 EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObject* canvas, GameObject* hud,
                                const json& game) {
-  const json& config = Section(game, "effects");
+  const auto sections = FieldJson::Read<EffectsSections>(game, nullptr, "game");
+  const json& config = sections.effects;
+  const auto content = FieldJson::Read<EffectsContent>(config, nullptr, "effects");
   EffectsScene made;
-  BuildHalo(player, config);
-  made.backdrop = &BuildBackdrop(cameraObject, Section(game, "backdrop"));
-  BuildHints(cameraObject, Section(game, "hints"));
-  BuildEdgeGlow(cameraObject, Section(game, "edgeGlow"));
+  BuildHalo(player, config, content);
+  made.backdrop = &BuildBackdrop(cameraObject, sections.backdrop);
+  BuildHints(cameraObject, sections.hints);
+  BuildEdgeGlow(cameraObject, sections.edgeGlow);
 
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Shaft Effects");
@@ -192,7 +240,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
   sparks.gravity = {0, -3};
   sparks.sortingLayer = SortingLayer::Player;
   sparks.sortingOrder = 5;
-  sparks.Allocate(static_cast<std::size_t>(Integer(config, "sparks", 160)));
+  sparks.Allocate(static_cast<std::size_t>(content.sparks));
   effects._Sparks = &sparks;
 
   GameObject& popObject = scene.CreateObject("Coin Pops", &o);
@@ -201,7 +249,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
   pops.sortingOrder = 4;
   pops.Allocate(8);
   effects._Pops = &pops;
-  FieldJson::Load(config, effects);
+  FieldJson::Load(config, effects, nullptr, "effects");
 
   GameObject& shock = scene.CreateObject("Shock Ring", &o);
   auto& ring = shock.AddComponent<RingRenderer>();
@@ -240,7 +288,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
     effects._StageBanner = &banner;
   }
   if (hud) {
-    BuildHudClearance(*hud, Section(game, "hud"));
+    BuildHudClearance(*hud, sections.hud);
     if (GameObject* coins = hud->FindChild("Coins")) effects._CoinCounter = &coins->transform();
     if (GameObject* icon = hud->FindChild("Coin Icon")) effects._CoinIcon = &icon->transform();
   }

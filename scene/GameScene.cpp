@@ -32,28 +32,93 @@
 #include "scene/ShaftScene.h"
 
 using nlohmann::json;
-using namespace ContentJson;
 
 SceneOptions::SceneOptions() : contentFolder(ShaftContentFolder()) {}
 
 namespace {
 
-void LoadPalettes(const json& doc) {
-  if (auto it = doc.find("playerPalettes"); it != doc.end() && it->is_array()) {
-    for (const json& p : *it) {
-      const std::string name = ContentJson::Text(p, "name", "");
-      if (name.empty() || PaletteRecords::FindPlayerPalette(name)) continue;  // names are identities
-      PlayerPaletteDef def;
-      FieldJson::Load(p, def);
-      PaletteRecords::AddPlayerPalette(name, def);
-    }
+/// A palette record's name, its identity (and its bought flag's key); the rest of its section
+/// is the record's own fields.
+struct PaletteName {
+  std::string name;
+  static constexpr auto Fields() { return FieldTable<PaletteName>(FieldOf("name", &PaletteName::name)); }
+};
+
+struct PalettesFile {
+  std::vector<FieldJson::Entry<PaletteName>> playerPalettes;
+  std::vector<FieldJson::Entry<PaletteName>> environmentPalettes;
+  static constexpr auto Fields() {
+    using F = PalettesFile;
+    return FieldTable<F>(FieldOf("playerPalettes", &F::playerPalettes),
+                         FieldOf("environmentPalettes", &F::environmentPalettes));
   }
-  if (auto it = doc.find("environmentPalettes"); it != doc.end() && it->is_array()) {
-    for (const json& p : *it) {
-      const std::string name = ContentJson::Text(p, "name", "");
-      if (name.empty() || PaletteRecords::FindEnvironmentPalette(name)) continue;
-      FieldJson::Load(p, PaletteRecords::AddEnvironmentPalette(name));
-    }
+};
+
+/// game.json's sections, each the fields of the components (or records) made from it.
+struct GameFile {
+  json physics = json::object(), light = json::object(), guide = json::object(), camera = json::object(),
+       sound = json::object(), music = json::object(), postProcessing = json::object(), touchInput = json::object(),
+       gameManager = json::object();
+  static constexpr auto Fields() {
+    using F = GameFile;
+    return FieldTable<F>(FieldOf("physics", &F::physics), FieldOf("light", &F::light), FieldOf("guide", &F::guide),
+                         FieldOf("camera", &F::camera), FieldOf("sound", &F::sound), FieldOf("music", &F::music),
+                         FieldOf("postProcessing", &F::postProcessing), FieldOf("touchInput", &F::touchInput),
+                         FieldOf("gameManager", &F::gameManager));
+  }
+};
+
+/// The physics settings ("physics").
+struct PhysicsSettings {
+  float fixedStep = 0.02f;
+  Vector3 gravity{0, -9.81f, 0};
+  static constexpr auto Fields() {
+    using P = PhysicsSettings;
+    return FieldTable<P>(FieldOf("fixedStep", &P::fixedStep), FieldOf("gravity", &P::gravity));
+  }
+};
+
+/// The two post-processing profiles ("postProcessing").
+struct PostProcessingProfiles {
+  json high = json::object(), low = json::object();
+  static constexpr auto Fields() {
+    using P = PostProcessingProfiles;
+    return FieldTable<P>(FieldOf("high", &P::high), FieldOf("low", &P::low));
+  }
+};
+
+/// An object's own values, which belong to none of its components: its layer, where it stands
+/// and its size as a diameter (a uniform scale). Each builder sets the defaults of its object.
+struct ObjectPlacement {
+  int layer = 0;
+  Vector3 position{};
+  float diameter = 1;
+  static constexpr auto Fields() {
+    using O = ObjectPlacement;
+    return FieldTable<O>(FieldOf("layer", &O::layer), FieldOf("position", &O::position),
+                         FieldOf("diameter", &O::diameter));
+  }
+};
+
+/// The light's trail ("trail" in its section).
+struct LightParts {
+  json trail = json::object();
+  static constexpr auto Fields() { return FieldTable<LightParts>(FieldOf("trail", &LightParts::trail)); }
+};
+
+void LoadPalettes(const json& doc) {
+  const auto file = FieldJson::Read<PalettesFile>(doc, nullptr, "palettes");
+  for (const auto& [record, p] : file.playerPalettes) {
+    const std::string& name = record.name;
+    if (name.empty() || PaletteRecords::FindPlayerPalette(name)) continue;  // names are identities
+    PlayerPaletteDef def;
+    FieldJson::Load(p, def, nullptr, name);
+    PaletteRecords::AddPlayerPalette(name, def);
+  }
+  for (const auto& [record, p] : file.environmentPalettes) {
+    const std::string& name = record.name;
+    if (name.empty() || PaletteRecords::FindEnvironmentPalette(name)) continue;
+    FieldJson::Load(p, PaletteRecords::AddEnvironmentPalette(name), nullptr, name);
   }
   // The default look must exist whatever the content says: every player owns and wears it.
   if (!PaletteRecords::FindPlayerPalette(PaletteRecords::DefaultPlayerPaletteName)) {
@@ -69,41 +134,42 @@ void LoadPalettes(const json& doc) {
 PostProcessProfileRef Profile(const json& j, const char* name) {
   auto p = std::make_shared<PostProcessProfile>();
   p->name = name;
-  FieldJson::Load(j, *p);
+  FieldJson::Load(j, *p, nullptr, name);
   return p;
 }
 
 Player& BuildLight(Scene& scene, const json& light, const json& guideConfig) {
   GameObject& o = scene.CreateObject("Player");
-  o.SetLayer(Integer(light, "layer", 0));
-  o.transform().SetPosition(Vector(light, "position", {0, -3, 0}));
-  const float diameter = Number(light, "diameter", 0.5f);
-  o.transform().SetLocalScale({diameter, diameter, 1});
+  ObjectPlacement place;
+  place.position = {0, -3, 0};
+  place.diameter = 0.5f;
+  FieldJson::Load(light, place, nullptr, "light");
+  o.SetLayer(place.layer);
+  o.transform().SetPosition(place.position);
+  o.transform().SetLocalScale({place.diameter, place.diameter, 1});
 
   // Resting before the first launch: moved only by the game. The light's section holds the
   // fields of its body, its collider and its drawing side by side.
   auto& body = o.AddComponent<Rigidbody2D>();
   body.SetBodyType(RigidbodyType2D::Kinematic);
-  FieldJson::Load(light, body);
+  FieldJson::Load(light, body, nullptr, "light");
   body.SetFreezeRotation(true);
 
-  FieldJson::Load(light, o.AddComponent<CircleCollider2D>());
+  FieldJson::Load(light, o.AddComponent<CircleCollider2D>(), nullptr, "light");
 
   auto& sprite = o.AddComponent<SpriteRenderer>();
   sprite.sprite = ContentLibrary::Sprite("glow_disc");
-  FieldJson::Load(light, sprite);
+  FieldJson::Load(light, sprite, nullptr, "light");
   sprite.sortingLayer = SortingLayer::Player;
 
   auto& trail = o.AddComponent<TrailRenderer>();
-  FieldJson::Load(Section(light, "trail"), trail);
+  FieldJson::Load(FieldJson::Read<LightParts>(light, nullptr, "light").trail, trail, nullptr, "light trail");
   trail.sortingLayer = SortingLayer::Player;
   trail.SetEnabled(false);  // the stamina power-up shows it
 
   auto& guide = o.AddComponent<ProjectileGuide>();
-  FieldJson::Load(guideConfig, guide);
-  // Older content keeps the curve under its former name.
-  guide.MagnitudeCurve =
-      CurveOf(guideConfig, "magnitudeCurve", CurveOf(guideConfig, "OpacityCurve", Curve::Constant(1)));
+  guide.MagnitudeCurve = Curve::Constant(1);  // full size and opacity unless the content curves them
+  FieldJson::Load(guideConfig, guide, nullptr, "guide");
 
   return o.AddComponent<Player>();
 }
@@ -114,13 +180,13 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   if (options.openPreferences && !Preferences::IsOpen()) Preferences::Open(AppServices::DataFolder());
 
   const std::string folder = options.contentFolder + "/";
-  const json game = ReadFile(folder + "game.json");
-  LoadPalettes(ReadFile(folder + "palettes.json"));
+  const json game = ContentJson::ReadFile(folder + "game.json");
+  const auto sections = FieldJson::Read<GameFile>(game, nullptr, "game");
+  LoadPalettes(ContentJson::ReadFile(folder + "palettes.json"));
 
-  const json& physics = Section(game, "physics");
-  Time::SetFixedDeltaTime(Number(physics, "fixedStep", 0.02f));
-  Vector3 gravity = Vector(physics, "gravity", {0, -9.81f, 0});
-  Physics2D::SetGravity({gravity.x, gravity.y});
+  const auto physics = FieldJson::Read<PhysicsSettings>(sections.physics, nullptr, "physics");
+  Time::SetFixedDeltaTime(physics.fixedStep);
+  Physics2D::SetGravity({physics.gravity.x, physics.gravity.y});
 
   Scene& scene = engine.scene();
   scene.BeginLoading();
@@ -131,44 +197,45 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   auto& skippable = ads.AddComponent<VideoAds>();
   skippable.AdType = VideoAdType::Skippable;
 
-  const json& lightConfig = Section(game, "light");
-  Player& player = BuildLight(scene, lightConfig, Section(game, "guide"));
+  Player& player = BuildLight(scene, sections.light, sections.guide);
 
   // The climbing camera carries the game manager and every companion it looks up.
-  const json& cameraConfig = Section(game, "camera");
+  const json& cameraConfig = sections.camera;
   GameObject& cameraObject = scene.CreateObject("Main Camera");
-  cameraObject.transform().SetPosition(Vector(cameraConfig, "position", {0, 0, -10}));
+  ObjectPlacement cameraPlace;
+  cameraPlace.position = {0, 0, -10};
+  FieldJson::Load(cameraConfig, cameraPlace, nullptr, "camera");
+  cameraObject.transform().SetPosition(cameraPlace.position);
   auto& camera = cameraObject.AddComponent<Camera>();
-  FieldJson::Load(cameraConfig, camera);
+  FieldJson::Load(cameraConfig, camera, nullptr, "camera");
   if (auto* environment = PaletteRecords::FindEnvironmentPalette(PaletteRecords::DefaultEnvironmentPaletteName))
     camera.backgroundColor = environment->Background;
 
   // The shared sound player must come first: the game manager takes the first one it finds.
-  FieldJson::Load(Section(game, "sound"), cameraObject.AddComponent<AudioSource>());
+  FieldJson::Load(sections.sound, cameraObject.AddComponent<AudioSource>(), nullptr, "sound");
   // The music loops from the start, under the sounds, unless its section says otherwise.
   auto& music = cameraObject.AddComponent<AudioSource>();
   music.clip = ContentLibrary::Clip("music");
   music.loop = true;
   music.playOnStart = true;
   music.volume = 0.5f;
-  FieldJson::Load(Section(game, "music"), music);
+  FieldJson::Load(sections.music, music, nullptr, "music");
 
-  const json& post = Section(game, "postProcessing");
-  PostProcessProfileRef high = Profile(Section(post, "high"), "High");
-  PostProcessProfileRef low = Profile(Section(post, "low"), "Low");
+  const auto post = FieldJson::Read<PostProcessingProfiles>(sections.postProcessing, nullptr, "postProcessing");
+  PostProcessProfileRef high = Profile(post.high, "High");
+  PostProcessProfileRef low = Profile(post.low, "Low");
   auto& volume = cameraObject.AddComponent<PostProcessVolume>();
   volume.profile = high;
 
   auto& director = cameraObject.AddComponent<MusicDirector>();
   director._Music = &music;
-  FieldJson::Load(Section(game, "sound"), cameraObject.AddComponent<SoundCues>());
-  FieldJson::Load(Section(game, "touchInput"), cameraObject.AddComponent<TouchInput>());
+  FieldJson::Load(sections.sound, cameraObject.AddComponent<SoundCues>(), nullptr, "sound");
+  FieldJson::Load(sections.touchInput, cameraObject.AddComponent<TouchInput>(), nullptr, "touchInput");
   cameraObject.AddComponent<ObstacleManager>();
   cameraObject.AddComponent<ScreenColliders>();
 
-  const json& managerConfig = Section(game, "gameManager");
   auto& manager = cameraObject.AddComponent<GameManager>();
-  FieldJson::Load(managerConfig, manager);
+  FieldJson::Load(sections.gameManager, manager, nullptr, "gameManager");
   if (options.seed > 0) manager.Seed = options.seed;
   manager.Seed64 = options.seed64;
   manager._Player = &player;

@@ -4,6 +4,9 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "game/EnvironmentPalette.h"
 #include "game/PaletteRecords.h"
@@ -61,13 +64,32 @@ struct TileLayout {
   /// The tab strip's units against the canvas's.
   float tabScale = 3;
   std::string wornWorldText = "In use";
+  /// The worlds' names as the tiles show them, by the palette's name (itself when not given).
+  std::map<std::string, std::string> worldNames;
   static constexpr auto Fields() {
     return FieldTable<TileLayout>(
         FieldOf("columns", &TileLayout::columns).Range(1, std::numeric_limits<int>::max()),
         FieldOf("tileSize", &TileLayout::tileSize), FieldOf("spacing", &TileLayout::spacing),
         FieldOf("padding", &TileLayout::padding), FieldOf("lockedPreviewAlpha", &TileLayout::lockedPreviewAlpha),
         FieldOf("tabScale", &TileLayout::tabScale).Range(0.1, std::numeric_limits<float>::max()),
-        FieldOf("wornWorldText", &TileLayout::wornWorldText));
+        FieldOf("wornWorldText", &TileLayout::wornWorldText), FieldOf("worldNames", &TileLayout::worldNames));
+  }
+  const std::string& WorldName(const std::string& palette) const {
+    auto it = worldNames.find(palette);
+    return it == worldNames.end() ? palette : it->second;
+  }
+};
+
+/// The interface file's sections besides the tree's own: the top elements, the ad window's
+/// countdown and the customization page's layout.
+struct InterfaceFile {
+  std::vector<json> elements;
+  json watchAdTimer = json::object();
+  json customization = json::object();
+  static constexpr auto Fields() {
+    using F = InterfaceFile;
+    return FieldTable<F>(FieldOf("elements", &F::elements), FieldOf("watchAdTimer", &F::watchAdTimer),
+                         FieldOf("customization", &F::customization));
   }
 };
 
@@ -132,8 +154,8 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
   return &ui;
 }
 
-void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
-  FieldJson::Load(doc, m);
+void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc, const InterfaceFile& file) {
+  FieldJson::Load(doc, m, nullptr, "interface");
 
   m._MainMenu = tree.Get<CanvasGroupHelper>(MainMenuPath);
   m._HUD = tree.Get<CanvasGroupHelper>(HudPath);
@@ -159,7 +181,7 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc) {
   m._WatchAdButton = tree.Get<Button>("Ad Window/Card/Watch Ad Button");
   if (GameObject* ring = tree.Find("Ad Window/Card/Countdown")) {
     auto& timer = ring->AddComponent<TimedProgress>();
-    FieldJson::Load(ContentJson::Section(doc, "watchAdTimer"), timer);
+    FieldJson::Load(file.watchAdTimer, timer, nullptr, "watchAdTimer");
     m._WatchAdTimer = &timer;
   }
   m.WatchAdText = tree.Get<Text>("Ad Window/Card/Motivation");
@@ -238,7 +260,7 @@ void BuildPaletteTiles(InterfaceTree& tree, const TileLayout& layout, GameObject
 
 /// One card per environment palette on the worlds tab: its shaft colour behind a bar of its
 /// obstacle colour, and its name. The game wears the default world; nothing chooses another yet.
-void BuildEnvironmentTiles(InterfaceTree& tree, const TileLayout& layout, const json& names, GameObject& view,
+void BuildEnvironmentTiles(InterfaceTree& tree, const TileLayout& layout, GameObject& view,
                            const std::string& viewPath) {
   const int columns = layout.columns;
   const Vector3 tile = layout.tileSize, gap = layout.spacing, padding = layout.padding;
@@ -273,7 +295,7 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const TileLayout& layout, const 
                              {"pos", {0, 58}},
                              {"size", {240, 64}},
                              {"text",
-                              {{"value", ContentJson::Text(names, world.name().c_str(), world.name())},
+                              {{"value", layout.WorldName(world.name())},
                                {"size", 40},
                                {"bold", true},
                                {"align", "center"},
@@ -295,12 +317,11 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const TileLayout& layout, const 
 
 /// The customization page: its tab switcher, the scroll view shared by the two tabs, and the
 /// palette tiles of the player tab.
-void ConfigureCustomization(InterfaceTree& tree, const json& doc) {
+void ConfigureCustomization(InterfaceTree& tree, const InterfaceFile& file) {
   GameObject* page = tree.Find(CustomizationPath);
   if (!page) return;
-  const json& section = ContentJson::Section(doc, "customization");
-  TileLayout layout;
-  FieldJson::Load(section, layout);
+  const json& section = file.customization;
+  const auto layout = FieldJson::Read<TileLayout>(section, nullptr, "customization");
   const std::string content = std::string(CustomizationPath) + "/Card/Content";
 
   // The tab strip is authored in coarser units (a third of the canvas's by default), the units
@@ -313,15 +334,14 @@ void ConfigureCustomization(InterfaceTree& tree, const json& doc) {
     ui._ScrollView = &scroll->AddComponent<ScrollRect>();
     ui._ScrollView->movementType = ScrollRect::MovementType::Elastic;
   }
-  FieldJson::Load(section, ui, &tree);
+  FieldJson::Load(section, ui, &tree, "customization");
   ui._PlayerTabButton = tree.Get<Button>(content + "/Tabs/Player Tab");
   ui._PlayerTabText = tree.Get<Text>(content + "/Tabs/Player Tab/Label");
   ui._EnvironmentTabButton = tree.Get<Button>(content + "/Tabs/Environment Tab");
   ui._EnvironmentTabText = tree.Get<Text>(content + "/Tabs/Environment Tab/Label");
   ui._EnvironmentTabView = tree.Get<RectTransform>(content + "/Scroll View/Environment Tab View");
   const std::string worldsView = content + "/Scroll View/Environment Tab View";
-  if (GameObject* view = tree.Find(worldsView))
-    BuildEnvironmentTiles(tree, layout, ContentJson::Member(section, "worldNames"), *view, worldsView);
+  if (GameObject* view = tree.Find(worldsView)) BuildEnvironmentTiles(tree, layout, *view, worldsView);
   const std::string playerView = content + "/Scroll View/Player Tab View";
   if (GameObject* view = tree.Find(playerView)) {
     ui._PlayerTabView = view->GetComponent<RectTransform>();
@@ -359,14 +379,14 @@ InterfaceScene BuildInterfaceScene(const std::string& contentFolder, const std::
   made.canvas = &canvas;
 
   InterfaceTree tree(doc);
-  if (auto it = doc.find("elements"); it != doc.end() && it->is_array())
-    for (const json& element : *it) tree.Build(element, canvas);
+  const auto file = FieldJson::Read<InterfaceFile>(doc, nullptr, "interface");
+  for (const json& element : file.elements) tree.Build(element, canvas);
   tree.LinkMirrors();
 
   auto& manager = canvas.AddComponent<InterfaceManager>();
   made.manager = &manager;
-  Configure(manager, tree, doc);
-  ConfigureCustomization(tree, doc);
+  Configure(manager, tree, doc, file);
+  ConfigureCustomization(tree, file);
   Bind(manager, tree);
 
   // The HUD's top corners sit where phones put notches and status bars.

@@ -25,7 +25,57 @@ namespace {
 /// Panels authored at least this opaque start shown, and take touches.
 constexpr float ShownAlpha = 0.9f;
 
-using ContentJson::Member;
+/// A rounded background ("rounded"): one nine-slice picture behind the element's children.
+struct RoundedBackground {
+  /// Reference units.
+  float radius = 40;
+  Color color = Color::White();
+  bool raycast = false;
+  static constexpr auto Fields() {
+    using R = RoundedBackground;
+    return FieldTable<R>(FieldOf("radius", &R::radius), FieldOf("color", &R::color), FieldOf("raycast", &R::raycast));
+  }
+};
+
+/// An element's name, read first: its path names the element in what its other keys log.
+struct ElementName {
+  std::string name = "Element";
+  static constexpr auto Fields() { return FieldTable<ElementName>(FieldOf("name", &ElementName::name)); }
+};
+
+/// An element's own keys besides its name; its rectangle's are the RectTransform's (shorthands
+/// included), and each part's section goes to the components the part is made of.
+struct ElementContent {
+  /// Sections of the parts: fading panel (CanvasGroup and CanvasGroupHelper), picture, label,
+  /// switch (Toggle, and SwitchToggle's pictures under "switch"); "button" is a part without
+  /// fields, made when its section is there.
+  json panel, image, text, toggle, pictures, button;
+  std::optional<RoundedBackground> rounded;
+  /// A key that presses this control as a tap would ("back", "confirm", "music"); none when empty.
+  std::string key;
+  /// The path of the label this element's label mirrors; none when empty.
+  std::string mirror;
+  std::vector<json> children;
+  bool active = true;
+  static constexpr auto Fields() {
+    using E = ElementContent;
+    return FieldTable<E>(FieldOf("panel", &E::panel), FieldOf("rounded", &E::rounded), FieldOf("image", &E::image),
+                         FieldOf("text", &E::text), FieldOf("button", &E::button), FieldOf("key", &E::key),
+                         FieldOf("toggle", &E::toggle), FieldOf("switch", &E::pictures), FieldOf("mirror", &E::mirror),
+                         FieldOf("children", &E::children), FieldOf("active", &E::active));
+  }
+};
+
+/// The interface file's own sections; "elements" are built one by one, "colors" and "styles"
+/// stay JSON (a style is merged into an element before the element is read).
+struct InterfaceSections {
+  json colors = json::object();
+  json styles = json::object();
+  static constexpr auto Fields() {
+    using S = InterfaceSections;
+    return FieldTable<S>(FieldOf("colors", &S::colors), FieldOf("styles", &S::styles));
+  }
+};
 
 /// A rectangle with round corners of `radius` reference units behind the element's children:
 /// one nine-slice image, so the corners keep their size and shape whatever the element's size.
@@ -44,10 +94,14 @@ void AddRoundedBackground(GameObject& o, float radius, Color color, bool raycast
 
 }  // namespace
 
-InterfaceTree::InterfaceTree(const json& doc)
-    : _colors(ContentJson::Section(doc, "colors")), _styles(ContentJson::Section(doc, "styles")) {}
+InterfaceTree::InterfaceTree(const json& doc) {
+  auto sections = FieldJson::Read<InterfaceSections>(doc, nullptr, "interface");
+  _colors = std::move(sections.colors);
+  _styles = std::move(sections.styles);
+}
 
 json InterfaceTree::Resolve(const json& element) const {
+  // Read by hand: a style is merged into the element's JSON before any of its fields are read.
   const std::string style = ContentJson::Text(element, "style", "");
   if (style.empty()) return element;
   auto it = _styles.find(style);
@@ -65,15 +119,17 @@ Color InterfaceTree::ColorOf(const json& value, Color fallback) const {
   if (value.is_string()) {
     const std::string name = value.get<std::string>();
     if (name == "accent") return InterfaceManager::UIMain;
-    json holder = {{"c", Member(_colors, name.c_str())}};
-    if (holder["c"].is_null()) {
+    auto named = _colors.find(name);
+    if (named == _colors.end()) {
       LogMissing("colour " + name);
       return fallback;
     }
+    json holder = {{"c", *named}};
     return ContentJson::ColorOf(holder, "c", fallback);
   }
   if (value.is_object()) {
-    Color c = ColorOf(Member(value, "name"), fallback);
+    // A named colour with its own opacity: part of the colour's form, not a field.
+    Color c = ColorOf(value.contains("name") ? value["name"] : json(), fallback);
     c.a = ContentJson::Number(value, "alpha", c.a);
     return c;
   }
@@ -83,67 +139,55 @@ Color InterfaceTree::ColorOf(const json& value, Color fallback) const {
 
 GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std::string& parentPath) {
   const json e = Resolve(raw);
-  const std::string name = ContentJson::Text(e, "name", "Element");
+  const std::string name = FieldJson::Read<ElementName>(e, nullptr, parentPath).name;
   const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  const auto c = FieldJson::Read<ElementContent>(e, this, path);
 
   GameObject& o = Ui::CreateElement(name, &parent);
   _byPath[path] = &o;
+  FieldJson::Load(e, *o.GetComponent<RectTransform>(), nullptr, path);
 
-  // Two shorthands first, which the rectangle's own fields then refine: "stretch" fills the
-  // parent, "anchor" puts both anchors at one point.
-  auto& rect = *o.GetComponent<RectTransform>();
-  if (ContentJson::Flag(e, "stretch", false)) rect.Stretch();
-  if (const json& anchor = Member(e, "anchor"); !anchor.is_null()) {
-    FieldJson::Load(json{{"anchorMin", anchor}, {"anchorMax", anchor}}, rect);
-  }
-  FieldJson::Load(e, rect);
-
-  if (const json& panel = Member(e, "panel"); panel.is_object()) {
+  if (c.panel.is_object()) {
     auto& group = o.AddComponent<CanvasGroup>();
-    FieldJson::Load(panel, group);
+    FieldJson::Load(c.panel, group, nullptr, path);
     // A panel authored as shown takes touches; one authored hidden lets them through.
     group.interactable = group.blocksRaycasts = group.alpha() >= ShownAlpha;
-    FieldJson::Load(panel, o.AddComponent<CanvasGroupHelper>());
+    FieldJson::Load(c.panel, o.AddComponent<CanvasGroupHelper>(), nullptr, path);
   }
 
-  if (const json& rounded = Member(e, "rounded"); rounded.is_object())
-    AddRoundedBackground(o, ContentJson::Number(rounded, "radius", 40),
-                         ColorOf(Member(rounded, "color"), Color::White()),
-                         ContentJson::Flag(rounded, "raycast", false));
+  if (c.rounded) AddRoundedBackground(o, c.rounded->radius, c.rounded->color, c.rounded->raycast);
 
-  if (const json& image = Member(e, "image"); image.is_object()) {
+  if (c.image.is_object()) {
     auto& img = o.AddComponent<Image>();
     img.raycastTarget = false;  // authored pictures take no touches unless they say so
-    FieldJson::Load(image, img, this);
+    FieldJson::Load(c.image, img, this, path);
   }
 
-  if (const json& text = Member(e, "text"); text.is_object()) {
+  if (c.text.is_object()) {
     auto& label = o.AddComponent<Text>();
     label.SetAlignment(TextAnchor::MiddleCenter);  // authored labels are centred unless they say
-    FieldJson::Load(text, label, this);
+    FieldJson::Load(c.text, label, this, path);
   }
 
-  if (Member(e, "button").is_object()) o.AddComponent<Button>();
-  // A key that presses this control as a tap would ("back", "confirm", "music").
-  if (const json& key = Member(e, "key"); key.is_string()) o.AddComponent<KeyShortcut>(key.get<std::string>());
+  if (c.button.is_object()) o.AddComponent<Button>();
+  if (!c.key.empty()) o.AddComponent<KeyShortcut>(c.key);
 
-  if (const json& toggle = Member(e, "toggle"); toggle.is_object()) {
+  if (c.toggle.is_object()) {
     auto& t = o.AddComponent<Toggle>();
-    FieldJson::Load(toggle, t);
-    if (const json& pictures = Member(e, "switch"); pictures.is_object()) {
+    FieldJson::Load(c.toggle, t, nullptr, path);
+    if (c.pictures.is_object()) {
       auto& sw = o.AddComponent<SwitchToggle>();
-      FieldJson::Load(pictures, sw);
+      FieldJson::Load(c.pictures, sw, nullptr, path);
       // The switch sets no picture of its own at creation: author the one of the state.
       if (auto* img = o.GetComponent<Image>()) img->sprite = t.isOn() ? sw.On : sw.Off;
     }
   }
 
-  if (const json mirror = Member(e, "mirror"); mirror.is_string()) _mirrors[path] = mirror.get<std::string>();
+  if (!c.mirror.empty()) _mirrors[path] = c.mirror;
 
-  if (const json& children = Member(e, "children"); children.is_array())
-    for (const json& child : children) Build(child, o, path);
+  for (const json& child : c.children) Build(child, o, path);
 
-  if (!ContentJson::Flag(e, "active", true)) o.SetActive(false);
+  if (!c.active) o.SetActive(false);
   return o;
 }
 

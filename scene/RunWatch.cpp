@@ -6,15 +6,21 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/NumberText.h"
 #include "engine/Engine.h"
+#include "engine/services/OverlayWidgets.h"
 #include "game/GameManager.h"
 #include "online/BestRun.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
+#include "platform/Content.h"
+#include "platform/GameObject.h"
 #include "platform/GlobalRandom.h"
+#include "platform/InterfaceToolkit.h"
 #include "platform/Preferences.h"
 #include "scene/GameScene.h"
 #include "scene/RunRecording.h"
+#include "ui/HudClearance.h"
 
 namespace {
 
@@ -22,13 +28,25 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The label sits at the top between the HUD's score and coins, clear of the run's menus, and
+// draws above every canvas of the watched scene (its ad overlay included).
+constexpr int kLabelOrder = 2000;
+constexpr Vector2 kLabelBox{480, 136};
+constexpr float kLabelTop = 18;
+constexpr Color kLabelBack{0.04f, 0.03f, 0.12f, 0.72f};
+constexpr Color kLabelAccent{1, 0.4784f, 0.1765f, 1};
+constexpr Color kLabelDetail{1, 1, 1, 0.85f};
+// The hint sits under the badge for the run's first seconds (the start's menu and light are low).
+constexpr Vector2 kHintBox{600, 56};
+constexpr float kHintGap = 12;
+constexpr double kHintFadeSeconds = 1;
+
 }  // namespace
 
 /// What the game's engine keeps on the thread, put aside for the watch.
 struct RunWatch::Aside {
   std::uint64_t globalSeed = 0, globalDraws = 0;
-  bool preferencesOpen = false;
-  std::string preferencesFolder;
+  std::shared_ptr<void> preferences;  ///< the game's store, as it was
   std::string dataFolder;
   std::string watchFolder;  ///< the watch's own throw-away data folder
 
@@ -38,11 +56,9 @@ struct RunWatch::Aside {
     BestRun::Suspend(true);
     globalSeed = GlobalRandom::SeedValue();
     globalDraws = GlobalRandom::Draws();
-    preferencesOpen = Preferences::IsOpen();
-    if (preferencesOpen) preferencesFolder = std::filesystem::path(Preferences::Path()).parent_path().string();
     // The watched run starts from the record's stored values, in memory: the player's own
-    // store, session and kept run stay as they are.
-    Preferences::Close();
+    // store (a file, or a read-only copy in memory), session and kept run stay as they are.
+    preferences = Preferences::TakeAway();
     dataFolder = AppServices::DataFolder();
     std::string pattern = (std::filesystem::temp_directory_path() / "flarewisp-watch-XXXXXX").string();
     if (::mkdtemp(pattern.data())) watchFolder = pattern;
@@ -50,9 +66,8 @@ struct RunWatch::Aside {
   }
 
   ~Aside() {
-    Preferences::Close();
+    Preferences::GiveBack(std::move(preferences));
     AppServices::SetDataFolder(dataFolder);
-    if (preferencesOpen) Preferences::Open(preferencesFolder);
     if (!watchFolder.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(watchFolder, ec);
@@ -65,8 +80,8 @@ struct RunWatch::Aside {
 
 RunWatch::RunWatch(const RunRecord& record, bool paced) : _record(record), _paced(paced) {}
 
-std::unique_ptr<RunWatch> RunWatch::Start(const RunRecord& record, const BackendMaker& makeBackend, bool paced,
-                                          std::string& error) {
+std::unique_ptr<RunWatch> RunWatch::Start(const RunRecord& record, const std::string& player,
+                                          const BackendMaker& makeBackend, bool paced, std::string& error) {
   SceneOptions scene;
   scene.openPreferences = false;
   if (std::string why = RunRecordMismatch(record, scene.contentFolder); !why.empty()) {
@@ -74,39 +89,99 @@ std::unique_ptr<RunWatch> RunWatch::Start(const RunRecord& record, const Backend
     return nullptr;
   }
   std::unique_ptr<RunWatch> watch(new RunWatch(record, paced));
+  watch->_player = player;
   watch->_aside = std::make_unique<Aside>();
-  watch->_player = std::make_unique<RunPlayer>(record);
-  watch->_player->Prepare();
+  watch->_run = std::make_unique<RunPlayer>(record);
+  watch->_run->Prepare();
   std::unique_ptr<Backend> backend = makeBackend ? makeBackend(record.screenWidth, record.screenHeight) : nullptr;
   if (!backend) {
     error = "this program cannot show a run";
     return nullptr;
   }
-  watch->_engine =
-      std::make_unique<Engine>(watch->_player->Config(), std::make_unique<SteadyClock>(), std::move(backend));
-  watch->_player->Attach(*watch->_engine);
-  BuildGameScene(*watch->_engine, watch->_player->Scene(scene));
-  watch->_player->AfterScene();
+  watch->_engine = std::make_unique<Engine>(watch->_run->Config(), std::make_unique<SteadyClock>(), std::move(backend));
+  watch->_run->Attach(*watch->_engine);
+  BuildGameScene(*watch->_engine, watch->_run->Scene(scene));
+  watch->_run->AfterScene();
+  watch->BuildLabel();
   return watch;
+}
+
+std::string RunWatch::Headline(const std::string& player) {
+  return player.empty() ? "Watching a run" : "Watching " + player;
+}
+
+std::string RunWatch::Details(std::int32_t score, double seconds) {
+  const auto whole = static_cast<long long>(std::max(0.0, seconds));
+  return fmt::format("{} {} \u00b7 {}:{:02}", FormatN0(score), score == 1 ? "point" : "points", whole / 60, whole % 60);
+}
+
+void RunWatch::BuildLabel() {
+  // Made on the watched engine (the thread's current one now): it goes with the watched scene.
+  GameObject& canvas = Ui::CreateCanvas("Watch Label", kLabelOrder);
+  _label = &canvas;
+  auto shown = [](GameObject& o) -> CanvasGroup& {
+    auto& group = o.AddComponent<CanvasGroup>();
+    group.blocksRaycasts = false;
+    return group;
+  };
+
+  GameObject& badge = Ui::CreateElement("Watch Badge", &canvas);
+  auto& place = *badge.GetComponent<RectTransform>();
+  place.anchorMin = place.anchorMax = {0.5f, 1};
+  place.pivot = {0.5f, 1};
+  place.anchoredPosition = {0, -kLabelTop};
+  place.sizeDelta = kLabelBox;
+  Image& back = badge.AddComponent<Image>();
+  back.sprite = ContentLibrary::Sprite("pill");
+  back.sliced = true;
+  back.sliceBorder = kLabelBox.y * 0.5f;
+  back.SetColor(kLabelBack);
+  back.raycastTarget = false;
+  CanvasGroup& badgeGroup = shown(badge);
+  const float inner = kLabelBox.x - kLabelBox.y * 0.5f;
+  Text& headline =
+      OverlayWidgets::AddLabel(badge, "Headline", Headline(_player), 48, {0, 24}, {inner, 58}, kLabelAccent, true);
+  // A long name is cut rather than shrunk: the line stays readable on a phone.
+  headline.SetOverflow(TextOverflow::Ellipsis);
+  Text& details = OverlayWidgets::AddLabel(badge, "Details", Details(_record.score, _record.SimulatedSeconds()), 40,
+                                           {0, -30}, {inner, 48}, kLabelDetail, false);
+  details.SetOverflow(TextOverflow::Shrink);
+
+  GameObject& hint = Ui::CreateElement("Watch Hint", &canvas);
+  auto& hintPlace = *hint.GetComponent<RectTransform>();
+  hintPlace.anchorMin = hintPlace.anchorMax = {0.5f, 1};
+  hintPlace.pivot = {0.5f, 1};
+  hintPlace.anchoredPosition = {0, -(kLabelTop + kLabelBox.y + kHintGap)};
+  hintPlace.sizeDelta = kHintBox;
+  _hint = &shown(hint);
+  OverlayWidgets::AddLabel(hint, "Hint", "Tap to leave", 38, {0, 0}, kHintBox, kLabelDetail, false);
+
+  // Where the light passes beneath the label, it fades as the HUD's band does.
+  for (Component* c : _engine->scene().components())
+    if (auto* clearance = dynamic_cast<HudClearance*>(c)) {
+      clearance->_Rects.emplace_back(&place);
+      clearance->_Groups.emplace_back(&badgeGroup);
+      break;
+    }
 }
 
 RunWatch::~RunWatch() {
   // The watched engine goes first (its loops stop with its scene), then the game's state returns.
   if (_engine) _engine->SetRunTape(nullptr);
   _engine.reset();
-  _player.reset();
+  _run.reset();
   _aside.reset();
 }
 
-bool RunWatch::finished() const { return !_player || _player->finished(); }
+bool RunWatch::finished() const { return !_run || _run->finished(); }
 
 std::int32_t RunWatch::score() const { return StoredRunScore(_best); }
 
 bool RunWatch::Step(bool draw, bool& quit) {
   const bool playing = !finished();
   if (playing) {
-    const auto& frames = _player->tape().frames();
-    _tapeSeconds += frames[_player->tape().position()].ticks / TapeFrame::kTicksPerSecond;
+    const auto& frames = _run->tape().frames();
+    _tapeSeconds += frames[_run->tape().position()].ticks / TapeFrame::kTicksPerSecond;
   }
   Backend* backend = _engine->backend();
   if (backend) backend->SetDrawing(draw);
@@ -133,6 +208,11 @@ bool RunWatch::Frame(bool& quit) {
     for (int i = 0; i < kMaxUndrawnFrames && !finished() && elapsed - _tapeSeconds > kCatchUpSeconds; ++i)
       if (!Step(false, quit)) return false;
   }
+  if (_hint) {
+    // The hint has been read by now; it fades out so as to leave the run to be seen.
+    const double late = _tapeSeconds - kHintSeconds;
+    if (late > 0) _hint->SetAlpha(static_cast<float>(std::max(0.0, 1 - late / kHintFadeSeconds)));
+  }
   if (!Step(true, quit)) return false;
   if (finished()) {
     if (!_endedAt) _endedAt = now;
@@ -152,6 +232,7 @@ struct State {
   bool paced = true;
   bool quitAfter = false;
   std::optional<std::string> pending;
+  std::string pendingPlayer;
   std::unique_ptr<RunWatch> watch;
   std::string lastError;
   std::int32_t lastScore = -1;
@@ -174,13 +255,22 @@ void Enable(RunWatch::BackendMaker makeBackend, bool paced, bool quitAfter) {
   s.makeBackend = std::move(makeBackend);
   s.paced = paced;
   s.quitAfter = quitAfter;
-  AppServices::SetWatchRunHandler([](const std::string& record) { return Request(record); });
+  AppServices::SetWatchRunHandler(
+      [](const std::string& record, const std::string& player) { return Request(record, player); });
 }
 
-bool Request(const std::string& recordBytes) {
+bool Request(const std::string& recordBytes, const std::string& player) {
   if (!S().enabled) return false;
   S().pending = recordBytes;
+  S().pendingPlayer = player;
   return true;
+}
+
+void Stop() {
+  State& s = S();
+  if (!s.watch) return;
+  s.lastScore = s.watch->score();
+  s.watch.reset();
 }
 
 bool Frame() {
@@ -191,7 +281,7 @@ bool Frame() {
     RunRecord record;
     s.lastError.clear();
     if (DecodeRunRecord(bytes, record, s.lastError))
-      s.watch = RunWatch::Start(record, s.makeBackend, s.paced, s.lastError);
+      s.watch = RunWatch::Start(record, s.pendingPlayer, s.makeBackend, s.paced, s.lastError);
     if (!s.watch) {
       AppServices::Log("the run cannot be watched: " + s.lastError);
       QuitIfAsked(false);

@@ -13,7 +13,9 @@
 #include "game/RunRecord.h"
 
 class Backend;
+class CanvasGroup;
 class Engine;
+class GameObject;
 class RunPlayer;
 
 class RunWatch {
@@ -29,11 +31,15 @@ class RunWatch {
   static constexpr double kCatchUpSeconds = 0.05;
   static constexpr int kMaxUndrawnFrames = 8;
 
-  /// Starts watching `record`: null with the reason in `error` when this build cannot play it.
-  /// Call between frames, never inside one. With `paced`, frames are played no faster than the
-  /// record's clock (else as fast as they draw: timed runs, tests).
-  static std::unique_ptr<RunWatch> Start(const RunRecord& record, const BackendMaker& makeBackend, bool paced,
-                                         std::string& error);
+  /// How long the label's "Tap to leave" stays before it fades, seconds of the run.
+  static constexpr double kHintSeconds = 5;
+
+  /// Starts watching `record`, the run of `player` (a name for the label over it; empty for a run
+  /// from a file): null with the reason in `error` when this build cannot play it. Call between
+  /// frames, never inside one. With `paced`, frames are played no faster than the record's clock
+  /// (else as fast as they draw: timed runs, tests).
+  static std::unique_ptr<RunWatch> Start(const RunRecord& record, const std::string& player,
+                                         const BackendMaker& makeBackend, bool paced, std::string& error);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
@@ -48,18 +54,32 @@ class RunWatch {
   /// Every frame of the record has been played.
   bool finished() const;
   const RunRecord& record() const { return _record; }
+  const std::string& player() const { return _player; }
+  /// Seconds of the record played so far.
+  double playedSeconds() const { return _tapeSeconds; }
+
+  /// The label over the watched run, its two lines: whose run it is, and what it reached.
+  static std::string Headline(const std::string& player);
+  static std::string Details(std::int32_t score, double seconds);
+  /// The label's object in the watched scene (it goes with the watch).
+  const GameObject* label() const { return _label; }
 
  private:
   explicit RunWatch(const RunRecord& record, bool paced);
   /// Plays one frame (drawn or not); false when the viewer left or the window closed (`quit`).
   bool Step(bool draw, bool& quit);
+  /// Puts the label over the watched scene (its own canvas, above the game's).
+  void BuildLabel();
 
   struct Aside;
   RunRecord _record;
   bool _paced;
   std::unique_ptr<Aside> _aside;
-  std::unique_ptr<RunPlayer> _player;
+  std::string _player;
+  std::unique_ptr<RunPlayer> _run;
   std::unique_ptr<Engine> _engine;
+  GameObject* _label = nullptr;
+  CanvasGroup* _hint = nullptr;
   float _best = 0;
   double _tapeSeconds = 0;
   std::optional<double> _startedAt;
@@ -74,9 +94,13 @@ namespace RunWatching {
 /// With `quitAfter`, the program ends when a watch does (flarewisp --watch).
 void Enable(RunWatch::BackendMaker makeBackend, bool paced, bool quitAfter = false);
 
-/// Asks for a watch of `recordBytes` (a run record as the service or the data folder holds it);
-/// it starts before the next frame. False when watching is not enabled.
-bool Request(const std::string& recordBytes);
+/// Asks for a watch of `recordBytes` (a run record as the service or the data folder holds it),
+/// the run of `player` (empty: a run from a file); it starts before the next frame. False when
+/// watching is not enabled.
+bool Request(const std::string& recordBytes, const std::string& player = "");
+
+/// Ends the watch under way, if any, at once (the program is closing).
+void Stop();
 
 /// The frame loop's hook, before each frame: runs a frame of the watch under way and returns
 /// true; false when there is none (the game runs its frame).

@@ -55,57 +55,107 @@ json ReadContent(const std::string& path) {
   return doc;
 }
 
-// Missing or mistyped fields keep the class default passed in.
-using ContentJson::Flag;
-using ContentJson::Integer;
-using ContentJson::Number;
-std::string Word(const json& j, const char* key, const std::string& fallback) {
-  return ContentJson::Text(j, key, fallback);
-}
-bool NumbersAt(const json& j, const char* key, std::size_t count) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() != count) return false;
-  for (const json& v : *it)
-    if (!v.is_number()) return false;
-  return true;
-}
-Vector2 Pair(const json& j, const char* key, Vector2 fallback) {
-  if (!NumbersAt(j, key, 2)) return fallback;
-  const json& v = j[key];
-  return {v[0].get<float>(), v[1].get<float>()};
-}
-Color Colour(const json& j, const char* key, Color fallback) {
-  if (!NumbersAt(j, key, 4)) return fallback;
-  const json& v = j[key];
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
-}
+/// An obstacle kind's own keys; the rest of its section goes to the components of its template.
+struct ObstacleKind {
+  std::string kind;
+  /// The template object's name; the kind's own ("Bar", "Wall", "Bouncy") when not given.
+  std::string name;
+  /// First score stage at which the kind is placed.
+  int scoreStage = 1;
+  /// A bouncy body's rim, drawn one sorting order above the body.
+  Color rimColor = Color::White();
+  static constexpr auto Fields() {
+    using K = ObstacleKind;
+    return FieldTable<K>(FieldOf("kind", &K::kind), FieldOf("name", &K::name), FieldOf("scoreStage", &K::scoreStage),
+                         FieldOf("rimColor", &K::rimColor));
+  }
+};
+
+/// The coin's own keys; its section's others go to its drawing, collider and Collectable.
+struct CoinContent {
+  std::string name = "Coin";
+  float diameter = 0.5f;
+  static constexpr auto Fields() {
+    return FieldTable<CoinContent>(FieldOf("name", &CoinContent::name), FieldOf("diameter", &CoinContent::diameter));
+  }
+};
+
+/// obstacles.json besides the manager's own fields.
+struct ObstaclesFile {
+  FieldJson::Entry<CoinContent> coin;
+  std::vector<FieldJson::Entry<ObstacleKind>> definitions;
+  static constexpr auto Fields() {
+    using F = ObstaclesFile;
+    return FieldTable<F>(FieldOf("coin", &F::coin), FieldOf("definitions", &F::definitions));
+  }
+};
+
+/// The power-up indicators' look ("indicator"; its row's spacing is the row's own field).
+struct IndicatorStyle {
+  float size = 130;
+  float iconSize = 80;
+  std::string ring = "ring";
+  /// Only its alpha is used: the ring takes the power-up's colour.
+  Color ringColor = Color::White();
+  static constexpr auto Fields() {
+    using S = IndicatorStyle;
+    return FieldTable<S>(FieldOf("size", &S::size), FieldOf("iconSize", &S::iconSize), FieldOf("ring", &S::ring),
+                         FieldOf("ringColor", &S::ringColor));
+  }
+};
+
+/// A power-up's own keys; the rest of its section goes to its drawing, collider and power-up.
+struct PowerUpContent {
+  std::string kind;
+  /// Its kind when not given.
+  std::string name;
+  float diameter = 0.7f;
+  Color color = Color::White();
+  /// The indicator's and the spawn menu's picture: the pickup's own picture when not given.
+  std::string icon = "icon_star";
+  float glowSize = 2.2f;
+  static constexpr auto Fields() {
+    using P = PowerUpContent;
+    return FieldTable<P>(FieldOf("kind", &P::kind), FieldOf("name", &P::name).Or("kind"),
+                         FieldOf("diameter", &P::diameter), FieldOf("color", &P::color),
+                         FieldOf("icon", &P::icon).Or("sprite"), FieldOf("glowSize", &P::glowSize));
+  }
+};
+
+struct PowerUpsFile {
+  FieldJson::Entry<IndicatorStyle> indicator;
+  std::vector<FieldJson::Entry<PowerUpContent>> powerUps;
+  static constexpr auto Fields() {
+    using F = PowerUpsFile;
+    return FieldTable<F>(FieldOf("indicator", &F::indicator), FieldOf("powerUps", &F::powerUps));
+  }
+};
 
 // A drawn, solid (or trigger) piece: sprite of the content's look, collider on `layer`.
 template <typename ColliderT>
 ColliderT& Dress(GameObject& o, const json& look, const char* defaultSprite, int layer) {
   auto& sprite = o.AddComponent<SpriteRenderer>();
-  if (!look.contains("sprite")) sprite.sprite = ContentLibrary::Sprite(defaultSprite);  // each kind's own
-  FieldJson::Load(look, sprite);
+  FieldJson::Load(look, sprite, nullptr, o.name());
+  if (!sprite.sprite) sprite.sprite = ContentLibrary::Sprite(defaultSprite);  // each kind's own
   o.SetLayer(layer);
   auto& collider = o.AddComponent<ColliderT>();
-  FieldJson::Load(look, collider);
+  FieldJson::Load(look, collider, nullptr, o.name());
   return collider;
 }
 
-BaseObstacle* MakeBar(Scene& scene, const json& d) {
-  GameObject& o = scene.CreateObject(Word(d, "name", "Bar"));
+/// The template object's name: the content's, or the kind's own.
+std::string NameOf(const ObstacleKind& k, const char* own) { return k.name.empty() ? own : k.name; }
+
+BaseObstacle* MakeBar(Scene& scene, const ObstacleKind& k, const json& d) {
+  GameObject& o = scene.CreateObject(NameOf(k, "Bar"));
   Dress<BoxCollider2D>(o, d, "rounded_bar", ShaftLayers::Obstacles);
   auto& bar = o.AddComponent<RectangleObstacle>();
-  bar.AllowLeft = Flag(d, "allowLeft", bar.AllowLeft);
-  bar.AllowCenter = Flag(d, "allowCenter", bar.AllowCenter);
-  bar.AllowRight = Flag(d, "allowRight", bar.AllowRight);
-  bar.MinSize = Pair(d, "minSize", bar.MinSize);
-  bar.MaxSize = Pair(d, "maxSize", bar.MaxSize);
+  FieldJson::Load(d, bar, nullptr, o.name());
   return &bar;
 }
 
-BaseObstacle* MakeWall(Scene& scene, const json& d) {
-  GameObject& o = scene.CreateObject(Word(d, "name", "Wall"));
+BaseObstacle* MakeWall(Scene& scene, const ObstacleKind& k, const json& d) {
+  GameObject& o = scene.CreateObject(NameOf(k, "Wall"));
   auto& wall = o.AddComponent<HoleObstacle>();
   for (const char* side : {"Left", "Right"}) {
     GameObject& piece = scene.CreateObject(side, &o);
@@ -113,57 +163,53 @@ BaseObstacle* MakeWall(Scene& scene, const json& d) {
     auto& part = piece.AddComponent<ObstaclePart>();
     (side[0] == 'L' ? wall.Left : wall.Right) = &part;
   }
-  wall.MinSize = Pair(d, "minSize", wall.MinSize);
-  wall.MaxSize = Pair(d, "maxSize", wall.MaxSize);
+  FieldJson::Load(d, wall, nullptr, o.name());
   return &wall;
 }
 
-BaseObstacle* MakeBouncy(Scene& scene, const json& d) {
-  GameObject& o = scene.CreateObject(Word(d, "name", "Bouncy"));
+BaseObstacle* MakeBouncy(Scene& scene, const ObstacleKind& k, const json& d) {
+  GameObject& o = scene.CreateObject(NameOf(k, "Bouncy"));
   Dress<CircleCollider2D>(o, d, "dot", ShaftLayers::Obstacles);
   auto& body = o.AddComponent<BouncyObstacle>();
-  FieldJson::Load(d, body);
+  FieldJson::Load(d, body, nullptr, o.name());
   // A bright rim that gives where the light strikes: it bounces, it does not kill.
   GameObject& rim = scene.CreateObject("Rim", &o);
   auto& rimSprite = rim.AddComponent<SpriteRenderer>();
   rimSprite.sprite = ContentLibrary::Sprite("ring");
-  rimSprite.color = Colour(d, "rimColor", Color::White());
-  rimSprite.sortingOrder = Integer(d, "sortingOrder", 0) + 1;
+  rimSprite.color = k.rimColor;
+  rimSprite.sortingOrder = o.GetComponent<SpriteRenderer>()->sortingOrder + 1;
   auto& springy = o.AddComponent<SpringyRim>();
-  FieldJson::Load(d, springy);
+  FieldJson::Load(d, springy, nullptr, o.name());
   springy._Rim = &rimSprite;
   return &body;
 }
 
 void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, const json& doc) {
-  FieldJson::Load(doc, manager);
+  FieldJson::Load(doc, manager, nullptr, "obstacles");
+  const auto file = FieldJson::Read<ObstaclesFile>(doc, nullptr, "obstacles");
 
-  const json coinLook = doc.value("coin", json::object());
-  GameObject& coin = scene.CreateObject(Word(coinLook, "name", "Coin"));
-  Dress<CircleCollider2D>(coin, coinLook, "icon_coin", ShaftLayers::Pickups).SetTrigger(true);
-  const float diameter = Number(coinLook, "diameter", 0.5f);
+  GameObject& coin = scene.CreateObject(file.coin.fields.name);
+  Dress<CircleCollider2D>(coin, file.coin.section, "icon_coin", ShaftLayers::Pickups).SetTrigger(true);
+  const float diameter = file.coin.fields.diameter;
   coin.transform().SetLocalScale({diameter, diameter, 1});
   auto& collectable = coin.AddComponent<Collectable>();
-  FieldJson::Load(coinLook, collectable);
+  FieldJson::Load(file.coin.section, collectable, nullptr, coin.name());
   coin.SetActive(false);  // the pool's copies start hidden, like every pooled coin
   manager.Collectable = &collectable;
   made.coinTemplate = &collectable;
 
-  const json definitions = doc.value("definitions", json::array());
-  for (const json& d : definitions) {
-    if (!d.is_object()) continue;
-    const std::string kind = Word(d, "kind", "");
-    BaseObstacle* obstacle = kind == "bar"      ? MakeBar(scene, d)
-                             : kind == "wall"   ? MakeWall(scene, d)
-                             : kind == "bouncy" ? MakeBouncy(scene, d)
-                                                : nullptr;
+  for (const auto& [kind, d] : file.definitions) {
+    BaseObstacle* obstacle = kind.kind == "bar"      ? MakeBar(scene, kind, d)
+                             : kind.kind == "wall"   ? MakeWall(scene, kind, d)
+                             : kind.kind == "bouncy" ? MakeBouncy(scene, kind, d)
+                                                     : nullptr;
     if (!obstacle) {
-      AppServices::Log("Shaft content: unknown obstacle kind \"" + kind + "\"");
+      AppServices::Log("Shaft content: unknown obstacle kind \"" + kind.kind + "\"");
       continue;
     }
     // Templates never play themselves; the pool's copies are placed instead.
     obstacle->gameObject().SetActive(false);
-    manager.ObstacleDefinitions.emplace_back(obstacle, Integer(d, "scoreStage", 1));
+    manager.ObstacleDefinitions.emplace_back(obstacle, kind.scoreStage);
   }
 }
 
@@ -191,19 +237,18 @@ void AddGlow(GameObject& pickup, Color color, float size) {
   glow.AddComponent<BobbingGlow>();
 }
 
-PowerUpUI& MakeIndicator(GameObject& container, const json& style, const std::string& icon, const std::string& name,
-                         Color color) {
-  const float size = Number(style, "size", 130);
-  const float iconSize = Number(style, "iconSize", 80);
+PowerUpUI& MakeIndicator(GameObject& container, const IndicatorStyle& style, const std::string& icon,
+                         const std::string& name, Color color) {
+  const float size = style.size;
+  const float iconSize = style.iconSize;
   GameObject& o = Ui::CreateElement(name + " Indicator", &container);
   auto& rect = *o.GetComponent<RectTransform>();
   rect.anchorMin = rect.anchorMax = {0, 0.5f};
   rect.sizeDelta = {size, size};
   auto& ring = o.AddComponent<Image>();
-  ring.sprite = ContentLibrary::Sprite(Word(style, "ring", "ring"));
+  ring.sprite = ContentLibrary::Sprite(style.ring);
   // The ring in the power-up's own colour (its alpha from the style).
-  const Color ringStyle = Colour(style, "ringColor", Color::White());
-  ring.SetColor({color.r, color.g, color.b, ringStyle.a});
+  ring.SetColor({color.r, color.g, color.b, style.ringColor.a});
   ring.fillMethod = FillMethod::Radial360;
   ring.fillOrigin = static_cast<int>(Origin360::Top);
   ring.raycastTarget = false;
@@ -217,39 +262,37 @@ PowerUpUI& MakeIndicator(GameObject& container, const json& style, const std::st
 }
 
 void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container, ShaftScene& made, const json& doc) {
-  const json style = doc.value("indicator", json::object());
+  const auto file = FieldJson::Read<PowerUpsFile>(doc, nullptr, "powerups");
   // The indicators line up in pick-up order.
   auto* row = container.GetComponent<PowerUpIndicatorRow>();
   if (!row) row = &container.AddComponent<PowerUpIndicatorRow>();
-  FieldJson::Load(style, *row);
-  const json list = doc.value("powerUps", json::array());
-  for (const json& p : list) {
-    if (!p.is_object()) continue;
-    const std::string kind = Word(p, "kind", "");
-    const std::string name = Word(p, "name", kind);
+  FieldJson::Load(file.indicator.section, *row, nullptr, "indicator");
+  for (const auto& [content, p] : file.powerUps) {
+    const std::string& kind = content.kind;
+    const std::string& name = content.name;
     GameObject& o = scene.CreateObject(name);
-    const float diameter = Number(p, "diameter", 0.7f);
+    const float diameter = content.diameter;
     o.transform().SetLocalScale({diameter, diameter, 1});  // the pulse's base size
     Dress<CircleCollider2D>(o, p, "glow_disc", ShaftLayers::Pickups).SetTrigger(true);
     BasePowerUp* powerUp = nullptr;
     if (kind == "gravity") {
       auto& gravity = o.AddComponent<GravityModPowerUp>();
-      FieldJson::Load(p, gravity);
+      FieldJson::Load(p, gravity, nullptr, name);
       powerUp = &gravity;
     } else if (kind == "score") {
       auto& score = o.AddComponent<ScoreModPowerUp>();
-      FieldJson::Load(p, score);
+      FieldJson::Load(p, score, nullptr, name);
       powerUp = &score;
     } else if (kind == "stamina") {
       powerUp = &o.AddComponent<StaminaModPowerUp>();
-      FieldJson::Load(p, *powerUp);
+      FieldJson::Load(p, *powerUp, nullptr, name);
     } else {
       AppServices::Log("Shaft content: unknown power-up kind \"" + kind + "\"");
       continue;
     }
-    const Color color = Colour(p, "color", Color::White());
-    powerUp->_UI = &MakeIndicator(container, style, Word(p, "icon", Word(p, "sprite", "icon_star")), name, color);
-    AddGlow(o, color, Number(p, "glowSize", 2.2f));
+    const Color color = content.color;
+    powerUp->_UI = &MakeIndicator(container, file.indicator.fields, content.icon, name, color);
+    AddGlow(o, color, content.glowSize);
     o.SetActive(false);  // pooled until a bar places it
     manager._PowerUps.push_back(powerUp);
     made.powerUps.push_back(powerUp);

@@ -94,7 +94,9 @@ const std::vector<std::string>& OptionNames() {
                                                  "insert-address-burst",
                                                  "keep-alive-timeout",
                                                  "scores",
-                                                 "verify-threads"};
+                                                 "verify-threads",
+                                                 "run-rate",
+                                                 "run-burst"};
   return names;
 }
 

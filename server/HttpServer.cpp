@@ -10,7 +10,9 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <sched.h>
 
@@ -61,8 +63,20 @@ constexpr std::size_t kBufferSlack = 1024;
 /// How often each loop checks its connections' deadlines.
 constexpr std::chrono::milliseconds kSweepPeriod{100};
 
-std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key) {
-  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+/// The keys that seal and open resumption tickets (name, HMAC and AES keys), shared by the
+/// loops' contexts so that a ticket one loop issued is taken by any other.
+using TicketKeys = std::array<unsigned char, 80>;
+
+TicketKeys FreshTicketKeys() {
+  TicketKeys keys;
+  if (RAND_bytes(keys.data(), static_cast<int>(keys.size())) != 1)
+    throw std::runtime_error("no randomness for TLS tickets");
+  return keys;
+}
+
+std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key, OSSL_LIB_CTX* library,
+                                 TicketKeys& tickets) {
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new_ex(library, nullptr, TLS_server_method()), SSL_CTX_free);
   SSL_CTX* native = context.get();
   if (!native) throw std::runtime_error("cannot create a TLS context");
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
@@ -76,6 +90,8 @@ std::shared_ptr<SSL_CTX> LoadTls(const std::string& cert, const std::string& key
   SSL_CTX_set_num_tickets(native, 1);
   // Resumption through tickets needs no server-side store; keep none (it is one lock for all loops).
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL);
+  if (SSL_CTX_set_tlsext_ticket_keys(native, tickets.data(), static_cast<long>(tickets.size())) != 1)
+    throw std::runtime_error("cannot set the TLS ticket keys");
   if (SSL_CTX_use_certificate_chain_file(native, cert.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(native, key.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(native) != 1) {
@@ -235,8 +251,18 @@ thread_local std::array<char, 16384> tSink;
 
 struct Connection;
 
-/// One event loop: its context and the connections it serves, whose deadlines it checks.
+/// One event loop: its context and the connections it serves, whose deadlines it checks. On the
+/// TLS port it has an OpenSSL library context of its own, so handshakes on different loops never
+/// meet on OpenSSL's shared locks (algorithm lookups, random numbers, the TLS context's count).
 struct Loop {
+  // Members go in reverse: the connections (with `context`), then the TLS context they hold,
+  // then the library context under both.
+  std::unique_ptr<OSSL_LIB_CTX, decltype(&OSSL_LIB_CTX_free)> library{nullptr, OSSL_LIB_CTX_free};
+  std::shared_ptr<SSL_CTX> tls;  ///< This loop's copy of the server's current TLS context.
+  unsigned tlsGeneration = 0;    ///< Which load `tls` comes from.
+  /// Connections dealt to this loop whose TLS handshake has not finished (written by the
+  /// accepting thread and the loop).
+  std::atomic<int> handshakes{0};
   Connection* first = nullptr;  // before `context`: frames destroyed with it unlink themselves
   asio::io_context context{1};
 };
@@ -434,19 +460,42 @@ struct HttpServer::Impl {
         pool(def.storeThreads > 0 ? def.storeThreads
                                   : std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency())),
              def.maxQueuedStoreJobs) {
-    // Two loops per core: a TLS handshake holds its loop for a few hundred microseconds of
-    // crypto, and with a second loop on the core the kernel runs the other loop's short
-    // requests in between instead of making them wait behind it.
-    const int count = def.loops > 0 ? def.loops : 2 * Cores();
+    // One loop per core: more only take turns on the cores, each with fewer ready connections
+    // per wake-up and more switches between them.
+    const int count = def.loops > 0 ? def.loops : Cores();
     for (int i = 0; i < count; ++i) {
       loops.push_back(std::make_unique<Loop>());
       guards.emplace_back(loops.back()->context.get_executor());
     }
   }
 
-  std::shared_ptr<SSL_CTX> CurrentTls() {
+  /// The loop's TLS context, brought up to date after a reload (on the loop's own thread).
+  SSL_CTX* CurrentTls(Loop& loop) {
+    if (loop.tlsGeneration != tlsGeneration.load(std::memory_order_acquire)) {
+      std::lock_guard lock(tlsMutex);
+      const auto at = std::find_if(loops.begin(), loops.end(), [&](const auto& each) { return each.get() == &loop; });
+      loop.tls = tls.at(static_cast<std::size_t>(at - loops.begin()));
+      loop.tlsGeneration = tlsGeneration.load(std::memory_order_relaxed);
+    }
+    return loop.tls.get();
+  }
+
+  /// Loads the certificate and key for every loop, each in the loop's library context, with one
+  /// set of ticket keys; they take it for their next connections. Throws std::runtime_error.
+  void LoadTlsForLoops() {
+    TicketKeys tickets = FreshTicketKeys();
+    std::vector<std::shared_ptr<SSL_CTX>> fresh;
+    for (auto& loop : loops) {
+      if (!loop->library) {
+        loop->library.reset(OSSL_LIB_CTX_new());
+        if (!loop->library) throw std::runtime_error("cannot create a TLS library context");
+      }
+      fresh.push_back(LoadTls(def.tlsCertPath, def.tlsKeyPath, loop->library.get(), tickets));
+    }
+    OPENSSL_cleanse(tickets.data(), tickets.size());
     std::lock_guard lock(tlsMutex);
-    return tls;
+    tls = std::move(fresh);
+    tlsGeneration.fetch_add(1, std::memory_order_release);
   }
 
   std::size_t BufferLimit() const { return def.maxHeaderBytes + def.maxBodyBytes + kBufferSlack; }
@@ -625,8 +674,9 @@ struct HttpServer::Impl {
     socket.non_blocking(true, ec);
     auto connection = std::make_unique<Connection>(loop, std::move(socket), BufferLimit(), open);
     connection->remote = peer.address().to_string();
-    if (auto context = CurrentTls()) {
-      asio::co_spawn(loop.context, Serve(std::move(connection), std::move(context)), Survive);
+    if (CurrentTls(loop)) {
+      // Held until the handshake's SSL object holds it: a reload may replace the loop's.
+      asio::co_spawn(loop.context, Serve(std::move(connection), loop.tls), Survive);
     } else {
       WaitForRequest(std::move(connection));
     }
@@ -656,6 +706,7 @@ struct HttpServer::Impl {
     if (tls) {
       next = co_await StartTls(c, tls.get());
       tls.reset();
+      c.loop.handshakes.fetch_sub(1, std::memory_order_relaxed);
     } else {
       // Woken by the socket: a request starts only with a byte of it (a wake-up for nothing
       // goes back to waiting, so its time never counts as a request's).
@@ -712,12 +763,30 @@ struct HttpServer::Impl {
     for (auto& loop : loops) loop->context.stop();
   }
 
+  /// The loop for the next connection: in turn, but on the TLS port passing over loops with
+  /// more handshakes under way than another (a handshake holds its loop for a few hundred
+  /// microseconds, and a loop whose core is busy with other work falls behind).
+  Loop& NextLoop(std::size_t turn) {
+    Loop* chosen = loops[turn % loops.size()].get();
+    if (def.tlsCertPath.empty()) return *chosen;
+    int fewest = chosen->handshakes.load(std::memory_order_relaxed);
+    for (std::size_t i = 1; i < loops.size() && fewest > 0; ++i) {
+      Loop* other = loops[(turn + i) % loops.size()].get();
+      const int pending = other->handshakes.load(std::memory_order_relaxed);
+      if (pending < fewest) {
+        chosen = other;
+        fewest = pending;
+      }
+    }
+    return *chosen;
+  }
+
   /// Takes connections on a thread of its own, which sleeps but for that: under a loaded machine
   /// it still wakes at once for a new connection, where a loop busy with requests would make
-  /// every new client wait. Connections are dealt to the loops in turn.
+  /// every new client wait.
   awaitable<void> Accept() {
     for (std::size_t next = 0;; ++next) {
-      Loop& loop = *loops[next % loops.size()];
+      Loop& loop = NextLoop(next);
       tcp::socket socket(loop.context);
       ErrorCode ec;
       tcp::endpoint peer;
@@ -729,6 +798,7 @@ struct HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
+      if (!def.tlsCertPath.empty()) loop.handshakes.fetch_add(1, std::memory_order_relaxed);
       asio::post(loop.context,
                  [this, &loop, socket = std::move(socket), peer]() mutable { Open(loop, std::move(socket), peer); });
     }
@@ -750,7 +820,8 @@ struct HttpServer::Impl {
   asio::io_context acceptContext{1};
   std::optional<tcp::acceptor> acceptor;
   std::mutex tlsMutex;
-  std::shared_ptr<SSL_CTX> tls;
+  std::vector<std::shared_ptr<SSL_CTX>> tls;  ///< The latest load, one context per loop.
+  std::atomic<unsigned> tlsGeneration{0};
   std::vector<std::thread> threads;
   int port = 0;
 };
@@ -766,7 +837,7 @@ HttpServer::~HttpServer() {
 void HttpServer::Bind() {
   if (UsesTls()) {
     if (_def.tlsKeyPath.empty()) throw std::runtime_error("--tls-cert needs --tls-key");
-    _impl->tls = LoadTls(_def.tlsCertPath, _def.tlsKeyPath);
+    _impl->LoadTlsForLoops();
     // OpenSSL writes to the socket itself, where a peer that has gone raises SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
   } else {
@@ -813,9 +884,7 @@ void HttpServer::Stop() {
 
 void HttpServer::ReloadTls() {
   if (!UsesTls()) return;
-  auto fresh = LoadTls(_def.tlsCertPath, _def.tlsKeyPath);
-  std::lock_guard lock(_impl->tlsMutex);
-  _impl->tls = std::move(fresh);
+  _impl->LoadTlsForLoops();
 }
 
 int HttpServer::Port() const { return _impl->port; }

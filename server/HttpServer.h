@@ -15,7 +15,7 @@ struct HttpServerDef {
   int port = 8443;                                   ///< 0 picks a free port; Port() tells which.
   std::string tlsCertPath;                           ///< PEM certificate chain; empty for plain HTTP (loopback only).
   std::string tlsKeyPath;                            ///< PEM private key.
-  int loops = 0;                                     ///< Event loops; 0: two per core it may run on.
+  int loops = 0;                                     ///< Event loops; 0: one per core it may run on.
   int storeThreads = 0;                              ///< Threads for store work; 0: twice the cores, at least 8.
   std::size_t maxQueuedStoreJobs = 4096;             ///< Beyond this, requests that need the store get 503.
   std::chrono::milliseconds readTimeout{5000};       ///< Whole-request deadline from its first byte.

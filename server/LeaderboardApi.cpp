@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <unordered_map>
 
 #include "protocol/LeaderboardProtocol.h"
@@ -153,6 +155,13 @@ void LeaderboardApi::Insert(const HttpRequest& req, std::string_view body, HttpR
 }
 
 void LeaderboardApi::WatchRun(const HttpRequest& req, std::string_view body, HttpReply& res) {
+  // Before any work: each reply carries a whole run record.
+  if (const double wait = _runLimiter.Take(req.remoteAddress); wait > 0) {
+    _metrics.RecordRunRefusal();
+    res.SetHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(wait))));
+    SendError(res, 429, "too many runs asked for from this address; try again later");
+    return;
+  }
   const auto form = ReadFormBody(req, body, res);
   if (!form) return;
   const auto userID = RequireField(*form, LeaderboardProtocol::UserID, res);

@@ -25,9 +25,16 @@ struct InsertLimiters {
 /// StoreError out of the handler; the server turns it into a 503.
 class LeaderboardApi {
  public:
-  LeaderboardApi(Store& store, const TokenVerifier& verifier, InsertLimiters limiters, LeaderboardCache& cache,
-                 Metrics& metrics, RunVerifier* runs = nullptr)
-      : _store(store), _verifier(verifier), _limiters(limiters), _cache(cache), _metrics(metrics), _runs(runs) {}
+  /// `runLimiter` holds each client address to its share of run.php.
+  LeaderboardApi(Store& store, const TokenVerifier& verifier, InsertLimiters limiters, RateLimiter& runLimiter,
+                 LeaderboardCache& cache, Metrics& metrics, RunVerifier* runs = nullptr)
+      : _store(store),
+        _verifier(verifier),
+        _limiters(limiters),
+        _runLimiter(runLimiter),
+        _cache(cache),
+        _metrics(metrics),
+        _runs(runs) {}
 
   /// Fields "userID", "accessToken". Unknown players get 200 with an empty userName.
   void GetUserInfo(const HttpRequest& req, std::string_view body, HttpReply& res);
@@ -40,7 +47,8 @@ class LeaderboardApi {
 
   /// Field "userID": the kept record of that player's best run, {"userID", "bestScore", "run"},
   /// for players among the best LeaderboardCache::kMaxCount only (403 beyond; 404 for a player
-  /// without a run of the best score).
+  /// without a run of the best score). A client address beyond its share gets 429 with the
+  /// seconds to wait in Retry-After.
   void WatchRun(const HttpRequest& req, std::string_view body, HttpReply& res);
 
   /// Field "count" (1 to 100): answers from the cache (or with a 400) without the store and
@@ -60,6 +68,7 @@ class LeaderboardApi {
   Store& _store;
   const TokenVerifier& _verifier;
   InsertLimiters _limiters;
+  RateLimiter& _runLimiter;
   LeaderboardCache& _cache;
   Metrics& _metrics;
   /// Null: any score is taken as sent.

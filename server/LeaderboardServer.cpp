@@ -90,9 +90,11 @@ LeaderboardServer::LeaderboardServer(ServerDef def, Store& store, const TokenVer
       _sandboxTokens(sandbox),
       _playerLimiter(_def.insertLimit),
       _addressLimiter(_def.insertAddressLimit),
+      _runLimiter(_def.runLimit),
       _runs(_def.verifiedScores ? std::make_unique<RunVerifier>(RunVerifierDef{.workers = _def.verifyThreads})
                                 : nullptr),
-      _api(store, verifier, InsertLimiters{_playerLimiter, _addressLimiter}, _cache, _metrics, _runs.get()),
+      _api(store, verifier, InsertLimiters{_playerLimiter, _addressLimiter}, _runLimiter, _cache, _metrics,
+           _runs.get()),
       _log(_def.log),
       _http(TransportOf(_def, store), *this) {
   if (_def.socialSandbox) {

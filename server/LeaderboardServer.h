@@ -34,6 +34,7 @@ struct ServerDef {
   bool socialSandbox = false;                    ///< Serve the /graph stand-in of the social network.
   RateLimitDef insertLimit;                      ///< Per verified player, for insert.php.
   RateLimitDef insertAddressLimit{200, 2000};    ///< Per client address: a ceiling for a whole carrier NAT.
+  RateLimitDef runLimit{2, 60};                  ///< Per client address, for run.php (large replies).
   std::chrono::milliseconds readTimeout{5000};   ///< Deadline for a whole request from its first byte.
   std::chrono::milliseconds writeTimeout{5000};  ///< A client that stops reading this long is dropped.
   std::chrono::seconds keepAliveTimeout{5};      ///< Idle time before a kept-alive connection closes.
@@ -103,6 +104,7 @@ class LeaderboardServer : private HttpService {
   const SandboxTokens* _sandboxTokens;
   RateLimiter _playerLimiter;
   RateLimiter _addressLimiter;
+  RateLimiter _runLimiter;
   Metrics _metrics;
   LeaderboardCache _cache;
   std::unique_ptr<RunVerifier> _runs;  ///< With verified scores.

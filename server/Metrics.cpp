@@ -20,6 +20,8 @@ void Metrics::RecordRefusal(Refusal cause) {
   _refusals[static_cast<std::size_t>(cause)].fetch_add(1, std::memory_order_relaxed);
 }
 
+void Metrics::RecordRunRefusal() { _runRefusals.fetch_add(1, std::memory_order_relaxed); }
+
 void Metrics::Record(std::string_view endpoint, int status, double seconds) {
   Shard& shard = _shards[ThisThreadShard(kShards)];
   std::lock_guard lock(shard.mutex);
@@ -69,6 +71,9 @@ std::string Metrics::Render(std::int64_t players) const {
     out += fmt::format("flarewisp_http_request_duration_seconds_sum{{endpoint=\"{}\"}} {}\n", endpoint, h.sum);
     out += fmt::format("flarewisp_http_request_duration_seconds_count{{endpoint=\"{}\"}} {}\n", endpoint, h.total);
   }
+  out += "# HELP flarewisp_run_refusals_total Run requests refused, by cause.\n";
+  out += "# TYPE flarewisp_run_refusals_total counter\n";
+  out += fmt::format("flarewisp_run_refusals_total{{cause=\"address_rate\"}} {}\n", _runRefusals.load());
   out += "# HELP flarewisp_insert_refusals_total Inserts refused, by cause.\n";
   out += "# TYPE flarewisp_insert_refusals_total counter\n";
   for (std::size_t i = 0; i < _refusals.size(); ++i) {

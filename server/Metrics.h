@@ -28,6 +28,8 @@ class Metrics {
 
   /// Counts one refused insert.
   void RecordRefusal(Refusal cause);
+  /// Counts one run.php request refused for its address's rate, for flarewisp_run_refusals_total.
+  void RecordRunRefusal();
 
   /// The exposition text. `players` is the current number of players (negative: unknown).
   std::string Render(std::int64_t players) const;
@@ -53,6 +55,7 @@ class Metrics {
 
   std::array<Shard, kShards> _shards;
   std::array<std::atomic<std::uint64_t>, 5> _refusals{};
+  std::atomic<std::uint64_t> _runRefusals{0};
 };
 
 }  // namespace flarewisp::server

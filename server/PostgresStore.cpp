@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kFind = "SELECT user_id, user_name, best_score, games_played FROM players WHERE user_id = $1";
 
+}  // namespace
+
 // The writes of one batch of submissions (one player each; $1..$4 the first, $5..$8 the
 // next, ...), in one statement and so one commit, and whether the other servers need to hear
 // of each: only when it can change a cached list, that is when it changed the record at all
@@ -28,7 +30,7 @@ constexpr const char* kFind = "SELECT user_id, user_name, best_score, games_play
 // Rows are written in the order of their ids, so batches that share players lock them in the
 // same order and wait for one another instead of deadlocking.
 // A submission that changes nothing returns the record as read, raised to what was submitted.
-std::string SubmitStatement(std::size_t count) {
+std::string PostgresStore::SubmitStatement(std::size_t count) {
   std::string values;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t n = 4 * i;
@@ -62,6 +64,8 @@ WHERE NOT EXISTS (SELECT 1 FROM up WHERE up.user_id = i.user_id)
 )sql",
                      values);
 }
+
+namespace {
 
 constexpr const char* kTop =
     "SELECT user_id, user_name, best_score, games_played FROM players "
@@ -116,7 +120,7 @@ const std::string& SubmitName(std::size_t count) {
 const std::string& SubmitSql(std::size_t count) {
   static const std::vector<std::string> statements = [] {
     std::vector<std::string> all(1);
-    for (std::size_t n = 1; n <= kMaxBatch; ++n) all.push_back(SubmitStatement(n));
+    for (std::size_t n = 1; n <= kMaxBatch; ++n) all.push_back(PostgresStore::SubmitStatement(n));
     return all;
   }();
   return statements.at(count);

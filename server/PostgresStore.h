@@ -48,6 +48,11 @@ class PostgresStore final : public Store {
   /// the schema, so boards in separate schemas stay apart), as "userID bestScore" lines.
   static constexpr const char* kWriteChannel = "flarewisp_board";
 
+  /// The statement that writes `count` submissions in one commit ($1..$4 the first one's id,
+  /// name, score and games played, $5..$8 the next, ...), returning each one's record and
+  /// whether it can change a cached list.
+  static std::string SubmitStatement(std::size_t count);
+
   /// The plan PostgreSQL picks for the top-N query (sequential scans disabled, to show
   /// that an index can serve it), for checking that it reads the index.
   std::string TopPlayersPlan();

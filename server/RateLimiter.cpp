@@ -4,8 +4,8 @@
 
 namespace flarewisp::server {
 
-bool RateLimiter::Allow(std::string_view client, Clock::time_point now) {
-  if (_def.perSecond <= 0) return true;
+double RateLimiter::Take(std::string_view client, Clock::time_point now) {
+  if (_def.perSecond <= 0) return 0;
   std::lock_guard lock(_mutex);
   if (now - _lastPrune > std::chrono::seconds(60)) PruneFullBuckets(now);
   auto it = _buckets.find(std::string(client));
@@ -14,9 +14,9 @@ bool RateLimiter::Allow(std::string_view client, Clock::time_point now) {
   const double elapsed = std::chrono::duration<double>(now - bucket.updated).count();
   bucket.tokens = std::min(_def.burst, bucket.tokens + std::max(0.0, elapsed) * _def.perSecond);
   bucket.updated = std::max(bucket.updated, now);
-  if (bucket.tokens < 1.0) return false;
+  if (bucket.tokens < 1.0) return (1.0 - bucket.tokens) / _def.perSecond;
   bucket.tokens -= 1.0;
-  return true;
+  return 0;
 }
 
 std::size_t RateLimiter::TrackedClients() const {

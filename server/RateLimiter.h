@@ -22,7 +22,11 @@ class RateLimiter {
   explicit RateLimiter(RateLimitDef def) : _def(def) {}
 
   /// Takes one token from `client`'s bucket; false when the bucket is empty.
-  bool Allow(std::string_view client, Clock::time_point now = Clock::now());
+  bool Allow(std::string_view client, Clock::time_point now = Clock::now()) { return Take(client, now) == 0; }
+
+  /// Takes one token from `client`'s bucket and returns 0; with the bucket empty, takes nothing
+  /// and returns the seconds until it holds a token again.
+  double Take(std::string_view client, Clock::time_point now = Clock::now());
 
   /// Number of clients currently tracked (buckets idle long enough to be full are dropped).
   std::size_t TrackedClients() const;

@@ -57,9 +57,12 @@ std::string ServerUsage() {
   --insert-address-rate N    inserts per second from one client address, all players behind
                              it together, e.g. a carrier NAT (default 200; 0 disables)
   --insert-address-burst N   inserts one address may send at once (default 2000)
+  --run-rate N               run.php requests per second from one client address (default 2;
+                             0 disables)
+  --run-burst N              run.php requests one address may send at once (default 60)
   --read-timeout MS          deadline for a whole request from its first byte (default 5000)
   --write-timeout MS         drop a client that stops reading this long (default 5000)
-  --threads N                event loops (default: two per core it may run on); a connection
+  --threads N                event loops (default: one per core it may run on); a connection
                              costs a socket, not a thread
   --store-threads N          threads for database work (default: twice the cores, at least 8;
                              64 with PostgreSQL)
@@ -71,6 +74,8 @@ std::string ServerUsage() {
                              use, at most 64)
   --verify-run FILE          print the score the run record FILE reaches and exit
   --seed-players N           bulk-load N synthetic players "seed-<n>" into the store and exit
+  --print-submit-sql         print the statement one score submission runs on PostgreSQL
+                             ($1..$4: id, name, score, games played) and exit
   --config PATH              read "name = value" settings (option names without dashes)
                              from PATH first (or $FLAREWISP_SERVER_CONFIG)
   --help                     this text
@@ -117,6 +122,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.help = true;
     } else if (option == "--version") {
       options.version = true;
+    } else if (option == "--print-submit-sql") {
+      options.printSubmitSql = true;
     } else if (option == "--listen") {
       const auto text = value();
       if (!text) return std::nullopt;
@@ -169,7 +176,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       }
       options.tokenLifetime = std::chrono::seconds(*n);
     } else if (option == "--insert-rate" || option == "--insert-burst" || option == "--insert-address-rate" ||
-               option == "--insert-address-burst") {
+               option == "--insert-address-burst" || option == "--run-rate" || option == "--run-burst") {
       const auto text = value();
       if (!text) return std::nullopt;
       const auto rate = ParseRate(*text);
@@ -183,8 +190,12 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         options.server.insertLimit.burst = std::max(1.0, *rate);
       else if (option == "--insert-address-rate")
         options.server.insertAddressLimit.perSecond = *rate;
-      else
+      else if (option == "--insert-address-burst")
         options.server.insertAddressLimit.burst = std::max(1.0, *rate);
+      else if (option == "--run-rate")
+        options.server.runLimit.perSecond = *rate;
+      else
+        options.server.runLimit.burst = std::max(1.0, *rate);
     } else if (option == "--read-timeout" || option == "--write-timeout") {
       const auto n = number(3600 * 1000);
       if (!n || *n == 0) {

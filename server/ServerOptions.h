@@ -18,6 +18,7 @@ struct ServerOptions {
   std::string databasePasswordFile;  ///< PostgreSQL password, read at start; never logged.
   std::chrono::seconds tokenLifetime{30 * 24 * 3600};
   std::int64_t seedPlayers = 0;  ///< When positive: bulk-load this many synthetic players and exit.
+  bool printSubmitSql = false;   ///< Print the statement one score submission runs on PostgreSQL and exit.
   std::string verifyRunFile;     ///< When set: print the score this run record reaches and exit.
   bool help = false;
   bool version = false;  ///< --version: print the version and exit.

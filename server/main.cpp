@@ -12,6 +12,7 @@
 #include "server/AccessLog.h"
 #include "server/ConfigFile.h"
 #include "server/LeaderboardServer.h"
+#include "server/PostgresStore.h"
 #include "server/RunVerifier.h"
 #include "server/SandboxTokens.h"
 #include "server/ServerOptions.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
   }
   if (options->version) {
     std::cout << "flarewisp-server " << FLAREWISP_VERSION << "\n";
+    return 0;
+  }
+  if (options->printSubmitSql) {
+    std::cout << PostgresStore::SubmitStatement(1) << "\n";
     return 0;
   }
 

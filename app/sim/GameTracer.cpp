@@ -61,6 +61,24 @@ class TraceFields : public FieldSink {
     for (std::size_t i = 0; i < names.size(); ++i) list += (i ? "," : "") + (names[i] ? Quoted(*names[i]) : "null");
     Add(key, list + "]");
   }
+  void NumberRows(const char* key, std::span<const float> values, std::size_t width) override {
+    std::string rows = "[";
+    for (std::size_t i = 0; i + width <= values.size(); i += width) {
+      rows += i ? ",[" : "[";
+      for (std::size_t k = 0; k < width; ++k) rows += (k ? "," : "") + TraceLine::FormatNumber(values[i + k]);
+      rows += "]";
+    }
+    Add(key, rows + "]");
+  }
+  void Records(const char* key, std::size_t count, const std::function<void(std::size_t, FieldSink&)>& put) override {
+    std::string list = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      TraceFields record;
+      put(i, record);
+      list += (i ? "," : "") + record.Finish();
+    }
+    Add(key, list + "]");
+  }
   bool empty() const { return _text.empty(); }
   std::string Finish() const { return "{" + _text + "}"; }
 

@@ -19,6 +19,7 @@
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/ui/Ui.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
@@ -85,12 +86,37 @@ nlohmann::json Layout() {
   return layout;
 }
 
+/// The watch under way, as its label tells it and how far it has played; null when none.
+nlohmann::json Watching() {
+  const RunWatch* watch = RunWatching::Current();
+  if (!watch) return nullptr;
+  auto line = [&](const char* part, const char* name) -> nlohmann::json {
+    const GameObject* holder = watch->label() ? watch->label()->FindChild(part) : nullptr;
+    const GameObject* o = holder ? holder->FindChild(name) : nullptr;
+    const Text* text = o && o->activeInHierarchy() ? o->GetComponent<Text>() : nullptr;
+    if (!text || Ui::EffectiveAlpha(*o) <= 0) return nullptr;
+    return text->text();
+  };
+  return {{"player", watch->player()},
+          {"score", watch->record().score},
+          {"seconds", watch->record().SimulatedSeconds()},
+          {"played", watch->playedSeconds()},
+          {"reached", watch->score()},
+          {"finished", watch->finished()},
+          {"label",
+           {{"headline", line("Watch Badge", "Headline")},
+            {"details", line("Watch Badge", "Details")},
+            {"hint", line("Watch Hint", "Hint")}}}};
+}
+
 }  // namespace
 
 extern "C" {
 
 /// The game's state as JSON: state, score, high score, coins, games played, login, screen size in
-/// pixels, game time, and the leaderboard rows shown.
+/// pixels, game time, and the leaderboard rows shown. While a run is watched, `watching` tells
+/// whose run it is, the score and length it has, how far it has played and the label shown (null
+/// when no run is watched).
 EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
   if (!GameManager::Instance()) return Reply(nlohmann::json::object());
   return Reply({{"state", StateName(GameManager::GameState())},
@@ -104,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE const char* flarewisp_state_json() {
                 {"time", Engine::HasCurrent() ? Engine::Current().times().time : 0.0},
                 {"leaderboard", LeaderboardRows()},
                 {"layout", Layout()},
-                {"watching", RunWatching::Current() != nullptr},
+                {"watching", Watching()},
                 {"watchedScore", RunWatching::LastScore()}});
 }
 

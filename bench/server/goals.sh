@@ -8,6 +8,10 @@
 #   5. what an idle kept-alive connection costs the service (resident memory added by 10 000 of
 #      them, each after one request, divided by 10 000);
 #   6. the paced 1 000 connections again over HTTPS (TLS 1.3, a self-signed certificate);
+#   (the paced 1 000 connections are also measured by flarewisp-bench-paced, when built: each
+#   request sent when due, every 10 ms, 100 000 a second in all, its latency counted from that
+#   moment, with every connection open and answered once before the window; wrk instead waits
+#   10 ms after each reply and counts from the moment it sent, so it asks less often);
 #   7. verified inserts: honest uploads with their run records (made here by the simulator's
 #      bot), each raising its player's best, so each is re-simulated; per second and per core
 #      (the cores this script may use), and the CPU one re-simulated 5-minute run takes.
@@ -62,6 +66,15 @@ measure() {
   awk '/^Requests\/sec/ {r=$2} $1 == "50%" {p50=$2} $1 == "99%" {p99=$2} /Non-2xx/ {e=$5} END {print r, p50, p99, e+0}' <<<"$report"
 }
 
+PACED=$BUILD/bench/flarewisp-bench-paced
+# "req/s p50 p99 errors" from flarewisp-bench-paced with 1 000 connections (more options after).
+paced() {
+  local report
+  report=$("$PACED" --port "$PORT" --connections 1000 --seconds "${DURATION%s}" --threads "$WRK_THREADS" "$@" 2>&1)
+  echo "$report" >>"$WORK/paced.log"
+  awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {print v["requests/s"], v["p50"] "ms", v["p99"] "ms", v["errors"]}' <<<"$report"
+}
+
 ROWS=()
 row() { ROWS+=("| $1 | $2 |"); echo "goals: $1: $2" >&2; }
 
@@ -75,6 +88,10 @@ for c in 64 1000; do
   read -r rps p50 p99 err < <(measure "$c" "$HERE/leaderboards-paced.lua" "$TOP")
   row "top ten, $c connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 done
+if [ -x "$PACED" ]; then
+  read -r rps p50 p99 err < <(paced)
+  row "top ten, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" "$rps req/s, p50 $p50, p99 $p99, errors $err"
+fi
 stop_server
 
 # Starts hold-connections.py with the given options, logging to $WORK/$1, and waits until its
@@ -138,6 +155,10 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
 HEALTH=https://127.0.0.1:$PORT/healthz start_server --tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem"
 read -r rps p50 p99 err < <(measure 1000 "$HERE/leaderboards-paced.lua" "https://127.0.0.1:$PORT/flare_wisp/api/leaderboards.php")
 row "top ten over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+if [ -x "$PACED" ]; then
+  read -r rps p50 p99 err < <(paced --tls)
+  row "top ten over HTTPS, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" "$rps req/s, p50 $p50, p99 $p99, errors $err"
+fi
 stop_server
 
 # Verified inserts (bench/server/verified-goals.sh prints the rows).

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The database's own ceiling for the service's write: pgbench running the insert's upsert
-# statement (prepared, autocommit, one per transaction) from 300 players on a private cluster
-# set up as pg-scale.sh sets it up (fsync and synchronous_commit at their defaults), for several
-# client counts. What pg-scale.sh's inserts/s are compared with.
+# The database's own ceiling for the service's write: pgbench running the statement the service
+# runs for one insert (flarewisp-server --print-submit-sql; prepared, autocommit, one per
+# transaction) from 300 players on a private cluster set up as pg-scale.sh sets it up (fsync and
+# synchronous_commit at their defaults), for several client counts. What pg-scale.sh's
+# inserts/s are compared with.
 #
-#   bash bench/server/pg-ceiling.sh [CLIENTS...]      (default 16 48 96)
+#   bash bench/server/pg-ceiling.sh [BUILD_DIR] [CLIENTS...]   (default build/release; 16 48 96)
 #   FLAREWISP_BENCH_DURATION=10 FLAREWISP_BENCH_PGBENCH_THREADS=4
 set -euo pipefail
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,6 +13,10 @@ PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
 DURATION=${FLAREWISP_BENCH_DURATION:-10}
 JOBS=${FLAREWISP_BENCH_PGBENCH_THREADS:-4}
 PLAYERS=300
+BUILD=$REPO/build/release
+if [ $# -gt 0 ] && ! [[ $1 =~ ^[0-9]+$ ]]; then BUILD=$1; shift; fi
+SERVER=$BUILD/server/flarewisp-server
+[ -x "$SERVER" ] || { echo "no $SERVER; build it first" >&2; exit 2; }
 CLIENTS=("$@")
 [ ${#CLIENTS[@]} -gt 0 ] || CLIENTS=(16 48 96)
 
@@ -28,50 +33,35 @@ FLAREWISP_PG_PORT=${FLAREWISP_BENCH_PG_PORT:-26432} bash "$REPO/tools/postgres-t
 # shellcheck disable=SC1090
 . "$FLAREWISP_PG_STATE"  # DATA, PORT, PASSWORD
 export PGPASSWORD=$PASSWORD
-psql_db() { "$PGBIN/psql" -X -q -At -h 127.0.0.1 -p "$PORT" -U flarewisp -d flarewisp_test "$@"; }
 
-# The service's schema (server/PostgresMigrations.cpp) and players.
-psql_db <<SQL
-CREATE SEQUENCE players_best_seq;
-CREATE TABLE players (
-  user_id      TEXT PRIMARY KEY,
-  user_name    TEXT NOT NULL,
-  best_score   BIGINT NOT NULL,
-  games_played BIGINT NOT NULL,
-  best_seq     BIGINT NOT NULL
-);
-CREATE INDEX players_rank ON players (best_score DESC, best_seq ASC);
-INSERT INTO players SELECT 'p' || n, 'Bench p' || n, 0, 0, nextval('players_best_seq')
-FROM generate_series(1, $PLAYERS) AS n;
-SQL
+# The service's own schema and players: it creates its tables on first use, and seeds
+# "seed-1".."seed-300" (named "Player <n>").
+"$SERVER" --db "postgres://flarewisp@127.0.0.1:$PORT/flarewisp_test" --seed-players "$PLAYERS" 2>/dev/null
 
-# The service's upsert, with one more game each time (games played is the clock in
-# milliseconds, as pg-insert.lua sends it), so every transaction is a real write.
-cat >"$WORK/upsert.sql" <<SQL
-\set id random(1, $PLAYERS)
-\set score random(0, 2000000)
-WITH up AS (
-INSERT INTO players AS p (user_id, user_name, best_score, games_played, best_seq)
-VALUES ('p' || :id, 'Bench p' || :id, :score, (extract(epoch FROM clock_timestamp()) * 1000)::bigint, nextval('players_best_seq'))
-ON CONFLICT (user_id) DO UPDATE SET
-  user_name    = EXCLUDED.user_name,
-  best_seq     = CASE WHEN EXCLUDED.best_score > p.best_score THEN EXCLUDED.best_seq ELSE p.best_seq END,
-  best_score   = GREATEST(p.best_score, EXCLUDED.best_score),
-  games_played = GREATEST(p.games_played, EXCLUDED.games_played)
-WHERE p.user_name <> EXCLUDED.user_name OR EXCLUDED.best_score > p.best_score
-   OR EXCLUDED.games_played > p.games_played
-RETURNING user_id, user_name, best_score, games_played
-)
-SELECT user_id, user_name, best_score, games_played,
-       best_score >= coalesce((SELECT r.best_score FROM players r
-                               ORDER BY r.best_score DESC, r.best_seq ASC OFFSET 99 LIMIT 1), 0)
-FROM up;
-SQL
+# The statement the service runs for one insert, as it prints it, with pgbench variables for its
+# parameters: one more game each time (games played is the clock in milliseconds, as
+# pg-insert.lua sends it), so every transaction is a real write.
+{
+  echo "\\set id random(1, $PLAYERS)"
+  echo "\\set score random(0, 2000000)"
+  "$SERVER" --print-submit-sql | sed \
+    -e "s/\\\$1::text/('seed-' || :id)::text/" \
+    -e "s/\\\$2::text/('Player ' || :id)::text/" \
+    -e "s/\\\$3::bigint/:score::bigint/" \
+    -e "s/\\\$4::bigint/(extract(epoch FROM clock_timestamp()) * 1000)::bigint/"
+  echo ";"
+} >"$WORK/upsert.sql"
+grep -q ':id' "$WORK/upsert.sql" || { echo "the service's statement has no \$1 to fill" >&2; exit 1; }
 
 for clients in "${CLIENTS[@]}"; do
   jobs=$((clients < JOBS ? clients : JOBS))
   tps=$("$PGBIN/pgbench" -n -h 127.0.0.1 -p "$PORT" -U flarewisp -M prepared -c "$clients" -j "$jobs" \
-    -T "$DURATION" -f "$WORK/upsert.sql" flarewisp_test 2>&1 | awk '/^tps/ {print int($3)}')
+    -T "$DURATION" -f "$WORK/upsert.sql" flarewisp_test 2>&1 | tee "$WORK/pgbench.log" | awk '/^tps/ {print int($3)}')
+  # A statement the database refused ends its client; say so rather than print a lower rate.
+  if grep -q "ERROR\|aborted" "$WORK/pgbench.log"; then
+    cat "$WORK/pgbench.log" >&2
+    exit 1
+  fi
   echo "pgbench upsert, $clients clients: $tps tps"
 done
 echo "host: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL $("$PGBIN/postgres" --version | awk '{print $3}'), fsync on"

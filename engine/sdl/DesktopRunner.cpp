@@ -331,6 +331,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
       }
     }
+    if (hooks.afterFrames) hooks.afterFrames();
     if (measured) stats.Add(ms(std::chrono::steady_clock::now() - measuredStart), measuredWorkMs);
     if (options.frameStats) std::fputs(stats.Report().c_str(), stdout);
     if (!options.screenshot.empty() && !wroteScreenshot) {

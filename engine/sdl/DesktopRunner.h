@@ -41,6 +41,9 @@ struct DesktopHooks {
   /// program's own (a watched run, on a backend from MakeWatchingBackend) and returns true; false
   /// lets the program's engine run its frame. --frames and --screenshot count its frames too.
   std::function<bool()> guestFrame;
+  /// Once the frames have ended, while the window and the program's engine are still there:
+  /// ends what guestFrame was showing.
+  std::function<void()> afterFrames;
 };
 
 int RunDesktop(int argc, char** argv, const std::function<void(Engine&)>& buildScene);

@@ -323,6 +323,41 @@ void Preferences::Close() {
   store.cache.clear();
 }
 
+namespace {
+/// What TakeAway holds of a store.
+struct TakenStore {
+  DbHandle db;
+  std::string path;
+  std::unordered_map<std::string, Cached> cache;
+};
+}  // namespace
+
+std::shared_ptr<void> Preferences::TakeAway() {
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  auto taken = std::make_shared<TakenStore>();
+  taken->db = std::move(store.db);
+  taken->path = std::move(store.path);
+  taken->cache = std::move(store.cache);
+  store.db.reset();
+  store.path.clear();
+  store.cache.clear();
+  return taken;
+}
+
+void Preferences::GiveBack(std::shared_ptr<void> held) {
+  auto* taken = static_cast<TakenStore*>(held.get());
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  store.db.reset();
+  store.path.clear();
+  store.cache.clear();
+  if (!taken) return;
+  store.db = std::move(taken->db);
+  store.path = std::move(taken->path);
+  store.cache = std::move(taken->cache);
+}
+
 bool Preferences::IsOpen() {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);

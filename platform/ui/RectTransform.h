@@ -58,10 +58,18 @@ class RectTransform : public ComponentOf<RectTransform> {
  public:
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() {
+    using R = RectTransform;
+    // Two shorthands first, which the rectangle's own fields then refine: "stretch" fills the
+    // parent, "anchor" puts both anchors at one point.
     return FieldTable<RectTransform>(
-        FieldOf("anchorMin", &RectTransform::anchorMin), FieldOf("anchorMax", &RectTransform::anchorMax),
-        FieldOf("pivot", &RectTransform::pivot), FieldOf("pos", &RectTransform::anchoredPosition),
-        FieldOf("size", &RectTransform::sizeDelta));
+        ShorthandOf(
+            "stretch",
+            +[](R& r, const bool& fill) {
+              if (fill) r.Stretch();
+            }),
+        ShorthandOf("anchor", &R::anchorMin, &R::anchorMax), FieldOf("anchorMin", &RectTransform::anchorMin),
+        FieldOf("anchorMax", &RectTransform::anchorMax), FieldOf("pivot", &RectTransform::pivot),
+        FieldOf("pos", &RectTransform::anchoredPosition), FieldOf("size", &RectTransform::sizeDelta));
   }
   enum class Axis { Horizontal = 0, Vertical = 1 };
 

@@ -272,9 +272,10 @@ TEST_F(LeaderboardsUITest, ARowWithAKeptRunShowsItsPlayMarkAndATapHandsTheRunToT
                                                        {"run", BestRun::Base64Url(bytes)}});
   ASSERT_EQ(stored["data"].value("bestScore", -1), record.score) << stored.dump();
 
-  std::string watched;
-  AppServices::SetWatchRunHandler([&](const std::string& run) {
+  std::string watched, whose;
+  AppServices::SetWatchRunHandler([&](const std::string& run, const std::string& player) {
     watched = run;
+    whose = player;
     return true;
   });
   BuildPage(/*playMarks=*/true);
@@ -291,6 +292,7 @@ TEST_F(LeaderboardsUITest, ARowWithAKeptRunShowsItsPlayMarkAndATapHandsTheRunToT
   runner->_PlayMark->onClick.Raise();
   ASSERT_TRUE(RunUntil([&] { return !watched.empty(); }));
   EXPECT_EQ(watched, bytes);
+  EXPECT_EQ(whose, "Runner");
 
   // A program that cannot show runs shows no mark.
   AppServices::SetWatchRunHandler(nullptr);

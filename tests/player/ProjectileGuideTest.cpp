@@ -33,6 +33,21 @@ TEST(ProjectileGuide, FirstFrameBuildsHiddenDotsUnderTheirOwnRoot) {
   }
 }
 
+TEST(ProjectileGuide, ACopyKeepsTheFieldsAndMakesDotsOfItsOwnAtItsFirstFrame) {
+  GuideScene s(3, Curve{{0, 0.25f}, {1, 1}}, 0.2f);
+  GameObject& copy = s.guide().gameObject().Clone();
+  auto& copied = *copy.GetComponent<ProjectileGuide>();
+  EXPECT_EQ(copied.GraphOrigin(), nullptr) << "the original's dots stay the original's";
+  EXPECT_TRUE(copied.Points().empty());
+  EXPECT_EQ(copied.PointsCount, 3);
+  EXPECT_FLOAT_EQ(copied.PointSize, 0.2f);
+  EXPECT_FLOAT_EQ(copied.MagnitudeCurve.Evaluate(0), 0.25f);
+  s.scene.Frame();
+  ASSERT_NE(copied.GraphOrigin(), nullptr);
+  EXPECT_NE(copied.GraphOrigin(), s.guide().GraphOrigin());
+  EXPECT_EQ(copied.Points().size(), 3u);
+}
+
 TEST(ProjectileGuide, DotsLieOnALineSpacedByTheForce) {
   struct Case {
     Vector2 start;

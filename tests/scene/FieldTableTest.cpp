@@ -22,6 +22,7 @@
 #include "level/ObstacleManager.h"
 #include "level/ObstaclePart.h"
 #include "level/RectangleObstacle.h"
+#include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
@@ -52,24 +53,35 @@
 namespace {
 using nlohmann::json;
 
+/// `inspected` is the value `content` gives: numbers as floats are read, lists item by item, a
+/// colour that leaves out its alpha is opaque.
+void ExpectSameValue(const json& content, const json& inspected, const std::string& key) {
+  if (content.is_number()) {
+    ASSERT_TRUE(inspected.is_number()) << key;
+    EXPECT_FLOAT_EQ(inspected.get<float>(), content.get<float>()) << key;
+  } else if (content.is_object() && inspected.is_object()) {
+    for (auto& [k, v] : content.items()) {
+      ASSERT_TRUE(inspected.contains(k)) << key << "." << k;
+      ExpectSameValue(v, inspected[k], key + "." + k);
+    }
+  } else if (content.is_array() && !content.empty()) {
+    ASSERT_TRUE(inspected.is_array()) << key;
+    const bool opaque = content.size() == 3 && inspected.size() == 4 && content[0].is_number();
+    ASSERT_TRUE(inspected.size() == content.size() || opaque) << key;
+    for (std::size_t i = 0; i < content.size(); ++i)
+      ExpectSameValue(content[i], inspected[i], key + "[" + std::to_string(i) + "]");
+    if (opaque) {
+      EXPECT_FLOAT_EQ(inspected[3].get<float>(), 1) << key;
+    }
+  } else {
+    EXPECT_EQ(inspected, content) << key;
+  }
+}
+
 /// Every field of `inspected` that `content` names has the value the content gives.
 void ExpectReadsBack(const json& content, const json& inspected) {
-  for (auto& [key, value] : content.items()) {
-    if (!inspected.contains(key)) continue;
-    if (value.is_number())
-      EXPECT_FLOAT_EQ(inspected[key].get<float>(), value.get<float>()) << key;
-    else if (value.is_array() && !value.empty() && value[0].is_number()) {
-      // A colour may leave out its alpha (1).
-      const bool opaque = value.size() == 3 && inspected[key].size() == 4;
-      ASSERT_TRUE(inspected[key].size() == value.size() || opaque) << key;
-      for (std::size_t i = 0; i < value.size(); ++i)
-        EXPECT_FLOAT_EQ(inspected[key][i].get<float>(), value[i].get<float>()) << key << "[" << i << "]";
-      if (opaque) {
-        EXPECT_FLOAT_EQ(inspected[key][3].get<float>(), 1) << key;
-      }
-    } else
-      EXPECT_EQ(inspected[key], value) << key;
-  }
+  for (auto& [key, value] : content.items())
+    if (inspected.contains(key)) ExpectSameValue(value, inspected[key], key);
 }
 
 struct RoundTrip {
@@ -183,8 +195,104 @@ INSTANTIATE_TEST_SUITE_P(
         Case<CanvasGroup>("Group", {{"alpha", 0.5}, {"interactable", false}, {"blocksRaycasts", false}}),
         Case<CanvasGroupHelper>("Panel", {{"fadeDuration", 0.25}, {"delay", 1}}),
         Case<Toggle>("Toggle", {{"on", false}}),
-        Case<SwitchToggle>("Switch", {{"on", "switch_off"}, {"off", "switch_on"}})),
+        Case<SwitchToggle>("Switch", {{"on", "switch_off"}, {"off", "switch_on"}}),
+        // A list of records, each through its own table (a stage missing a colour has its default).
+        Case<ShaftBackdrop>("Backdrop", {{"stages",
+                                          {{{"top", {0.16, 0.13, 0.32, 1}}, {"bottom", {0.06, 0.07, 0.17, 1}}},
+                                           {{"top", {0.2, 0.12, 0.3, 1}}, {"bottom", {0.1, 0.05, 0.12, 1}}}}},
+                                         {"farFactor", 0.3}}),
+        Case<ProjectileGuide>("Guide", {{"pointsCount", 6}, {"magnitudeCurve", {{0, 0.25}, {0.6, 1}}}})),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// The lines logged while it lives.
+class LoggedLines {
+ public:
+  LoggedLines() {
+    AppServices::SetLogSink([this](std::string_view line) { _lines.emplace_back(line); });
+  }
+  ~LoggedLines() { AppServices::SetLogSink({}); }
+  /// The one line containing every part, or a failure listing what was logged.
+  ::testing::AssertionResult Has(std::initializer_list<std::string_view> parts) const {
+    for (const std::string& line : _lines) {
+      bool all = true;
+      for (std::string_view part : parts) all = all && line.find(part) != std::string::npos;
+      if (all) return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << "no such line among:";
+    for (const std::string& line : _lines) failure << "\n  " << line;
+    return failure;
+  }
+  std::size_t size() const { return _lines.size(); }
+
+ private:
+  std::vector<std::string> _lines;
+};
+
+TEST(FieldTable, ShorthandsSetTheirMembersAndTheFieldsAfterThemRefineThem) {
+  Engine engine;
+  GameObject& canvas = Ui::CreateCanvas("Interface");
+  InterfaceTree tree(json::object());
+  const json element = {{"name", "Card"},
+                        {"stretch", true},
+                        {"size", {-40, -40}},
+                        {"children", {{{"name", "Close"}, {"anchor", {1, 1}}, {"anchorMin", {0.9, 1}}}}}};
+  GameObject& card = tree.Build(element, canvas);
+  const json stretched = FieldJson::Inspect(*card.GetComponent<RectTransform>());
+  EXPECT_EQ(stretched["anchorMin"], json({0, 0}));
+  EXPECT_EQ(stretched["anchorMax"], json({1, 1}));
+  EXPECT_EQ(stretched["pos"], json({0, 0}));
+  EXPECT_EQ(stretched["size"], json({-40, -40})) << "the size given after the shorthand refines it";
+  const json close = FieldJson::Inspect(*tree.Get<RectTransform>("Card/Close"));
+  EXPECT_FLOAT_EQ(close["anchorMin"][0].get<float>(), 0.9f);
+  EXPECT_EQ(close["anchorMax"], json({1, 1})) << "both anchors at the shorthand's point, then one refined";
+  EXPECT_FALSE(close.contains("anchor")) << "a shorthand is inspected through the members it sets";
+
+  // A copy carries what the shorthands set, and the inspection reads back into the same fields.
+  GameObject& copy = card.Clone();
+  EXPECT_EQ(FieldJson::Inspect(*copy.GetComponent<RectTransform>()), stretched);
+  GameObject& again = Ui::CreateElement("Again", &canvas);
+  FieldJson::Load(stretched, *again.GetComponent<RectTransform>());
+  EXPECT_EQ(FieldJson::Inspect(*again.GetComponent<RectTransform>()), stretched);
+}
+
+TEST(FieldTable, AValueWithoutItsFieldsFormIsLoggedWithItsKeyAndWhereItStands) {
+  Engine engine;
+  GameObject& canvas = Ui::CreateCanvas("Interface");
+  InterfaceTree tree(json::object());
+  const LoggedLines log;
+  const json element = {{"name", "Card"},
+                        {"anchor", "top"},
+                        {"rounded", {{"radius", "large"}}},
+                        {"children", {{{"name", "Close"}, {"stretch", "yes"}}}}};
+  GameObject& card = tree.Build(element, canvas);
+  EXPECT_TRUE(log.Has({"(Card)", "\"anchor\"", "[x, y]", "\"top\""}));
+  EXPECT_TRUE(log.Has({"(Card/Close)", "\"stretch\"", "true or false", "\"yes\""}));
+  EXPECT_TRUE(log.Has({"(Card, rounded)", "\"radius\"", "a number", "\"large\""}));
+  const json rect = FieldJson::Inspect(*card.GetComponent<RectTransform>());
+  EXPECT_EQ(rect["anchorMin"], json({0.5, 0.5})) << "a bad shorthand leaves its members as they were";
+  EXPECT_EQ(rect["anchorMax"], json({0.5, 0.5}));
+  EXPECT_EQ(FieldJson::Inspect(*tree.Get<RectTransform>("Card/Close"))["anchorMax"], json({0.5, 0.5}));
+
+  // A list entry that is no record is left out, and said so with its place in the list.
+  GameObject& o = engine.scene().CreateObject("Backdrop");
+  auto& backdrop = o.AddComponent<ShaftBackdrop>();
+  FieldJson::Load(json{{"stages", {{{"top", {1, 0, 0}}}, 7, {{"bottom", "dark"}}}}}, backdrop, nullptr, "backdrop");
+  ASSERT_EQ(backdrop._Stages.size(), 2u);
+  EXPECT_FLOAT_EQ(backdrop._Stages[0].top.r, 1);
+  EXPECT_TRUE(log.Has({"(backdrop)", "\"stages[1]\"", "an object", "7"}));
+  EXPECT_TRUE(log.Has({"(backdrop, stages[2])", "\"bottom\"", "colour", "\"dark\""}));
+  EXPECT_EQ(backdrop._Stages[1].bottom, ShaftBackdrop::Stop{}.bottom) << "the bad colour keeps its default";
+}
+
+TEST(FieldTable, AFieldsFormerNameStillLoadsIt) {
+  Engine engine;
+  GameObject& o = engine.scene().CreateObject("Player");
+  auto& guide = o.AddComponent<ProjectileGuide>();
+  FieldJson::Load(json{{"OpacityCurve", {{0, 0.5}, {1, 1}}}}, guide);
+  EXPECT_FLOAT_EQ(guide.MagnitudeCurve.Evaluate(0), 0.5f);
+  FieldJson::Load(json{{"OpacityCurve", {{0, 0.5}}}, {"magnitudeCurve", {{0, 0.75}}}}, guide);
+  EXPECT_FLOAT_EQ(guide.MagnitudeCurve.Evaluate(0), 0.75f) << "the field's own key wins";
+}
 
 TEST(FieldTable, ChoicesAreReadByTheirWordsAndAFillOriginByItsMethodsSides) {
   Engine engine;

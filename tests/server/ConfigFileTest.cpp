@@ -128,7 +128,8 @@ TEST(ConfigFile, ReadsAPasswordFileOnlyWhenOthersCannot) {
 
 TEST(ConfigFile, EveryServiceOptionCanBeSetFromAFile) {
   // The options the help text lists, less those that are not settings of a running service.
-  const std::set<std::string> notSettings = {"help", "version", "config", "seed-players", "verify-run"};
+  const std::set<std::string> notSettings = {"help",         "version",    "config",
+                                             "seed-players", "verify-run", "print-submit-sql"};
   std::istringstream usage(ServerUsage());
   std::string line;
   std::set<std::string> listed;

@@ -268,7 +268,7 @@ TEST(Executable, TakesItsSettingsFromAConfigurationFileAndTheEnvironment) {
   int count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    EXPECT_NO_THROW((void)json::parse(line)) << line;
+    EXPECT_TRUE(json::parse(line, nullptr, false).is_object()) << line;
   }
   EXPECT_GT(count, 1);
 }

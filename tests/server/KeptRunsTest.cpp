@@ -1,14 +1,19 @@
 // The runs the service keeps, against the real service over loopback on both stores: the run of a
-// top player's best can be had from run.php, the top list marks who has one, and a session's runs
-// stay with their first owner across a restart.
+// top player's best can be had from run.php, the top list marks who has one, a session's runs
+// stay with their first owner across a restart, and one address gets runs at its share.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "PostgresTestDatabase.h"
+#include "RawConnection.h"
 #include "game/RunRecord.h"
 #include "server/Crypto.h"
 #include "tests/server/ServiceHarness.h"
@@ -41,14 +46,13 @@ class KeptRunsTest : public ::testing::TestWithParam<std::string> {
   }
 
   void SetUp() override {
-    ServiceHarness::Def def;
-    def.verifiedScores = true;
+    _def.verifiedScores = true;
     if (GetParam() == "postgres") {
       if (!PostgresTestDatabase::ServerUrl()) GTEST_SKIP() << "FLAREWISP_TEST_POSTGRES is not set";
       _postgres.emplace();
-      def.storeUrl = _postgres->Url();
+      _def.storeUrl = _postgres->Url();
     }
-    _service.emplace(def);
+    _service.emplace(_def);
   }
 
   httplib::Result Upload(const Login& who, std::int64_t score, const std::string& run) {
@@ -73,6 +77,7 @@ class KeptRunsTest : public ::testing::TestWithParam<std::string> {
   static TempFolder* s_folder;
   static std::string s_run;
   static std::int64_t s_score;
+  ServiceHarness::Def _def;
   std::optional<PostgresTestDatabase> _postgres;
   std::optional<ServiceHarness> _service;
 };
@@ -137,6 +142,66 @@ TEST_P(KeptRunsTest, AStolenRecordIsRefusedAfterARestart) {
   EXPECT_EQ(Error(stolen), "run already used by another player");
   EXPECT_FALSE(_service->GetStore().FindPlayer(thief.userID));
   EXPECT_EQ(WatchRun(owner.userID)->status, 200);
+}
+
+/// The replies at the start of `text`, each as its head (status line and headers) and body.
+std::vector<std::pair<std::string, std::string>> SplitReplies(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> replies;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n\r\n", at);
+    if (end == std::string::npos) break;
+    std::string head = text.substr(at, end + 4 - at);
+    std::size_t length = 0;
+    if (const std::size_t k = head.find("Content-Length: "); k != std::string::npos)
+      length = std::stoul(head.substr(k + 16));
+    replies.emplace_back(std::move(head), text.substr(end + 4, length));
+    at = end + 4 + length;
+  }
+  return replies;
+}
+
+TEST_P(KeptRunsTest, OneAddressGetsRunsAtItsShareAndIsToldWhenToComeBack) {
+  _service.reset();
+  _def.runLimit = {2, 3};  // three at once, then one each half second
+  _service.emplace(_def);
+  const Login leader = _service->SandboxLogin("Leader");
+  ASSERT_EQ(Upload(leader, s_score, s_run)->status, 200);
+
+  const std::string body = "userID=" + leader.userID;
+  const std::string request =
+      "POST /flare_wisp/api/run.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  RawConnection connection(_service->Port());
+  ASSERT_TRUE(connection.Connected());
+  ASSERT_TRUE(connection.Send(request + request + request + request));
+  const auto replies = SplitReplies(connection.ReadReplies(4));
+  ASSERT_EQ(replies.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(replies[i].first.rfind("HTTP/1.1 200", 0), 0u) << i << ": " << replies[i].first;
+    EXPECT_GT(replies[i].second.size(), s_run.size()) << i;
+  }
+  const auto& [head, refusal] = replies[3];
+  EXPECT_EQ(head.rfind("HTTP/1.1 429", 0), 0u) << head;
+  EXPECT_NE(head.find("\r\nRetry-After: 1\r\n"), std::string::npos) << head;
+  EXPECT_EQ(nlohmann::json::parse(refusal).value("error", ""),
+            "too many runs asked for from this address; try again later");
+
+  // Other endpoints keep their own allowance; after the wait it was told, the address is served.
+  EXPECT_EQ(_service->Api("leaderboards.php", {{"count", "10"}})->status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  ASSERT_TRUE(connection.Send(request));
+  const auto again = SplitReplies(connection.ReadReplies(1));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].first.rfind("HTTP/1.1 200", 0), 0u) << again[0].first;
+
+  const auto metrics = _service->Client()->Get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("flarewisp_run_refusals_total{cause=\"address_rate\"} 1\n"), std::string::npos)
+      << metrics->body;
+  EXPECT_NE(metrics->body.find("flarewisp_http_requests_total{endpoint=\"run\",status=\"429\"} 1\n"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, KeptRunsTest, ::testing::Values("sqlite", "postgres"),

@@ -56,7 +56,11 @@ TEST(ServerOptions, ReadsLimitsAndTimeouts) {
                               "--insert-address-rate",
                               "500",
                               "--insert-address-burst",
-                              "900"});
+                              "900",
+                              "--run-rate",
+                              "0.5",
+                              "--run-burst",
+                              "8"});
   ASSERT_TRUE(options);
   EXPECT_EQ(options->server.insertLimit.perSecond, 1000);
   EXPECT_EQ(options->server.insertLimit.burst, 50);
@@ -67,6 +71,8 @@ TEST(ServerOptions, ReadsLimitsAndTimeouts) {
   EXPECT_EQ(options->server.keepAliveTimeout.count(), 30);
   EXPECT_EQ(options->server.insertAddressLimit.perSecond, 500);
   EXPECT_EQ(options->server.insertAddressLimit.burst, 900);
+  EXPECT_EQ(options->server.runLimit.perSecond, 0.5);
+  EXPECT_EQ(options->server.runLimit.burst, 8);
   EXPECT_EQ(options->tokenLifetime.count(), 60);
   EXPECT_EQ(options->seedPlayers, 10);
 }

@@ -50,6 +50,7 @@ void ServiceHarness::Start() {
   def.socialSandbox = _def.sandbox;
   def.verifiedScores = _def.verifiedScores;
   def.insertLimit = _def.insertLimit;
+  def.runLimit = _def.runLimit;
   def.readTimeout = _def.readTimeout;
   def.writeTimeout = _def.readTimeout;
   def.threads = _def.loops;

@@ -38,6 +38,7 @@ class ServiceHarness {
     bool sandbox = true;
     std::string storeUrl;            ///< Empty: a fresh SQLite file in a temp folder.
     RateLimitDef insertLimit{0, 1};  ///< Unlimited unless a test asks.
+    RateLimitDef runLimit{0, 1};     ///< run.php per address: unlimited unless a test asks.
     std::chrono::milliseconds readTimeout{5000};
     bool captureLog = false;  ///< Keep the access log for Log().
     std::string webRoot;      ///< Folder served at "/"; empty for none.

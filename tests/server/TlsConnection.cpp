@@ -34,7 +34,7 @@ std::string CertificateDigest(X509* certificate) {
 
 }  // namespace
 
-TlsConnection::TlsConnection(int port) {
+TlsConnection::TlsConnection(int port, SSL_SESSION* resume) {
   _fd = ConnectToLoopback(port);
   if (_fd < 0) return;
   timeval wait{10, 0};  // a bound on the test, not a timing assertion
@@ -42,6 +42,7 @@ TlsConnection::TlsConnection(int port) {
   _context = SSL_CTX_new(TLS_client_method());
   SSL* ssl = SSL_new(_context);
   SSL_set_fd(ssl, _fd);
+  if (resume) SSL_set_session(ssl, resume);
   if (SSL_connect(ssl) != 1) {
     SSL_free(ssl);
     return;
@@ -57,6 +58,10 @@ TlsConnection::~TlsConnection() {
   if (_context) SSL_CTX_free(_context);
   if (_fd >= 0) close(_fd);
 }
+
+bool TlsConnection::Resumed() const { return _ssl && SSL_session_reused(_ssl) == 1; }
+
+SSL_SESSION* TlsConnection::Session() const { return _ssl ? SSL_get1_session(_ssl) : nullptr; }
 
 std::string TlsConnection::Exchange(std::string_view request, int seconds) {
   if (!_ssl) return {};

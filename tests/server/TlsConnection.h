@@ -5,6 +5,7 @@
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_session_st SSL_SESSION;
 
 namespace flarewisp::server::test {
 
@@ -12,7 +13,8 @@ namespace flarewisp::server::test {
 /// certificate the server presented. It does not verify the chain: tests compare fingerprints.
 class TlsConnection {
  public:
-  explicit TlsConnection(int port);
+  /// Connects, offering `resume` (a session of an earlier connection) when given.
+  explicit TlsConnection(int port, SSL_SESSION* resume = nullptr);
   ~TlsConnection();
 
   TlsConnection(const TlsConnection&) = delete;
@@ -22,6 +24,13 @@ class TlsConnection {
 
   /// SHA-256 of the server certificate, in hex; empty when not connected.
   const std::string& Fingerprint() const { return _fingerprint; }
+
+  /// Whether the server took the offered session instead of a full handshake.
+  bool Resumed() const;
+
+  /// The session to resume on a later connection (its ticket comes after the handshake, so
+  /// after a reply has been read); the caller frees it with SSL_SESSION_free.
+  SSL_SESSION* Session() const;
 
   /// Sends `request` and reads one whole reply (bounded by `seconds`); "" when none came.
   std::string Exchange(std::string_view request, int seconds = 10);

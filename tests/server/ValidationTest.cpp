@@ -1,9 +1,11 @@
 // Bad input over real loopback HTTP: a clear JSON error, the right status, and no change.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
 
 #include "RawConnection.h"
 #include "ServiceHarness.h"
+#include "TlsConnection.h"
 
 namespace flarewisp::server {
 namespace {
@@ -263,6 +265,12 @@ TEST(RateLimiter, RefillsAtTheConfiguredRate) {
   EXPECT_TRUE(limiter.Allow("a", t0 + std::chrono::milliseconds(500)));
   EXPECT_FALSE(limiter.Allow("a", t0 + std::chrono::milliseconds(500)));
   EXPECT_TRUE(RateLimiter({0, 1}).Allow("x", t0));  // 0 disables
+  // An empty bucket tells how long until it holds a token again, and takes nothing meanwhile.
+  RateLimiter slow({0.5, 1});
+  EXPECT_EQ(slow.Take("a", t0), 0);
+  EXPECT_DOUBLE_EQ(slow.Take("a", t0), 2);
+  EXPECT_DOUBLE_EQ(slow.Take("a", t0 + std::chrono::milliseconds(1500)), 0.5);
+  EXPECT_EQ(slow.Take("a", t0 + std::chrono::seconds(2)), 0);
 }
 
 TEST(SlowClients, AStalledRequestIsDroppedAfterTheReadTimeout) {
@@ -315,6 +323,26 @@ TEST(Transport, HttpsClientsVerifyTheLocalCertificate) {
   plain.set_read_timeout(5);
   const auto refused = plain.Get("/healthz");
   EXPECT_TRUE(!refused || refused->status != 200);
+}
+
+TEST(Transport, AClientResumesItsTlsSessionWhicheverLoopServesIt) {
+  ServiceHarness::Def def;
+  def.tls = true;
+  def.loops = 2;  // connections are dealt to the loops in turn
+  ServiceHarness service(def);
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  test::TlsConnection first(service.Port());
+  ASSERT_TRUE(first.Connected());
+  ASSERT_EQ(first.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+  SSL_SESSION* session = first.Session();
+  ASSERT_NE(session, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    test::TlsConnection again(service.Port(), session);
+    ASSERT_TRUE(again.Connected());
+    EXPECT_TRUE(again.Resumed()) << "connection " << i + 2;
+    EXPECT_EQ(again.Exchange(request).substr(0, 12), "HTTP/1.1 200");
+  }
+  SSL_SESSION_free(session);
 }
 
 TEST(Transport, BadCertificatePathsFailAtStartup) {

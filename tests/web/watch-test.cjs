@@ -82,11 +82,23 @@ async function post(url, fields) {
     // Watched to its end: the run plays at its own pace, then the board is back.
     if (!(await tap(page, 'Play Mark'))) return;
     check(await waitFor(page, () => window.flarewisp.state().watching, 10000), 'a tap on the play mark plays the run');
+    s = await state(page);
+    const w = s.watching || {};
+    check(w.player === 'Runner' && w.score === score && w.seconds > 10 && w.seconds < 14,
+      'while it plays, the page tells whose run is watched, its score and its length', w);
+    check(w.label && w.label.headline === 'Watching Runner' && w.label.details.startsWith(`${score} points`) &&
+      w.label.hint === 'Tap to leave', 'a label over the run says whose it is, what it reached and how to leave', w.label);
     await sleep(3000);
     await page.screenshot({ path: path.join(outDir, 'watch.png') });
+    s = await state(page);
+    check(s.watching && s.watching.played > 2 && s.watching.label.headline === 'Watching Runner',
+      'the label stays while the run plays', s.watching);
+    const hintGone = await waitFor(page, () => { const v = window.flarewisp.state().watching; return !v || v.label.hint === null; }, 10000);
+    check(hintGone, 'the hint to leave fades after the first seconds');
     const ended = await waitFor(page, () => !window.flarewisp.state().watching, 40000);
     s = await state(page);
-    check(ended && s.watchedScore === score, 'the watched run ends with the score the service computed', { watchedScore: s.watchedScore, score });
+    check(ended && s.watching === null && s.watchedScore === score, 'the watch ends and the page stops describing it, with the score the service computed',
+      { watching: s.watching, watchedScore: s.watchedScore, score });
     check(s.leaderboard.length > 0, 'the board is shown again after the watch');
 
     // Left early with a tap: the touch leaves, it does not play.

@@ -3,21 +3,30 @@
 // preferences, data folder, random source and sound as they were.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/net/CurlNetwork.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlTestSupport.h"
+#include "engine/services/NetworkBackend.h"
 #include "game/PreferenceKeys.h"
 #include "online/BestRun.h"
 #include "platform/AppServices.h"
+#include "platform/GameObject.h"
 #include "platform/GlobalRandom.h"
 #include "platform/Preferences.h"
 #include "platform/Settings.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Text.h"
 #include "scene/GameScene.h"
 #include "scene/RunWatch.h"
 
@@ -88,7 +97,7 @@ TEST_F(RunWatchTest, AWatchedRunEndsWithTheLiveRunsScoreAndTheGameGetsItsStateBa
   GlobalRandom::Seed(777);
   for (int i = 0; i < 5; ++i) GlobalRandom::Value();
   std::string error;
-  auto watch = RunWatch::Start(s_record, Maker(), /*paced=*/false, error);
+  auto watch = RunWatch::Start(s_record, "", Maker(), /*paced=*/false, error);
   ASSERT_TRUE(watch) << error;
   ASSERT_TRUE(watching);
   EXPECT_NE(&Engine::Current(), game.get());
@@ -114,6 +123,135 @@ TEST_F(RunWatchTest, AWatchedRunEndsWithTheLiveRunsScoreAndTheGameGetsItsStateBa
   EXPECT_TRUE(game->Step(0.02));
 }
 
+/// The text of the label line `name` under the watch's label.
+std::string LabelLine(const GameObject& label, const char* part, const char* name) {
+  const GameObject* holder = label.FindChild(part);
+  const GameObject* line = holder ? holder->FindChild(name) : nullptr;
+  const Text* text = line ? line->GetComponent<Text>() : nullptr;
+  return text ? text->text() : "(none)";
+}
+
+bool SceneHasObjectNamed(Engine& engine, const std::string& name) {
+  for (Component* c : engine.scene().components())
+    if (c && c->gameObject().name() == name) return true;
+  return false;
+}
+
+TEST_F(RunWatchTest, ALabelSaysWhoseRunIsWatchedWhileItPlaysAndGoesWithTheWatch) {
+  std::string error;
+  auto watch = RunWatch::Start(s_record, "Ada", Maker(), /*paced=*/false, error);
+  ASSERT_TRUE(watch) << error;
+  const GameObject* label = watch->label();
+  ASSERT_TRUE(label);
+  EXPECT_TRUE(label->activeInHierarchy());
+  EXPECT_TRUE(SceneHasObjectNamed(Engine::Current(), "Watch Label"));
+  EXPECT_EQ(LabelLine(*label, "Watch Badge", "Headline"), "Watching Ada");
+  EXPECT_EQ(LabelLine(*label, "Watch Badge", "Details"),
+            RunWatch::Details(s_record.score, s_record.SimulatedSeconds()));
+  EXPECT_EQ(LabelLine(*label, "Watch Hint", "Hint"), "Tap to leave");
+
+  // The hint fades once it has been read; the badge stays to the end.
+  const CanvasGroup* hint = label->FindChild("Watch Hint")->GetComponent<CanvasGroup>();
+  bool quit = false;
+  while (watch->Frame(quit) && watch->playedSeconds() < RunWatch::kHintSeconds) {}
+  EXPECT_FLOAT_EQ(hint->alpha(), 1);
+  while (watch->Frame(quit) && watch->playedSeconds() < RunWatch::kHintSeconds + 2) {}
+  EXPECT_FLOAT_EQ(hint->alpha(), 0);
+  EXPECT_TRUE(label->FindChild("Watch Badge")->activeInHierarchy());
+  // The bot's light climbs under the badge in this run: the badge gives way as the HUD does.
+  const CanvasGroup* badge = label->FindChild("Watch Badge")->GetComponent<CanvasGroup>();
+  float least = 1;
+  while (watch->Frame(quit)) least = std::min(least, badge->alpha());
+  EXPECT_LT(least, 0.5f);
+  watch.reset();
+  EXPECT_EQ(&Engine::Current(), game.get());
+  EXPECT_FALSE(SceneHasObjectNamed(*game, "Watch Label"));
+  EXPECT_TRUE(game->Step(0.02));
+}
+
+TEST(RunWatchLabelTest, NamesThePlayerOrARunFromAFileAndTellsTheScoreAndLength) {
+  EXPECT_EQ(RunWatch::Headline(""), "Watching a run");
+  EXPECT_EQ(RunWatch::Headline("Zoë"), "Watching Zoë");
+  struct Case {
+    std::int32_t score;
+    double seconds;
+    const char* details;
+  };
+  for (const Case& c : {Case{1, 59.99, "1 point \u00b7 0:59"}, Case{0, 0, "0 points \u00b7 0:00"},
+                        Case{1277, 134.5, "1,277 points \u00b7 2:14"}, Case{52, 600, "52 points \u00b7 10:00"}})
+    EXPECT_EQ(RunWatch::Details(c.score, c.seconds), c.details) << c.score;
+}
+
+/// Every file under `folder` with its bytes.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().lexically_relative(folder).string()] = bytes.str();
+  }
+  return files;
+}
+
+TEST_F(RunWatchTest, AScreenOpenedOnlyToLookAtKeepsItsReadOnlyValuesThroughAWatchAndWritesNothing) {
+  // As --show-panel opens the game: the player's store read into memory, a throw-away data folder.
+  Preferences::Close();
+  ASSERT_TRUE(Preferences::OpenReadOnly(data.path().string()));
+  const auto before = FilesIn(data.path());
+  TempDir preview;
+  AppServices::SetDataFolder(preview.path().string());
+  std::string error;
+  auto watch = RunWatch::Start(s_record, "Ada", Maker(), /*paced=*/false, error);
+  ASSERT_TRUE(watch) << error;
+  bool quit = false;
+  while (watch->Frame(quit)) {}
+  watch.reset();
+
+  EXPECT_FALSE(Preferences::IsOpen());
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::HighScore, 0), 12345);
+  Preferences::SetInt(PreferenceKeys::HighScore, 1);  // still only in memory
+  EXPECT_EQ(AppServices::DataFolder(), preview.path().string());
+  EXPECT_TRUE(std::filesystem::is_empty(preview.path()));
+  EXPECT_EQ(FilesIn(data.path()), before);
+  AppServices::SetDataFolder(data.path().string());
+}
+
+/// A network that carries nothing and counts what it was asked to send.
+class CountingNetwork : public NetworkBackend {
+ public:
+  explicit CountingNetwork(std::atomic<int>& started) : _started(started) {}
+  std::unique_ptr<WebTransfer> Start(WebRequest&) override {
+    ++_started;
+    return nullptr;
+  }
+  void Poll(std::span<const std::shared_ptr<WebRequest>>) override {}
+  void Cancel(WebRequest&) override {}
+
+ private:
+  std::atomic<int>& _started;
+};
+
+TEST_F(RunWatchTest, AWatchedRunSendsNothingForThePlayerLoggedInOnTheGame) {
+  // The player's login where the game keeps it: a run of theirs would upload at its death.
+  Preferences::SetString(PreferenceKeys::UserID, "1234");
+  Preferences::SetString(PreferenceKeys::UserName, "Zoe");
+  std::ofstream(data.path() / "social-session.json")
+      << R"({"userID":"1234","accessToken":"token","expiresAt":)" << 4e9 << "}";
+  std::atomic<int> started{0};
+  NetworkBackend::SetFactory([&] { return std::make_unique<CountingNetwork>(started); });
+  std::string error;
+  auto watch = RunWatch::Start(s_record, "Ada", Maker(), /*paced=*/false, error);
+  ASSERT_TRUE(watch) << error;
+  bool quit = false;
+  while (watch->Frame(quit)) {}
+  EXPECT_TRUE(watch->finished());
+  watch.reset();
+  NetworkBackend::SetFactory([] { return MakeCurlNetwork(); });
+  EXPECT_EQ(started.load(), 0);
+}
+
 TEST_F(RunWatchTest, ATapOrEscLeavesTheWatchAtOnce) {
   struct Case {
     const char* what;
@@ -129,7 +267,7 @@ TEST_F(RunWatchTest, ATapOrEscLeavesTheWatchAtOnce) {
   tap.button.y = 200;
   for (Case c : {Case{"Esc", esc}, Case{"a tap", tap}}) {
     std::string error;
-    auto watch = RunWatch::Start(s_record, Maker(), /*paced=*/false, error);
+    auto watch = RunWatch::Start(s_record, "", Maker(), /*paced=*/false, error);
     ASSERT_TRUE(watch) << error;
     bool quit = false;
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(watch->Frame(quit)) << c.what;
@@ -147,7 +285,7 @@ TEST_F(RunWatchTest, ARecordOfAnotherVersionIsNotWatched) {
   RunRecord other = s_record;
   other.gameVersion = "0.0.1";
   std::string error;
-  EXPECT_FALSE(RunWatch::Start(other, Maker(), false, error));
+  EXPECT_FALSE(RunWatch::Start(other, "", Maker(), false, error));
   EXPECT_NE(error.find("another game version"), std::string::npos) << error;
   EXPECT_TRUE(Preferences::IsOpen());
 }
@@ -163,6 +301,16 @@ TEST_F(RunWatchTest, TheDesktopGamePlaysARecordFileWithTheLiveRunsScore) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "watched run reached " + std::to_string(s_record.score) + " points\n");
+}
+
+TEST_F(RunWatchTest, ADesktopWatchCutShortByItsFrameCountEndsCleanlyWithItsScreenshot) {
+  game.reset();
+  const std::string shot = (data.path() / "watch.png").string();
+  const std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + FLAREWISP_GAME_BINARY +
+                              " --watch '" + s_path + "' --frames 30 --screenshot '" + shot +
+                              "' --width 135 --height 240 >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 }  // namespace
