@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/MathUtil.h"
 #include "game/GameManager.h"
 #include "platform/Drawing2D.h"
 #include "platform/FrameScheduler.h"
@@ -16,8 +15,8 @@ Color Mix(Color a, Color b, float t) {
 
 // A fixed scatter (golden-ratio sequence), the same in every run, so the motes never depend on
 // either random source.
-void Scatter(std::vector<float>& home, std::size_t count, float offset) {
-  home.clear();
+std::vector<float> Scatter(std::size_t count, float offset) {
+  std::vector<float> home;
   home.reserve(2 * count);
   for (std::size_t i = 0; i < count; ++i) {
     float x = std::fmod(offset + 0.61803398875f * static_cast<float>(i), 1.0f);
@@ -25,6 +24,7 @@ void Scatter(std::vector<float>& home, std::size_t count, float offset) {
     home.push_back(x);
     home.push_back(y);
   }
+  return home;
 }
 }  // namespace
 
@@ -36,8 +36,8 @@ ShaftBackdrop::Stop ShaftBackdrop::StageColors(int stage) const {
 
 void ShaftBackdrop::OnFirstFrame() {
   _shown = StageColors(GameManager::ScoreStage());
-  if (_NearMotes) Scatter(_nearHome, _NearMotes->capacity(), 0.13f);
-  if (_FarMotes) Scatter(_farHome, _FarMotes->capacity(), 0.47f);
+  if (_NearMotes) _NearMotes->SetLayerHomes(Scatter(_NearMotes->capacity(), 0.13f));
+  if (_FarMotes) _FarMotes->SetLayerHomes(Scatter(_FarMotes->capacity(), 0.47f));
 }
 
 void ShaftBackdrop::OnFrame() {
@@ -54,20 +54,9 @@ void ShaftBackdrop::OnFrame() {
     _Gradient->bottomColor = _shown.bottom;
   }
   if (!camera) return;
+  // Each layer moves down the screen at its factor of the camera's climb and wraps around; the
+  // motes are placed only when drawn.
   const float climb = camera->transform().position().y;
-  if (_NearMotes) PlaceMotes(*_NearMotes, _NearFactor, _nearHome, view, climb);
-  if (_FarMotes) PlaceMotes(*_FarMotes, _FarFactor, _farHome, view, climb);
-}
-
-void ShaftBackdrop::PlaceMotes(ParticleRenderer& layer, float factor, const std::vector<float>& home, const Rect& view,
-                               float climb) {
-  auto& particles = layer.particles();
-  for (std::size_t i = 0; i < particles.size() && 2 * i + 1 < home.size(); ++i) {
-    // The layer moves down the screen at `factor` of the camera's climb and wraps around.
-    float y = Math::Fmod(home[2 * i + 1] * view.height() - climb * factor, view.height());
-    if (y < 0) y += view.height();
-    particles[i].position = {view.xMin + home[2 * i] * view.width(), view.yMin + y};
-    particles[i].alive = true;
-  }
-  layer.Advance(0);
+  if (_NearMotes) _NearMotes->ScrollLayer(view, climb * _NearFactor);
+  if (_FarMotes) _FarMotes->ScrollLayer(view, climb * _FarFactor);
 }

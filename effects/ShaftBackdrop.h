@@ -6,7 +6,6 @@
 
 class GradientRenderer;
 class ParticleRenderer;
-struct Rect;
 
 /// The shaft's background, on a child of the climbing camera: a vertical gradient whose colours
 /// follow the score stage (easing over a second and a half), and two layers of faint motes that
@@ -48,7 +47,5 @@ class ShaftBackdrop : public ComponentOf<ShaftBackdrop> {
   Stop StageColors(int stage) const;
 
  private:
-  void PlaceMotes(ParticleRenderer& layer, float factor, const std::vector<float>& home, const Rect& view, float climb);
   Stop _shown{};
-  std::vector<float> _nearHome, _farHome;  ///< x, y pairs in view fractions, made once
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathUtil.h"
 #include "core/PortableMath.h"
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
@@ -109,6 +110,7 @@ void ParticleRenderer::Allocate(std::size_t capacity) {
 
 Particle* ParticleRenderer::Emit(const Particle& p) {
   if (_particles.empty()) return nullptr;
+  PlaceLayer();
   // A dead slot from where the last search stopped; otherwise the oldest live particle.
   const std::size_t n = _particles.size();
   std::size_t pick = n;
@@ -148,6 +150,7 @@ std::size_t ParticleRenderer::aliveCount() const {
 }
 
 void ParticleRenderer::Clear() {
+  PlaceLayer();
   for (Particle& p : _particles) p.alive = false;
   UpdateBounds();
 }
@@ -165,9 +168,11 @@ inline void Include(Rect& b, bool& any, const Particle& p) {
 // The bounds are gathered in the same pass as the motion: the pool is walked once a frame.
 void ParticleRenderer::Advance(float dt) {
   if (!simulate) {
-    if (!_boundsCurrent) UpdateBounds();
+    // A layer waiting to be placed gets its bounds when placed.
+    if (!_boundsCurrent && !_layerPending) UpdateBounds();
     return;
   }
+  PlaceLayer();
   // Nothing alive and nothing emitted since: nothing moves, and the bounds stay nowhere.
   if (_boundsCurrent && !_anyAlive) return;
   bool any = false;
@@ -191,7 +196,24 @@ void ParticleRenderer::Advance(float dt) {
 
 void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
 
-void ParticleRenderer::UpdateBounds() {
+void ParticleRenderer::SetLayerHomes(std::vector<float> home) {
+  _layerHomes = std::move(home);
+  _layerPending = false;
+}
+
+void ParticleRenderer::PlaceLayerNow() const {
+  _layerPending = false;
+  const Rect& area = _layerArea;
+  for (std::size_t i = 0; i < _particles.size() && 2 * i + 1 < _layerHomes.size(); ++i) {
+    float y = Math::Fmod(_layerHomes[2 * i + 1] * area.height() - _layerScroll, area.height());
+    if (y < 0) y += area.height();
+    _particles[i].position = {area.xMin + _layerHomes[2 * i] * area.width(), area.yMin + y};
+    _particles[i].alive = true;
+  }
+  UpdateBounds();
+}
+
+void ParticleRenderer::UpdateBounds() const {
   bool any = false;
   Rect b = kNowhere;
   for (const Particle& p : _particles)

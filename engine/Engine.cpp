@@ -21,23 +21,22 @@ namespace {
 // Each thread runs its own engines; nothing here is shared between threads.
 thread_local Engine* g_current = nullptr;
 
-/// Makes an engine current on this thread for one frame (another one on the thread may be the
-/// latest made).
-class CurrentForFrame {
- public:
-  explicit CurrentForFrame(Engine* engine) : _engine(engine), _previous(std::exchange(g_current, engine)) {}
-  ~CurrentForFrame() {
-    // An engine made during the frame stays the latest.
-    if (g_current == _engine) g_current = _previous;
-  }
-  CurrentForFrame(const CurrentForFrame&) = delete;
-  CurrentForFrame& operator=(const CurrentForFrame&) = delete;
+// The class-wide state is read many times a frame: the table of the current engine's scene is
+// kept at hand whenever the current engine or its scene changes.
+void MakeCurrent(Engine* engine) {
+  g_current = engine;
+  Scene* scene = engine ? engine->sceneIfMade() : nullptr;
+  SceneStatics::t_sceneTable = scene ? &scene->statics() : nullptr;
+}
 
- private:
-  Engine* _engine;
-  Engine* _previous;
-};
 }  // namespace
+
+Engine::Using::Using(Engine& engine) : _engine(&engine), _previous(g_current) { MakeCurrent(&engine); }
+
+Engine::Using::~Using() {
+  // An engine made meanwhile stays the latest.
+  if (g_current == _engine) MakeCurrent(_previous);
+}
 
 AudioOutput*& Engine::ThreadAudioOutput() {
   thread_local AudioOutput* output = nullptr;
@@ -52,7 +51,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
     _clock = std::move(manual);
   }
   _previous = g_current;
-  g_current = this;
+  MakeCurrent(this);
   _times.fixedDeltaTime = config.fixedStep;
   _streaks.reserve(32);
   _audioOutput = ThreadAudioOutput();
@@ -67,6 +66,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _social = std::make_unique<SocialSession>();
   _scene = std::make_unique<Scene>(*this);
   _sceneAlive = true;
+  if (g_current == this) MakeCurrent(this);
+  if (_backend) _backend->AttachTo(*this);
   _lastClock = _clock->Now();
   _times.realTime = 0;
 }
@@ -78,6 +79,7 @@ Engine::~Engine() {
   // class-wide state of the scene while they do).
   _scene->Clear();
   _sceneAlive = false;
+  if (g_current == this) MakeCurrent(this);
   _scene.reset();
   _social.reset();
   _ads.reset();
@@ -91,7 +93,7 @@ Engine::~Engine() {
   // engine may also end before a later one (a test replacing its scene): it leaves the chain
   // wherever it is, so no engine is ever left pointing at it.
   if (g_current == this) {
-    g_current = _previous;
+    MakeCurrent(_previous);
   } else {
     for (Engine* e = g_current; e; e = e->_previous)
       if (e->_previous == this) {
@@ -140,7 +142,7 @@ bool Engine::Step(double dt) {
 }
 
 bool Engine::RunFrame() {
-  CurrentForFrame current(this);
+  Using current(*this);
   // 1. Platform events. While the app is in the background the loop stands still.
   Enter(FrameStep::Events);
   if (_backend && !_backend->PollEvents()) RequestQuit();
@@ -194,7 +196,7 @@ bool Engine::RunFrame() {
   _routines.ResumeDue(_times.frameCount, _times.time, clock().Now());
   // 8. Visibility.
   Enter(FrameStep::Visibility);
-  _visibility->Update(_config.scoreOnly);
+  _visibility->Update();
   CollectRemoved();
   // 9. Draw.
   Enter(FrameStep::Draw);

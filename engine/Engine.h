@@ -37,6 +37,9 @@ class Engine;
 class Backend {
  public:
   virtual ~Backend() = default;
+  /// The engine that owns this backend, told once it is made: events go to its queues and its
+  /// screen, whichever engine the thread runs at the time.
+  virtual void AttachTo(Engine& /*engine*/) {}
   /// Window, focus, quit and touch events. Returns false when the program should quit.
   virtual bool PollEvents() { return true; }
   /// True while the application is in the background: the loop stands still.
@@ -76,6 +79,19 @@ class Engine {
   /// running a frame on it.
   static Engine& Current();
   static bool HasCurrent();
+  /// Makes an engine the thread's current one while it lives (the class-wide facades reach its
+  /// scene), then the one before again, as a frame does.
+  class Using {
+   public:
+    explicit Using(Engine& engine);
+    ~Using();
+    Using(const Using&) = delete;
+    Using& operator=(const Using&) = delete;
+
+   private:
+    Engine* _engine;
+    Engine* _previous;
+  };
 
   Scene& scene() { return *_scene; }
   /// Null while the scene is not made yet or is being torn down.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/VisibilitySystem.h"
 #include "platform/Drawing2D.h"
 #include "platform/Scene.h"
 
@@ -42,6 +43,11 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   ref._object = this;
   _scene->Enter(ref);
   _components.push_back(std::move(c));
+  // The object's drawings are looked at by the visibility pass from its first hearer on.
+  if (ref.hearsLeftView() && ++_leftViewHearers == 1)
+    for (auto& other : _components)
+      if (auto* r = other.get() != &ref ? ComponentAs<Renderer>(other.get()) : nullptr)
+        _scene->engine().visibility().NoteActivated(*r);
   _scene->NoteStructureChange();
   ref.OnAttached();
   _scene->Register(ref);
@@ -55,6 +61,7 @@ void GameObject::RemoveComponent(Component& component) {
   _scene->engine().routines().StopAllOf(component);
   component.OnDetaching();
   component._removed = true;
+  if (component.hearsLeftView()) --_leftViewHearers;
   _scene->NoteStructureChange();
   _scene->Unregister(component);
   // Destroyed after the frame: the component may be removing itself from inside a hook.
@@ -177,6 +184,7 @@ GameObject& GameObject::CloneInto(GameObject* parent, RefRemap& map,
     Component& ref = *cc;
     ref._object = &copy;
     _scene->Enter(ref);
+    if (ref.hearsLeftView()) ++copy._leftViewHearers;
     map.Add(c->_refId, ref._refId);
     copy._components.push_back(std::move(cc));
     made.emplace_back(&ref, c.get());

@@ -39,6 +39,8 @@ class RoutineScheduler {
 /// Wall-clock timers of timed waits; continuations run on the main thread (step 6 of a frame).
 class TimerQueue {
  public:
+  // Room for the waits of a busy game, so that a wait started in play does not grow the heap.
+  TimerQueue() { _timers.reserve(64); }
   ~TimerQueue();
   void Add(double dueRealTime, std::coroutine_handle<> h);
   void RunDue(double realTime);

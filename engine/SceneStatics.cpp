@@ -27,11 +27,7 @@ std::size_t NewKey() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-Table& Current() {
-  if (Engine::HasCurrent())
-    if (Scene* scene = Engine::Current().sceneIfMade()) return scene->statics();
-  return ThreadTable();
-}
+constinit thread_local Table* t_sceneTable = nullptr;
 
 Table& ThreadTable() {
   thread_local Table table;

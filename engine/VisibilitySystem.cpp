@@ -17,7 +17,7 @@ void VisibilitySystem::Remove(Renderer& r) {
 }
 
 void VisibilitySystem::NoteActivated(Renderer& r) {
-  if (r._looked || !r.gameObject().activeInHierarchy()) return;
+  if (r._looked || !r.gameObject().activeInHierarchy() || !r.gameObject().hearsLeftView()) return;
   r._looked = true;
   auto at = std::upper_bound(_active.begin(), _active.end(), r._visibilityOrder,
                              [](std::uint64_t order, const Renderer* e) { return order < e->_visibilityOrder; });
@@ -25,15 +25,7 @@ void VisibilitySystem::NoteActivated(Renderer& r) {
 }
 void VisibilitySystem::RemoveCamera(Camera& c) { std::erase(_cameras, &c); }
 
-namespace {
-bool Heard(const GameObject& o) {
-  for (const auto& c : o.components())
-    if (c->hearsLeftView()) return true;
-  return false;
-}
-}  // namespace
-
-void VisibilitySystem::Update(bool heardOnly) {
+void VisibilitySystem::Update() {
   _leaving.clear();
   // Every view once per frame, not once per drawing.
   _views.clear();
@@ -41,16 +33,22 @@ void VisibilitySystem::Update(bool heardOnly) {
     if (c->isActiveAndEnabled()) _views.push_back(c->ViewRect());
   std::size_t kept = 0;
   for (Renderer* r : _active) {
-    if (!r->gameObject().activeInHierarchy()) {
+    const GameObject& o = r->gameObject();
+    if (!o.activeInHierarchy()) {
       r->_looked = false;  // not visible (see _active); back when its object is activated
       continue;
     }
-    _active[kept++] = r;
+    // Its object no longer hears OnLeftView: not visible from now on, and not looked at again
+    // until a component that hears it is attached.
+    const bool heard = o.hearsLeftView();
+    if (heard) {
+      _active[kept++] = r;
+    } else {
+      r->_looked = false;
+    }
     bool visible = false;
-    if (r->enabled()) {
-      // Unheard, a drawing is never marked seen, so its leaving raises nothing either.
-      if (heardOnly && !Heard(r->gameObject())) continue;
-      Rect b = r->WorldBounds();
+    if (heard && r->enabled()) {
+      const Rect b = r->WorldBounds();
       for (const Rect& view : _views)
         if (view.Overlaps(b)) {
           visible = true;

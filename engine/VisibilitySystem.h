@@ -4,9 +4,9 @@
 
 #include "platform/Drawing2D.h"
 
-/// Tracks every drawing and the cameras; at the end of each frame compares each drawing's
-/// bounds with the cameras' views and raises OnLeftView on drawings that stopped being visible.
-/// Drawings that were never seen raise nothing.
+/// Tracks every drawing and the cameras; at the end of each frame compares the bounds of each
+/// drawing whose object hears OnLeftView with the cameras' views and raises OnLeftView on drawings that stopped being
+/// visible. Drawings that were never seen raise nothing.
 class VisibilitySystem {
  public:
   VisibilitySystem() {
@@ -17,21 +17,23 @@ class VisibilitySystem {
   }
   void Add(Renderer& r);
   void Remove(Renderer& r);
-  /// The renderer's object became active in the hierarchy: it is looked at again.
+  /// The renderer's object became active in the hierarchy, or gained a component that hears
+  /// OnLeftView: it is looked at again.
   void NoteActivated(Renderer& r);
   void AddCamera(Camera& c) { _cameras.push_back(&c); }
   void RemoveCamera(Camera& c);
   Camera* mainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
   const std::vector<Renderer*>& renderers() const { return _renderers; }
-  /// Step 8 of a frame. `heardOnly`: only drawings whose object has a component that hears
-  /// OnLeftView (the others raise nothing anyone acts on).
-  void Update(bool heardOnly = false);
+  /// Step 8 of a frame. Only drawings whose object has a component that hears OnLeftView are
+  /// looked at: the others raise nothing anyone acts on, and stay not visible.
+  void Update();
 
  private:
   std::vector<Renderer*> _renderers;
-  /// The renderers on objects that were active in the hierarchy when last looked at, in the order
-  /// of `_renderers`: one on an inactive object is invisible (it was hidden when its object was
-  /// deactivated) and stays so, so the pass need not look at it until it is active again.
+  /// The renderers on objects that were active in the hierarchy and heard OnLeftView when last
+  /// looked at, in the order of `_renderers`: one on an inactive object is invisible (it was
+  /// hidden when its object was deactivated) and stays so, and one whose object hears nothing is
+  /// never marked seen, so the pass need not look at either until that changes.
   std::vector<Renderer*> _active;
   std::uint64_t _added = 0;
   std::vector<Camera*> _cameras;

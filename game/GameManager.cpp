@@ -64,12 +64,14 @@ struct ClassState {
   const PlayerPalette* playerPalette = nullptr;
   /// Game time at which the last video ad ended, seconds.
   float lastAdShownTime = 0;
+  /// The best as the upload is told it, its address made from the settings of `reportSettings`.
+  BestScoreReport report;
+  unsigned reportSettings = 0;
 };
 
-ClassState& S() {
-  static SceneStatic<ClassState> s;
-  return s;
-}
+// At namespace scope, not in the function: read some fifty times a frame, it needs no guard.
+SceneStatic<ClassState> g_state;
+inline ClassState& S() { return g_state.get(); }
 
 constexpr const char* ResurrectMessage = "You have been given a second chance";
 // Made at start-up, so that offering the second chance builds no text.
@@ -80,7 +82,17 @@ const std::string kResurrectText = ResurrectMessage;
 // --- constants --------------------------------------------------------------------------------
 
 /// The one way the best score leaves the game for the board: as the whole points the store keeps.
-static BestScoreReport BestReport() { return {StoredScore(S().highScore), S().gamesPlayed, GameManager::InsertLink()}; }
+// The address is made again only when the settings change, so that a death builds no text.
+static const BestScoreReport& BestReport() {
+  ClassState& s = S();
+  if (s.reportSettings != Settings::Version()) {
+    s.report.address = GameManager::InsertLink();
+    s.reportSettings = Settings::Version();
+  }
+  s.report.points = StoredScore(s.highScore);
+  s.report.gamesPlayed = s.gamesPlayed;
+  return s.report;
+}
 
 void GameManager::InsertScoreIntoLeadboards() {
   // The run that raised the best is kept first: the upload of that best carries it.
@@ -111,14 +123,29 @@ Camera* GameManager::ViewCamera() { return S().viewCamera; }
 AudioSource* GameManager::SoundSource() { return S().soundSource; }
 ObstacleManager* GameManager::ObstacleManager() { return S().obstacleManager; }
 TouchInput* GameManager::TouchInput() { return S().touchInput; }
-Random* GameManager::Random() { return S().random ? &*S().random : nullptr; }
+Random* GameManager::Random() {
+  auto& random = S().random;
+  return random ? &*random : nullptr;
+}
 PostProcessVolume* GameManager::EffectsVolume() { return S().effectsVolume; }
 Vector3 GameManager::PlayerStartingPosition() { return S().playerStartingPosition; }
 Vector3 GameManager::CameraStartingPosition() { return S().cameraStartingPosition; }
-Player* GameManager::Player() { return S().instance ? S().instance->_Player.get() : nullptr; }
-VideoAds* GameManager::RewardedVideoAds() { return S().instance ? S().instance->_RewardedVideoAds.get() : nullptr; }
-VideoAds* GameManager::VideoAds() { return S().instance ? S().instance->_VideoAds.get() : nullptr; }
-float GameManager::BaseMovementSpeed() { return S().instance ? S().instance->_BaseMoveSpeed : 2.0f; }
+Player* GameManager::Player() {
+  GameManager* instance = S().instance;
+  return instance ? instance->_Player.get() : nullptr;
+}
+VideoAds* GameManager::RewardedVideoAds() {
+  GameManager* instance = S().instance;
+  return instance ? instance->_RewardedVideoAds.get() : nullptr;
+}
+VideoAds* GameManager::VideoAds() {
+  GameManager* instance = S().instance;
+  return instance ? instance->_VideoAds.get() : nullptr;
+}
+float GameManager::BaseMovementSpeed() {
+  GameManager* instance = S().instance;
+  return instance ? instance->_BaseMoveSpeed : 2.0f;
+}
 
 // --- settings switches ------------------------------------------------------------------------
 

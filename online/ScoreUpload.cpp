@@ -82,10 +82,18 @@ TimedTask Upload(std::string address, FormFields fields, int points) {
   }
 }
 
+// Copied into the kept report's own storage: once it holds an address, a report of the same
+// length (every death's) makes no new text.
+void Keep(const BestScoreReport& best) {
+  BestScoreReport& latest = Latest();
+  latest.points = best.points;
+  latest.gamesPlayed = best.gamesPlayed;
+  latest.address = best.address;
+}
 }  // namespace
 
-void ScoreUpload::Send(BestScoreReport best) {
-  Latest() = std::move(best);
+void ScoreUpload::Send(const BestScoreReport& best) {
+  Keep(best);
   SendLatest();
 }
 
@@ -110,10 +118,10 @@ void ScoreUpload::SendLatest() {
   Upload(best.address, std::move(fields), points);
 }
 
-void ScoreUpload::Report(BestScoreReport best) { Latest() = std::move(best); }
+void ScoreUpload::Report(const BestScoreReport& best) { Keep(best); }
 
-void ScoreUpload::SendPending(BestScoreReport best) {
-  Latest() = std::move(best);
+void ScoreUpload::SendPending(const BestScoreReport& best) {
+  Keep(best);
   if (HasPending()) SendLatest();
 }
 

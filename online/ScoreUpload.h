@@ -32,11 +32,11 @@ class ScoreUpload {
 
   /// Sends the game's best score (the death's upload), or keeps it pending when no session can
   /// prove the identity. Without a stored identity nothing is sent or kept.
-  static void Send(BestScoreReport best);
+  static void Send(const BestScoreReport& best);
   /// The game's best changed outside a run (the board knew a better one): kept, not sent.
-  static void Report(BestScoreReport best);
+  static void Report(const BestScoreReport& best);
   /// The game's best at start: sends it if a best score is pending from an earlier launch.
-  static void SendPending(BestScoreReport best);
+  static void SendPending(const BestScoreReport& best);
   /// Sends the latest best the game reported again (the board does not know the player yet).
   static void SendLatest();
   /// A login has completed: a session refused before is replaced; the pending best goes.

@@ -84,7 +84,8 @@ class Renderer : public Component {
   /// Where the drawing goes this frame: its transform's position, moved with the nearest body on
   /// the object or above it to that body's interpolated pose (smooth between physics steps).
   Vector3 DrawnPosition() const;
-  /// Seen by the camera at the end of the last frame.
+  /// Seen by a camera at the end of the last frame. Only drawings whose object hears OnLeftView
+  /// are looked at; any other is never marked seen.
   bool isVisible() const { return _visible; }
 
  protected:
@@ -176,7 +177,8 @@ struct Particle {
 /// A fixed pool of particles drawn with one picture, made once (`Allocate`, at load) and reused:
 /// emitting never allocates. Particles are in world space, move by their velocity and the
 /// renderer's `gravity`, and fade and resize over their life. With `simulate` off they stay
-/// where their owner puts them (through `particles()`), e.g. background motes.
+/// where their owner puts them (through `particles()`, or as a wrapping layer), e.g. background
+/// motes.
 class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
  public:
   /// Configured fields (see platform/Fields.h).
@@ -188,7 +190,7 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   /// Shows or plays the game, never changes it (see Component::Roles).
   static constexpr bool kPresentationOnly = true;
   ParticleRenderer() = default;
-  /// A copy has a pool as large as the original's, every particle dead.
+  /// A copy has a pool as large as the original's, every particle dead, and no layer.
   ParticleRenderer(const ParticleRenderer& o)
       : ComponentOf(o),
         sprite(o.sprite),
@@ -211,27 +213,56 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   /// The pool, for an owner that moves the particles itself: the bounds follow at the next
   /// Advance (or frame) after this is called.
   std::vector<Particle>& particles() {
+    PlaceLayer();
     _boundsCurrent = false;
     return _particles;
   }
-  const std::vector<Particle>& particles() const { return _particles; }
+  const std::vector<Particle>& particles() const {
+    PlaceLayer();
+    return _particles;
+  }
+  /// Makes the pool (with `simulate` off) a wrapping layer: particle i sits at the fractions
+  /// `home[2i]` across and `home[2i + 1]` up an area, and is alive (see ScrollLayer).
+  void SetLayerHomes(std::vector<float> home);
+  /// The layer's area this frame, and how far its particles are moved down it (wrapping around
+  /// its height). Only noted: the places are worked out when next looked at (drawn, or the
+  /// bounds asked for), so a frame that draws nothing does not place them.
+  void ScrollLayer(const Rect& area, float scroll) {
+    _layerArea = area;
+    _layerScroll = scroll;
+    _layerPending = true;
+  }
   /// Advances every live particle by dt seconds (called by OnFrame with the frame time).
   void Advance(float dt);
 
-  Rect WorldBounds() const override { return _bounds; }
+  Rect WorldBounds() const override {
+    PlaceLayer();
+    return _bounds;
+  }
   void OnFrame() override;
 
  private:
-  void UpdateBounds();
+  void UpdateBounds() const;
+  /// Places a layer's particles for its last ScrollLayer, if not done since.
+  void PlaceLayer() const {
+    if (_layerPending) PlaceLayerNow();
+  }
+  void PlaceLayerNow() const;
   /// The bounds of an empty pool: seen by no camera.
   static constexpr Rect kNowhere{1e9f, 1e9f, 1e9f, 1e9f};
-  std::vector<Particle> _particles;
+  // Mutable: a layer's places (and their bounds) are worked out when first looked at.
+  mutable std::vector<Particle> _particles;
   std::size_t _next = 0;
-  Rect _bounds = kNowhere;
+  mutable Rect _bounds = kNowhere;
   /// `_bounds` is what the particles as they are give, and whether any of them is alive: a pool
   /// left alone since (motes placed by their owner, a spent burst) needs no walk.
-  bool _boundsCurrent = true;
-  bool _anyAlive = false;
+  mutable bool _boundsCurrent = true;
+  mutable bool _anyAlive = false;
+  /// A layer's homes (x, y fractions), its area and scroll, and whether they were placed.
+  std::vector<float> _layerHomes;
+  Rect _layerArea{};
+  float _layerScroll = 0;
+  mutable bool _layerPending = false;
 };
 
 /// A fading ribbon behind a moving object.

@@ -84,6 +84,9 @@ class GameObject {
   /// True while a Rigidbody2D is attached: drawings look for the nearest body above them every
   /// frame, and most objects have none.
   bool hasBody() const { return _bodies > 0; }
+  /// True while a component with its own OnLeftView is attached: only such objects' drawings
+  /// are looked at by the visibility pass.
+  bool hearsLeftView() const { return _leftViewHearers > 0; }
 
  private:
   friend class Scene;
@@ -105,6 +108,7 @@ class GameObject {
   bool _activeSelf = true;
   bool _activeInHierarchy = true;
   int _bodies = 0;
+  int _leftViewHearers = 0;
   GameObject* _parent = nullptr;
   std::vector<GameObject*> _children;
   Transform _transform{*this};

@@ -45,10 +45,13 @@ class Table {
 
 /// A key for a new declaration (declarations are made on any thread, in no set order).
 std::size_t NewKey();
-/// The table of the calling thread's running scene, or the thread's own outside a scene.
-Table& Current();
 /// The calling thread's own table (emptied when a scene is made on the thread).
 Table& ThreadTable();
+/// The table of the scene of the calling thread's current engine, null while it has none (kept
+/// by the engine).
+extern constinit thread_local Table* t_sceneTable;
+/// The table of the calling thread's running scene, or the thread's own outside a scene.
+inline Table& Current() { return t_sceneTable ? *t_sceneTable : ThreadTable(); }
 
 }  // namespace SceneStatics
 

@@ -31,6 +31,9 @@ class Settings {
   /// `file` empty means $FLAREWISP_SETTINGS or none. Unknown keys in args are errors (false).
   static bool Load(const std::string& file, const std::vector<std::string>& setArgs, std::string* error = nullptr);
   static void ResetToDefaults();
+  /// Moves on whenever a value may have changed (Set, Load, ResetToDefaults): what is made from
+  /// the settings is made again only then.
+  static unsigned Version();
   /// Name of the environment variable that overrides a key, e.g. FLAREWISP_LEADERBOARD_BASE.
   static std::string EnvironmentName(const std::string& key);
   static std::vector<std::string> Keys();

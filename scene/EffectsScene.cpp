@@ -24,8 +24,7 @@ namespace {
 
 /// game.json's sections of the effects.
 struct EffectsSections {
-  json effects = json::object(), backdrop = json::object(), hints = json::object(), edgeGlow = json::object(),
-       hud = json::object();
+  FieldJson::Section effects, backdrop, hints, edgeGlow, hud;
   static constexpr auto Fields() {
     using S = EffectsSections;
     return FieldTable<S>(FieldOf("effects", &S::effects), FieldOf("backdrop", &S::backdrop),
@@ -222,13 +221,13 @@ void BuildHudClearance(GameObject& hud, const json& config) {
 EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObject* canvas, GameObject* hud,
                                const json& game) {
   const auto sections = FieldJson::Read<EffectsSections>(game, nullptr, "game");
-  const json& config = sections.effects;
+  const json& config = *sections.effects;
   const auto content = FieldJson::Read<EffectsContent>(config, nullptr, "effects");
   EffectsScene made;
   BuildHalo(player, config, content);
-  made.backdrop = &BuildBackdrop(cameraObject, sections.backdrop);
-  BuildHints(cameraObject, sections.hints);
-  BuildEdgeGlow(cameraObject, sections.edgeGlow);
+  made.backdrop = &BuildBackdrop(cameraObject, *sections.backdrop);
+  BuildHints(cameraObject, *sections.hints);
+  BuildEdgeGlow(cameraObject, *sections.edgeGlow);
 
   Scene& scene = cameraObject.scene();
   GameObject& o = scene.CreateObject("Shaft Effects");
@@ -288,7 +287,7 @@ EffectsScene BuildEffectsScene(GameObject& cameraObject, Player& player, GameObj
     effects._StageBanner = &banner;
   }
   if (hud) {
-    BuildHudClearance(*hud, sections.hud);
+    BuildHudClearance(*hud, *sections.hud);
     if (GameObject* coins = hud->FindChild("Coins")) effects._CoinCounter = &coins->transform();
     if (GameObject* icon = hud->FindChild("Coin Icon")) effects._CoinIcon = &icon->transform();
   }

@@ -2,6 +2,15 @@
 
 #include "platform/AppServices.h"
 
+namespace FieldJson {
+
+const nlohmann::json& Section::Empty() {
+  static const nlohmann::json empty = nlohmann::json::object();
+  return empty;
+}
+
+}  // namespace FieldJson
+
 namespace FieldJson::detail {
 
 void Problem(const Context& ctx, std::string_view key, const nlohmann::json& value, std::string_view wants) {

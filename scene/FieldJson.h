@@ -34,12 +34,28 @@ class Colors {
   virtual Color ColorOf(const nlohmann::json& value, Color fallback) const = 0;
 };
 
+/// A section of the content that the builder hands to the components it makes: a view into
+/// the loaded JSON (which outlives the builder's records), an empty object when the content has
+/// none or has something else there.
+class Section {
+ public:
+  const nlohmann::json& operator*() const { return _json ? *_json : Empty(); }
+  const nlohmann::json* operator->() const { return &**this; }
+  /// The content has the section.
+  explicit operator bool() const { return _json != nullptr; }
+  void Point(const nlohmann::json& j) { _json = &j; }
+
+ private:
+  static const nlohmann::json& Empty();
+  const nlohmann::json* _json = nullptr;
+};
+
 /// An entry of a list that builds objects (an obstacle definition, a power-up): its own fields
 /// (T's table) and its whole section, which the builder hands to the components it makes.
 template <typename T>
 struct Entry {
   T fields;
-  nlohmann::json section = nlohmann::json::object();
+  Section section;
 };
 
 template <typename C>
@@ -170,12 +186,13 @@ bool Read(const nlohmann::json& v, M& value, std::span<const FieldWord> words, c
         keys.push_back({k[0].get<float>(), k[1].get<float>()});
     if (keys.empty()) return false;
     value = Curve(std::move(keys));
-  } else if constexpr (std::is_same_v<M, nlohmann::json>) {
+  } else if constexpr (std::is_same_v<M, Section>) {
     if (!v.is_object()) return false;
-    value = v;  // a section for a component the builder makes
-  } else if constexpr (std::is_same_v<M, std::vector<nlohmann::json>>) {
+    value.Point(v);
+  } else if constexpr (std::is_same_v<M, std::vector<Section>>) {
     if (!v.is_array()) return false;
-    value.assign(v.begin(), v.end());  // sections the builder reads one by one
+    value.clear();
+    for (const nlohmann::json& item : v) value.emplace_back().Point(item);  // read one by one
   } else if constexpr (std::is_same_v<M, std::map<std::string, std::string>>) {
     if (!v.is_object()) return false;
     for (const auto& [name, text] : v.items())
@@ -183,7 +200,7 @@ bool Read(const nlohmann::json& v, M& value, std::span<const FieldWord> words, c
   } else if constexpr (IsEntry<M>::value) {
     if (!v.is_object()) return false;
     Load(v, value.fields, ctx.colors, Within(ctx.where, key, std::string_view::npos));
-    value.section = v;
+    value.section.Point(v);
   } else if constexpr (IsOptional<M>::value) {
     if (!v.is_object()) return false;
     Load(v, value.emplace(), ctx.colors, Within(ctx.where, key, std::string_view::npos));
@@ -201,7 +218,7 @@ bool Read(const nlohmann::json& v, M& value, std::span<const FieldWord> words, c
       Item& item = value.emplace_back();
       if constexpr (IsEntry<Item>::value) {
         Load(v[i], item.fields, ctx.colors, within);
-        item.section = v[i];
+        item.section.Point(v[i]);
       } else {
         Load(v[i], item, ctx.colors, within);
       }

@@ -56,9 +56,7 @@ struct PalettesFile {
 
 /// game.json's sections, each the fields of the components (or records) made from it.
 struct GameFile {
-  json physics = json::object(), light = json::object(), guide = json::object(), camera = json::object(),
-       sound = json::object(), music = json::object(), postProcessing = json::object(), touchInput = json::object(),
-       gameManager = json::object();
+  FieldJson::Section physics, light, guide, camera, sound, music, postProcessing, touchInput, gameManager;
   static constexpr auto Fields() {
     using F = GameFile;
     return FieldTable<F>(FieldOf("physics", &F::physics), FieldOf("light", &F::light), FieldOf("guide", &F::guide),
@@ -80,7 +78,7 @@ struct PhysicsSettings {
 
 /// The two post-processing profiles ("postProcessing").
 struct PostProcessingProfiles {
-  json high = json::object(), low = json::object();
+  FieldJson::Section high, low;
   static constexpr auto Fields() {
     using P = PostProcessingProfiles;
     return FieldTable<P>(FieldOf("high", &P::high), FieldOf("low", &P::low));
@@ -102,20 +100,22 @@ struct ObjectPlacement {
 
 /// The light's trail ("trail" in its section).
 struct LightParts {
-  json trail = json::object();
+  FieldJson::Section trail;
   static constexpr auto Fields() { return FieldTable<LightParts>(FieldOf("trail", &LightParts::trail)); }
 };
 
 void LoadPalettes(const json& doc) {
   const auto file = FieldJson::Read<PalettesFile>(doc, nullptr, "palettes");
-  for (const auto& [record, p] : file.playerPalettes) {
+  for (const auto& [record, section] : file.playerPalettes) {
+    const json& p = *section;
     const std::string& name = record.name;
     if (name.empty() || PaletteRecords::FindPlayerPalette(name)) continue;  // names are identities
     PlayerPaletteDef def;
     FieldJson::Load(p, def, nullptr, name);
     PaletteRecords::AddPlayerPalette(name, def);
   }
-  for (const auto& [record, p] : file.environmentPalettes) {
+  for (const auto& [record, section] : file.environmentPalettes) {
+    const json& p = *section;
     const std::string& name = record.name;
     if (name.empty() || PaletteRecords::FindEnvironmentPalette(name)) continue;
     FieldJson::Load(p, PaletteRecords::AddEnvironmentPalette(name), nullptr, name);
@@ -163,7 +163,7 @@ Player& BuildLight(Scene& scene, const json& light, const json& guideConfig) {
   sprite.sortingLayer = SortingLayer::Player;
 
   auto& trail = o.AddComponent<TrailRenderer>();
-  FieldJson::Load(FieldJson::Read<LightParts>(light, nullptr, "light").trail, trail, nullptr, "light trail");
+  FieldJson::Load(*FieldJson::Read<LightParts>(light, nullptr, "light").trail, trail, nullptr, "light trail");
   trail.sortingLayer = SortingLayer::Player;
   trail.SetEnabled(false);  // the stamina power-up shows it
 
@@ -184,7 +184,7 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   const auto sections = FieldJson::Read<GameFile>(game, nullptr, "game");
   LoadPalettes(ContentJson::ReadFile(folder + "palettes.json"));
 
-  const auto physics = FieldJson::Read<PhysicsSettings>(sections.physics, nullptr, "physics");
+  const auto physics = FieldJson::Read<PhysicsSettings>(*sections.physics, nullptr, "physics");
   Time::SetFixedDeltaTime(physics.fixedStep);
   Physics2D::SetGravity({physics.gravity.x, physics.gravity.y});
 
@@ -197,10 +197,10 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
   auto& skippable = ads.AddComponent<VideoAds>();
   skippable.AdType = VideoAdType::Skippable;
 
-  Player& player = BuildLight(scene, sections.light, sections.guide);
+  Player& player = BuildLight(scene, *sections.light, *sections.guide);
 
   // The climbing camera carries the game manager and every companion it looks up.
-  const json& cameraConfig = sections.camera;
+  const json& cameraConfig = *sections.camera;
   GameObject& cameraObject = scene.CreateObject("Main Camera");
   ObjectPlacement cameraPlace;
   cameraPlace.position = {0, 0, -10};
@@ -212,30 +212,30 @@ void BuildGameScene(Engine& engine, const SceneOptions& options) {
     camera.backgroundColor = environment->Background;
 
   // The shared sound player must come first: the game manager takes the first one it finds.
-  FieldJson::Load(sections.sound, cameraObject.AddComponent<AudioSource>(), nullptr, "sound");
+  FieldJson::Load(*sections.sound, cameraObject.AddComponent<AudioSource>(), nullptr, "sound");
   // The music loops from the start, under the sounds, unless its section says otherwise.
   auto& music = cameraObject.AddComponent<AudioSource>();
   music.clip = ContentLibrary::Clip("music");
   music.loop = true;
   music.playOnStart = true;
   music.volume = 0.5f;
-  FieldJson::Load(sections.music, music, nullptr, "music");
+  FieldJson::Load(*sections.music, music, nullptr, "music");
 
-  const auto post = FieldJson::Read<PostProcessingProfiles>(sections.postProcessing, nullptr, "postProcessing");
-  PostProcessProfileRef high = Profile(post.high, "High");
-  PostProcessProfileRef low = Profile(post.low, "Low");
+  const auto post = FieldJson::Read<PostProcessingProfiles>(*sections.postProcessing, nullptr, "postProcessing");
+  PostProcessProfileRef high = Profile(*post.high, "High");
+  PostProcessProfileRef low = Profile(*post.low, "Low");
   auto& volume = cameraObject.AddComponent<PostProcessVolume>();
   volume.profile = high;
 
   auto& director = cameraObject.AddComponent<MusicDirector>();
   director._Music = &music;
-  FieldJson::Load(sections.sound, cameraObject.AddComponent<SoundCues>(), nullptr, "sound");
-  FieldJson::Load(sections.touchInput, cameraObject.AddComponent<TouchInput>(), nullptr, "touchInput");
+  FieldJson::Load(*sections.sound, cameraObject.AddComponent<SoundCues>(), nullptr, "sound");
+  FieldJson::Load(*sections.touchInput, cameraObject.AddComponent<TouchInput>(), nullptr, "touchInput");
   cameraObject.AddComponent<ObstacleManager>();
   cameraObject.AddComponent<ScreenColliders>();
 
   auto& manager = cameraObject.AddComponent<GameManager>();
-  FieldJson::Load(sections.gameManager, manager, nullptr, "gameManager");
+  FieldJson::Load(*sections.gameManager, manager, nullptr, "gameManager");
   if (options.seed > 0) manager.Seed = options.seed;
   manager.Seed64 = options.seed64;
   manager._Player = &player;

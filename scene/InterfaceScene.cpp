@@ -83,9 +83,8 @@ struct TileLayout {
 /// The interface file's sections besides the tree's own: the top elements, the ad window's
 /// countdown and the customization page's layout.
 struct InterfaceFile {
-  std::vector<json> elements;
-  json watchAdTimer = json::object();
-  json customization = json::object();
+  std::vector<FieldJson::Section> elements;
+  FieldJson::Section watchAdTimer, customization;
   static constexpr auto Fields() {
     using F = InterfaceFile;
     return FieldTable<F>(FieldOf("elements", &F::elements), FieldOf("watchAdTimer", &F::watchAdTimer),
@@ -181,7 +180,7 @@ void Configure(InterfaceManager& m, InterfaceTree& tree, const json& doc, const 
   m._WatchAdButton = tree.Get<Button>("Ad Window/Card/Watch Ad Button");
   if (GameObject* ring = tree.Find("Ad Window/Card/Countdown")) {
     auto& timer = ring->AddComponent<TimedProgress>();
-    FieldJson::Load(file.watchAdTimer, timer, nullptr, "watchAdTimer");
+    FieldJson::Load(*file.watchAdTimer, timer, nullptr, "watchAdTimer");
     m._WatchAdTimer = &timer;
   }
   m.WatchAdText = tree.Get<Text>("Ad Window/Card/Motivation");
@@ -320,7 +319,7 @@ void BuildEnvironmentTiles(InterfaceTree& tree, const TileLayout& layout, GameOb
 void ConfigureCustomization(InterfaceTree& tree, const InterfaceFile& file) {
   GameObject* page = tree.Find(CustomizationPath);
   if (!page) return;
-  const json& section = file.customization;
+  const json& section = *file.customization;
   const auto layout = FieldJson::Read<TileLayout>(section, nullptr, "customization");
   const std::string content = std::string(CustomizationPath) + "/Card/Content";
 
@@ -380,7 +379,7 @@ InterfaceScene BuildInterfaceScene(const std::string& contentFolder, const std::
 
   InterfaceTree tree(doc);
   const auto file = FieldJson::Read<InterfaceFile>(doc, nullptr, "interface");
-  for (const json& element : file.elements) tree.Build(element, canvas);
+  for (const FieldJson::Section& element : file.elements) tree.Build(*element, canvas);
   tree.LinkMirrors();
 
   auto& manager = canvas.AddComponent<InterfaceManager>();

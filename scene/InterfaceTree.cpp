@@ -49,13 +49,13 @@ struct ElementContent {
   /// Sections of the parts: fading panel (CanvasGroup and CanvasGroupHelper), picture, label,
   /// switch (Toggle, and SwitchToggle's pictures under "switch"); "button" is a part without
   /// fields, made when its section is there.
-  json panel, image, text, toggle, pictures, button;
+  FieldJson::Section panel, image, text, toggle, pictures, button;
   std::optional<RoundedBackground> rounded;
   /// A key that presses this control as a tap would ("back", "confirm", "music"); none when empty.
   std::string key;
   /// The path of the label this element's label mirrors; none when empty.
   std::string mirror;
-  std::vector<json> children;
+  std::vector<FieldJson::Section> children;
   bool active = true;
   static constexpr auto Fields() {
     using E = ElementContent;
@@ -69,8 +69,7 @@ struct ElementContent {
 /// The interface file's own sections; "elements" are built one by one, "colors" and "styles"
 /// stay JSON (a style is merged into an element before the element is read).
 struct InterfaceSections {
-  json colors = json::object();
-  json styles = json::object();
+  FieldJson::Section colors, styles;
   static constexpr auto Fields() {
     using S = InterfaceSections;
     return FieldTable<S>(FieldOf("colors", &S::colors), FieldOf("styles", &S::styles));
@@ -96,8 +95,8 @@ void AddRoundedBackground(GameObject& o, float radius, Color color, bool raycast
 
 InterfaceTree::InterfaceTree(const json& doc) {
   auto sections = FieldJson::Read<InterfaceSections>(doc, nullptr, "interface");
-  _colors = std::move(sections.colors);
-  _styles = std::move(sections.styles);
+  _colors = *sections.colors;
+  _styles = *sections.styles;
 }
 
 json InterfaceTree::Resolve(const json& element) const {
@@ -147,37 +146,37 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
   _byPath[path] = &o;
   FieldJson::Load(e, *o.GetComponent<RectTransform>(), nullptr, path);
 
-  if (c.panel.is_object()) {
+  if (c.panel) {
     auto& group = o.AddComponent<CanvasGroup>();
-    FieldJson::Load(c.panel, group, nullptr, path);
+    FieldJson::Load(*c.panel, group, nullptr, path);
     // A panel authored as shown takes touches; one authored hidden lets them through.
     group.interactable = group.blocksRaycasts = group.alpha() >= ShownAlpha;
-    FieldJson::Load(c.panel, o.AddComponent<CanvasGroupHelper>(), nullptr, path);
+    FieldJson::Load(*c.panel, o.AddComponent<CanvasGroupHelper>(), nullptr, path);
   }
 
   if (c.rounded) AddRoundedBackground(o, c.rounded->radius, c.rounded->color, c.rounded->raycast);
 
-  if (c.image.is_object()) {
+  if (c.image) {
     auto& img = o.AddComponent<Image>();
     img.raycastTarget = false;  // authored pictures take no touches unless they say so
-    FieldJson::Load(c.image, img, this, path);
+    FieldJson::Load(*c.image, img, this, path);
   }
 
-  if (c.text.is_object()) {
+  if (c.text) {
     auto& label = o.AddComponent<Text>();
     label.SetAlignment(TextAnchor::MiddleCenter);  // authored labels are centred unless they say
-    FieldJson::Load(c.text, label, this, path);
+    FieldJson::Load(*c.text, label, this, path);
   }
 
-  if (c.button.is_object()) o.AddComponent<Button>();
+  if (c.button) o.AddComponent<Button>();
   if (!c.key.empty()) o.AddComponent<KeyShortcut>(c.key);
 
-  if (c.toggle.is_object()) {
+  if (c.toggle) {
     auto& t = o.AddComponent<Toggle>();
-    FieldJson::Load(c.toggle, t, nullptr, path);
-    if (c.pictures.is_object()) {
+    FieldJson::Load(*c.toggle, t, nullptr, path);
+    if (c.pictures) {
       auto& sw = o.AddComponent<SwitchToggle>();
-      FieldJson::Load(c.pictures, sw, nullptr, path);
+      FieldJson::Load(*c.pictures, sw, nullptr, path);
       // The switch sets no picture of its own at creation: author the one of the state.
       if (auto* img = o.GetComponent<Image>()) img->sprite = t.isOn() ? sw.On : sw.Off;
     }
@@ -185,7 +184,7 @@ GameObject& InterfaceTree::Build(const json& raw, GameObject& parent, const std:
 
   if (!c.mirror.empty()) _mirrors[path] = c.mirror;
 
-  for (const json& child : c.children) Build(child, o, path);
+  for (const FieldJson::Section& child : c.children) Build(*child, o, path);
 
   if (!c.active) o.SetActive(false);
   return o;

@@ -191,7 +191,11 @@ bool RunWatch::Step(bool draw, bool& quit) {
     quit = true;
     return false;
   }
-  if (playing) _best = std::max(_best, GameManager::Score());
+  if (playing) {
+    // The watched run's score, whichever engine the thread ran last.
+    Engine::Using watched(*_engine);
+    _best = std::max(_best, GameManager::Score());
+  }
   return !(backend && backend->LeaveRequested());
 }
 

@@ -189,16 +189,17 @@ void BuildObstacles(Scene& scene, ObstacleManager& manager, ShaftScene& made, co
   const auto file = FieldJson::Read<ObstaclesFile>(doc, nullptr, "obstacles");
 
   GameObject& coin = scene.CreateObject(file.coin.fields.name);
-  Dress<CircleCollider2D>(coin, file.coin.section, "icon_coin", ShaftLayers::Pickups).SetTrigger(true);
+  Dress<CircleCollider2D>(coin, *file.coin.section, "icon_coin", ShaftLayers::Pickups).SetTrigger(true);
   const float diameter = file.coin.fields.diameter;
   coin.transform().SetLocalScale({diameter, diameter, 1});
   auto& collectable = coin.AddComponent<Collectable>();
-  FieldJson::Load(file.coin.section, collectable, nullptr, coin.name());
+  FieldJson::Load(*file.coin.section, collectable, nullptr, coin.name());
   coin.SetActive(false);  // the pool's copies start hidden, like every pooled coin
   manager.Collectable = &collectable;
   made.coinTemplate = &collectable;
 
-  for (const auto& [kind, d] : file.definitions) {
+  for (const auto& [kind, section] : file.definitions) {
+    const json& d = *section;
     BaseObstacle* obstacle = kind.kind == "bar"      ? MakeBar(scene, kind, d)
                              : kind.kind == "wall"   ? MakeWall(scene, kind, d)
                              : kind.kind == "bouncy" ? MakeBouncy(scene, kind, d)
@@ -266,8 +267,9 @@ void BuildPowerUps(Scene& scene, ObstacleManager& manager, GameObject& container
   // The indicators line up in pick-up order.
   auto* row = container.GetComponent<PowerUpIndicatorRow>();
   if (!row) row = &container.AddComponent<PowerUpIndicatorRow>();
-  FieldJson::Load(file.indicator.section, *row, nullptr, "indicator");
-  for (const auto& [content, p] : file.powerUps) {
+  FieldJson::Load(*file.indicator.section, *row, nullptr, "indicator");
+  for (const auto& [content, section] : file.powerUps) {
+    const json& p = *section;
     const std::string& kind = content.kind;
     const std::string& name = content.name;
     GameObject& o = scene.CreateObject(name);

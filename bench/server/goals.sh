@@ -70,7 +70,7 @@ PACED=$BUILD/bench/flarewisp-bench-paced
 # "req/s p50 p99 errors" from flarewisp-bench-paced with 1 000 connections (more options after).
 paced() {
   local report
-  report=$("$PACED" --port "$PORT" --connections 1000 --seconds "${DURATION%s}" --threads "$WRK_THREADS" "$@" 2>&1)
+  report=$("$PACED" --port "$PORT" --connections 1000 --seconds "${DURATION%s}" --threads "$WRK_THREADS" "$@" 2>&1) || true
   echo "$report" >>"$WORK/paced.log"
   awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {print v["requests/s"], v["p50"] "ms", v["p99"] "ms", v["errors"]}' <<<"$report"
 }

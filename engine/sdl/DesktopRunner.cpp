@@ -53,6 +53,7 @@ class CountedWatchingBackend final : public Backend {
   ~CountedWatchingBackend() override {
     if (g_window.watching == _inner.get()) g_window.watching = nullptr;
   }
+  void AttachTo(Engine& engine) override { _inner->AttachTo(engine); }
   bool PollEvents() override { return _inner->PollEvents(); }
   bool IsPaused() const override { return _inner->IsPaused(); }
   bool LeaveRequested() const override { return _inner->LeaveRequested(); }

@@ -1,7 +1,6 @@
 #include "engine/sdl/SdlBackend.h"
 
 #include "engine/ui/KeyCommands.h"
-#include "platform/Screen.h"
 
 SdlBackend::SdlBackend(SDL_Window* window, SDL_Renderer* renderer, bool pauseWhenUnfocused)
     : _window(window),
@@ -45,7 +44,14 @@ void SdlBackend::UpdateSize() {
   _touches.SetGameArea(_area);
   _frame->SetOutputArea(_area);
   // A watched run's screen is the record's, given to its engine when it is made.
-  if (!_watching && (_width != Screen::width() || _height != Screen::height())) Screen::SetSize(_width, _height);
+  if (_engine && !_watching && (_width != _engine->screenWidth() || _height != _engine->screenHeight()))
+    _engine->SetScreenSize(_width, _height);
+}
+
+void SdlBackend::AttachTo(Engine& engine) {
+  _engine = &engine;
+  _touches.FeedInto(&engine.input());
+  UpdateSize();
 }
 
 void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -77,15 +83,17 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
     if (e.keysym.sym == SDLK_F11) ToggleFullscreen();
     return;
   }
+  const char* command = nullptr;
   switch (e.keysym.sym) {
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: KeyCommands::Get().Queue("back"); break;
+    case SDLK_AC_BACK: command = "back"; break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: KeyCommands::Get().Queue("confirm"); break;
-    case SDLK_m: KeyCommands::Get().Queue("music"); break;
+    case SDLK_KP_ENTER: command = "confirm"; break;
+    case SDLK_m: command = "music"; break;
     case SDLK_F11: ToggleFullscreen(); break;
     default: break;
   }
+  if (command && _engine) _engine->keys().Queue(command);
 }
 
 void SdlBackend::ToggleFullscreen() {

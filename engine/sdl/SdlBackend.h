@@ -21,6 +21,7 @@ class SdlBackend : public Backend {
   static std::unique_ptr<SdlBackend> Watching(SDL_Window* window, SDL_Renderer* renderer, int width, int height);
   ~SdlBackend() override;
 
+  void AttachTo(Engine& engine) override;
   bool PollEvents() override;
   bool IsPaused() const override { return _pauseWhenUnfocused && (!_focused || _minimised || _background); }
   void Draw(Engine& engine) override;
@@ -37,7 +38,8 @@ class SdlBackend : public Backend {
   FrameRenderer& frame() { return *_frame; }
   TouchTranslator& touches() { return _touches; }
   /// Reads the window and drawable sizes again: where the game's area sits in them (drawing,
-  /// touches). The game's screen size stays as it was chosen at the start.
+  /// touches). The game's screen size stays as it was chosen at the start (and is given to the
+  /// engine, once there is one).
   void UpdateSize();
   /// The game's screen size, pixels: the 9:16 area of the first window.
   int gameWidth() const { return _width; }
@@ -58,6 +60,8 @@ class SdlBackend : public Backend {
 
   SDL_Window* _window;
   SDL_Renderer* _renderer;
+  /// The engine this backend belongs to (null until it is made).
+  Engine* _engine = nullptr;
   std::unique_ptr<FrameRenderer> _frame;
   TouchTranslator _touches;
   bool _pauseWhenUnfocused;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/InputQueue.h"
 #include "platform/Input.h"
 
 void TouchTranslator::SetWindowSize(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
@@ -36,6 +37,35 @@ int TouchTranslator::FreeId() const {
   return id;
 }
 
+void TouchTranslator::Down(int id, Vector2 p) {
+  if (_input) {
+    _input->FeedDown(id, p);
+  } else {
+    Input::FeedDown(id, p);
+  }
+}
+void TouchTranslator::Move(int id, Vector2 p) {
+  if (_input) {
+    _input->FeedMove(id, p);
+  } else {
+    Input::FeedMove(id, p);
+  }
+}
+void TouchTranslator::Up(int id) {
+  if (_input) {
+    _input->FeedUp(id);
+  } else {
+    Input::FeedUp(id);
+  }
+}
+void TouchTranslator::Cancel(int id) {
+  if (_input) {
+    _input->FeedCancel(id);
+  } else {
+    Input::FeedCancel(id);
+  }
+}
+
 bool TouchTranslator::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_FINGERDOWN:
@@ -50,13 +80,13 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
         if (!_area.ToGame(at, p)) return true;  // on a bar beside the game
         int id = FreeId();
         _fingers.emplace(e.tfinger.fingerId, id);
-        Input::FeedDown(id, p);
+        Down(id, p);
       } else if (it != _fingers.end()) {
         if (e.type == SDL_FINGERMOTION) {
-          Input::FeedMove(it->second, p);
+          Move(it->second, p);
         } else {
-          Input::FeedMove(it->second, p);
-          Input::FeedUp(it->second);
+          Move(it->second, p);
+          Up(it->second);
           _fingers.erase(it);
         }
       }
@@ -71,18 +101,17 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
         if (_mouseDown || IdInUse(0)) return true;
         if (!_area.ToGame(at, p)) return true;  // on a bar beside the game
         _mouseDown = true;
-        Input::FeedDown(0, p);
+        Down(0, p);
       } else if (_mouseDown) {
         _mouseDown = false;
-        Input::FeedMove(0, p);
-        Input::FeedUp(0);
+        Move(0, p);
+        Up(0);
       }
       return true;
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) return false;
-      Input::FeedMove(0,
-                      _area.ToGameClamped(FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
+      Move(0, _area.ToGameClamped(FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
       return true;
     }
     default: return false;
@@ -90,8 +119,8 @@ bool TouchTranslator::Handle(const SDL_Event& e) {
 }
 
 void TouchTranslator::CancelAll() {
-  for (auto& [finger, id] : _fingers) Input::FeedCancel(id);
+  for (auto& [finger, id] : _fingers) Cancel(id);
   _fingers.clear();
-  if (_mouseDown) Input::FeedCancel(0);
+  if (_mouseDown) Cancel(0);
   _mouseDown = false;
 }

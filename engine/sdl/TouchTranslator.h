@@ -8,6 +8,8 @@
 
 #include "engine/Letterbox.h"
 
+class InputQueue;
+
 class TouchTranslator {
  public:
   /// The window's size in window coordinates and its drawable size in pixels (they differ on
@@ -22,6 +24,8 @@ class TouchTranslator {
   bool Handle(const SDL_Event& event);
   /// Cancels every finger that is down (the window lost focus).
   void CancelAll();
+  /// The queue the touches go to (a backend's own engine's); without one, the running engine's.
+  void FeedInto(InputQueue* input) { _input = input; }
   int fingersDown() const { return static_cast<int>(_fingers.size()) + (_mouseDown ? 1 : 0); }
 
  private:
@@ -30,6 +34,10 @@ class TouchTranslator {
   Vector2 FromWindow(float x, float y) const;
   Vector2 FromFraction(float x, float y) const;
   bool IdInUse(int id) const;
+  void Down(int id, Vector2 p);
+  void Move(int id, Vector2 p);
+  void Up(int id);
+  void Cancel(int id);
 
   float _windowW = 1, _windowH = 1;
   float _drawableW = 1, _drawableH = 1;
@@ -37,4 +45,5 @@ class TouchTranslator {
   Letterbox _area;
   bool _mouseDown = false;
   std::unordered_map<SDL_FingerID, int> _fingers;
+  InputQueue* _input = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@ const std::map<std::string, std::string>& Defaults() {
   };
   return d;
 }
+std::atomic<unsigned> g_version{1};
+
 std::map<std::string, std::string>& Values() {
   static std::map<std::string, std::string> v = Defaults();
   return v;
@@ -55,9 +58,17 @@ double Settings::GetNumber(const std::string& key) {
   return end && end != v.c_str() ? d : 0.0;
 }
 
-void Settings::Set(const std::string& key, const std::string& value) { Values()[key] = value; }
+void Settings::Set(const std::string& key, const std::string& value) {
+  Values()[key] = value;
+  g_version.fetch_add(1, std::memory_order_relaxed);
+}
 
-void Settings::ResetToDefaults() { Values() = Defaults(); }
+void Settings::ResetToDefaults() {
+  Values() = Defaults();
+  g_version.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned Settings::Version() { return g_version.load(std::memory_order_relaxed); }
 
 std::vector<std::string> Settings::Keys() {
   std::vector<std::string> k;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/InputQueue.h"
 #include "engine/sdl/DesktopRunner.h"
 #include "engine/sdl/SampleScene.h"
 #include "engine/sdl/SdlBackend.h"
@@ -155,6 +156,26 @@ TEST_F(SdlBackendTest, MouseClicksReachTheInterface) {
   }
   Frame(0.02);
   EXPECT_EQ(PostProcessVolume::active()->profile->name, "low") << "the tap switched the profile";
+}
+
+TEST_F(SdlBackendTest, EventsAndTheScreenGoToTheBackendsOwnEngineWhicheverIsCurrent) {
+  Start();
+  Engine other;  // made last: the thread's current engine from here on
+  ASSERT_EQ(&Engine::Current(), &other);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 30;
+  e.button.y = 50;
+  SDL_PushEvent(&e);
+  ASSERT_TRUE(backend->PollEvents());
+  backend->UpdateSize();
+  engine->input().BeginFrame();
+  other.input().BeginFrame();
+  EXPECT_EQ(engine->input().touchCount(), 1);
+  EXPECT_EQ(other.input().touchCount(), 0);
+  EXPECT_EQ(engine->screenWidth(), 56);
+  EXPECT_EQ(other.screenWidth(), EngineConfig{}.screenWidth) << "the other engine's screen is its own";
 }
 
 void PushKey(SDL_Keycode key, bool repeat = false) {
