@@ -17,25 +17,22 @@
 #include "platform/GameObject.h"
 #include "platform/Screen.h"
 
-namespace {
 // Each thread runs its own engines; nothing here is shared between threads.
-thread_local Engine* g_current = nullptr;
+constinit thread_local Engine* Engine::t_current = nullptr;
 
 // The class-wide state is read many times a frame: the table of the current engine's scene is
 // kept at hand whenever the current engine or its scene changes.
-void MakeCurrent(Engine* engine) {
-  g_current = engine;
+void Engine::MakeCurrent(Engine* engine) {
+  t_current = engine;
   Scene* scene = engine ? engine->sceneIfMade() : nullptr;
   SceneStatics::t_sceneTable = scene ? &scene->statics() : nullptr;
 }
 
-}  // namespace
-
-Engine::Using::Using(Engine& engine) : _engine(&engine), _previous(g_current) { MakeCurrent(&engine); }
+Engine::Using::Using(Engine& engine) : _engine(&engine), _previous(t_current) { MakeCurrent(&engine); }
 
 Engine::Using::~Using() {
   // An engine made meanwhile stays the latest.
-  if (g_current == _engine) MakeCurrent(_previous);
+  if (t_current == _engine) MakeCurrent(_previous);
 }
 
 AudioOutput*& Engine::ThreadAudioOutput() {
@@ -50,7 +47,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
     _manualClock = manual.get();
     _clock = std::move(manual);
   }
-  _previous = g_current;
+  _previous = t_current;
   MakeCurrent(this);
   _times.fixedDeltaTime = config.fixedStep;
   _streaks.reserve(32);
@@ -66,7 +63,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock, std::unique_pt
   _social = std::make_unique<SocialSession>();
   _scene = std::make_unique<Scene>(*this);
   _sceneAlive = true;
-  if (g_current == this) MakeCurrent(this);
+  if (t_current == this) MakeCurrent(this);
   if (_backend) _backend->AttachTo(*this);
   _lastClock = _clock->Now();
   _times.realTime = 0;
@@ -79,7 +76,7 @@ Engine::~Engine() {
   // class-wide state of the scene while they do).
   _scene->Clear();
   _sceneAlive = false;
-  if (g_current == this) MakeCurrent(this);
+  if (t_current == this) MakeCurrent(this);
   _scene.reset();
   _social.reset();
   _ads.reset();
@@ -92,10 +89,10 @@ Engine::~Engine() {
   // Engines nest (a test may make one inside another); the innermost is the current one. An
   // engine may also end before a later one (a test replacing its scene): it leaves the chain
   // wherever it is, so no engine is ever left pointing at it.
-  if (g_current == this) {
+  if (t_current == this) {
     MakeCurrent(_previous);
   } else {
-    for (Engine* e = g_current; e; e = e->_previous)
+    for (Engine* e = t_current; e; e = e->_previous)
       if (e->_previous == this) {
         e->_previous = _previous;
         break;
@@ -108,13 +105,6 @@ Engine::Streak& Engine::StreakOf(const AudioClip& clip) {
     if (c == &clip) return streak;
   return _streaks.emplace_back(&clip, Streak{}).second;
 }
-
-Engine& Engine::Current() {
-  assert(g_current && "no engine is running");
-  return *g_current;
-}
-
-bool Engine::HasCurrent() { return g_current != nullptr; }
 
 void Engine::SetScreenSize(int width, int height) {
   if (width > 0 && height > 0) {

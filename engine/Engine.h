@@ -6,6 +6,7 @@
 // The Engine owns every engine service and everything a run changes; engines side by side (one
 // per thread) share nothing mutable. The static facades of platform/ reach the calling thread's
 // engine (Engine::Current), components their own (Component::engine).
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,8 +78,11 @@ class Engine {
 
   /// The engine of the calling thread: the one made last on it and still alive, or the one
   /// running a frame on it.
-  static Engine& Current();
-  static bool HasCurrent();
+  static Engine& Current() {
+    assert(t_current && "no engine is running");
+    return *t_current;
+  }
+  static bool HasCurrent() { return t_current != nullptr; }
   /// Makes an engine the thread's current one while it lives (the class-wide facades reach its
   /// scene), then the one before again, as a frame does.
   class Using {
@@ -171,6 +175,9 @@ class Engine {
   float interpolationAlpha() const { return _alpha; }
 
  private:
+  /// The calling thread's engine (see Current), read by every class-wide facade.
+  static constinit thread_local Engine* t_current;
+  static void MakeCurrent(Engine* engine);
   void RunFirstFrames();
   void CollectRemoved();
   void RunFixedSteps();
