@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "core/MathUtil.h"
 #include "core/PortableMath.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 
 namespace {
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 Vector2 Rotate(Vector2 v, float degrees) {
   if (degrees == 0) return v;
-  float r = degrees * kDegToRad;
+  float r = degrees * Math::DegToRad;
   float c = PortableMath::Cos(r), s = PortableMath::Sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
