@@ -2,11 +2,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/Color.h"
 #include "core/Vector.h"
 
 namespace Math {
+
+/// Degrees to radians and back (rotations are kept in degrees).
+constexpr float DegToRad = std::numbers::pi_v<float> / 180.0f;
+constexpr float RadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 constexpr float Clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
 constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -43,7 +43,8 @@ ShaftEffects::~ShaftEffects() {
 }
 
 void ShaftEffects::OnCreated() {
-  if (_subscribed) return;
+  // Re-simulating a score: nothing is shown, so nothing needs to hear of throws, coins or stages.
+  if (_subscribed || !presented()) return;
   _subscribed = true;
   _launchSub = TouchInput::OnLaunched->Subscribe([this](Vector2 force, float) {
     if (Player* p = GameManager::Player()) Throw(p->transform().position().XY(), force);

@@ -16,6 +16,8 @@ Transform& Component::transform() const { return _object->transform(); }
 
 Engine& Component::engine() const { return _object->scene().engine(); }
 
+bool Component::presented() const { return !_object || !engine().config().scoreOnly; }
+
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;

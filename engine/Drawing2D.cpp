@@ -84,11 +84,17 @@ Rect RotatedBounds(Vector3 centre, Vector2 extent, float degrees) {
 }  // namespace
 
 Rect SpriteRenderer::WorldBounds() const {
+  const Transform& t = gameObject().transform();
+  const std::uint64_t pose = t.poseMark();
+  const Vector2 size = sprite ? sprite->size : Vector2{1, 1};
+  if (pose == _boundsPose && size.x == _boundsSize.x && size.y == _boundsSize.y) return _bounds;
   Vector3 position, s;
   float rotation;
-  gameObject().transform().GetWorldPose(position, rotation, s);
-  Vector2 size = sprite ? sprite->size : Vector2{1, 1};
-  return RotatedBounds(position, {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, rotation);
+  t.GetWorldPose(position, rotation, s);
+  _bounds = RotatedBounds(position, {std::fabs(size.x * s.x), std::fabs(size.y * s.y)}, rotation);
+  _boundsSize = size;
+  _boundsPose = pose;
+  return _bounds;
 }
 
 Rect RingRenderer::WorldBounds() const {

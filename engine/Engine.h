@@ -62,7 +62,8 @@ struct EngineConfig {
   int screenWidth = 1080;
   int screenHeight = 1920;
   /// Only what can change the score runs (re-simulating a run to check its score): the hooks of
-  /// presentation-only components are not called, and visibility looks only at drawings whose
+  /// presentation-only components are not called (nor their answers to the game's events,
+  /// Component::presented), and visibility looks only at drawings whose
   /// object has a component that hears OnLeftView. Every other step runs as in play.
   bool scoreOnly = false;
 };

@@ -88,6 +88,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
                               safeDiv(worldScale.z, parentScale.z)};
     _transform.SetPositionAndRotation(worldPos, worldRot);
   }
+  _transform.NoteChanged();  // another chain of parents
   RefreshActiveInHierarchy(parent ? parent->_activeInHierarchy : true);
 }
 
@@ -173,6 +174,7 @@ GameObject& GameObject::CloneInto(GameObject* parent, RefRemap& map,
   copy._transform._localPosition = _transform._localPosition;
   copy._transform._localRotation = _transform._localRotation;
   copy._transform._localScale = _transform._localScale;
+  copy._transform.NoteChanged();
   if (parent) {
     copy._parent = parent;
     parent->_children.push_back(&copy);

@@ -2,22 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "core/MathUtil.h"
 #include "core/PortableMath.h"
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
 
 namespace {
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 Vector2 Rotate(Vector2 v, float degrees) {
   if (degrees == 0) return v;
-  float r = degrees * kDegToRad;
+  float r = degrees * Math::DegToRad;
   float c = PortableMath::Cos(r), s = PortableMath::Sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 }  // namespace
 
 Transform* Transform::parent() const { return _owner->parent() ? &_owner->parent()->transform() : nullptr; }
+
+void Transform::NoteChanged() { _changed = _owner->scene().NextTransformMark(); }
+
+void Transform::SetLocalPosition(Vector3 p) {
+  _localPosition = p;
+  NoteChanged();
+}
+
+void Transform::SetLocalRotation(float degrees) {
+  _localRotation = degrees;
+  NoteChanged();
+}
+
+void Transform::SetLocalScale(Vector3 s) {
+  _localScale = s;
+  NoteChanged();
+}
+
+std::uint64_t Transform::poseMark() const {
+  std::uint64_t mark = _changed;
+  for (const GameObject* o = _owner->parent(); o; o = o->parent()) mark = std::max(mark, o->transform()._changed);
+  return mark;
+}
 
 Vector3 Transform::PointInParent(Vector3 local) const {
   Vector2 scaled = Rotate({local.x * _localScale.x, local.y * _localScale.y}, _localRotation);
@@ -78,6 +101,7 @@ Vector3 Transform::position() const {
 void Transform::SetPosition(Vector3 world) {
   Transform* par = parent();
   _localPosition = par ? par->InverseTransformPoint(world) : world;
+  NoteChanged();
 }
 
 float Transform::rotation() const {
@@ -88,6 +112,7 @@ float Transform::rotation() const {
 void Transform::SetRotation(float worldDegrees) {
   Transform* par = parent();
   _localRotation = par ? worldDegrees - par->rotation() : worldDegrees;
+  NoteChanged();
 }
 
 void Transform::SetPositionAndRotation(Vector3 world, float worldDegrees) {

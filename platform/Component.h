@@ -35,6 +35,9 @@ class Component {
   GameObject& gameObject() const { return *_object; }
   /// The engine running this component's scene (attached components only).
   Engine& engine() const;
+  /// False while the engine re-simulates only what can change the score (nothing is seen or
+  /// heard): a presentation-only component need not answer the game's events then.
+  bool presented() const;
   Transform& transform() const;
   template <typename T>
   T* GetComponent() const;

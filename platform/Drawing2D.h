@@ -133,7 +133,9 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
                                       FieldOf("color", &SpriteRenderer::color));
   }
   SpriteRenderer() = default;
-  SpriteRenderer(const SpriteRenderer&) = default;
+  /// A copy works its bounds out afresh.
+  SpriteRenderer(const SpriteRenderer& o)
+      : ComponentOf(o), sprite(o.sprite), color(o.color), stretch(o.stretch), stretchDegrees(o.stretchDegrees) {}
   SpriteRef sprite;
   Color color = Color::White();
   /// A drawing-only stretch (x along `stretchDegrees`, y across it), for squash and stretch
@@ -141,6 +143,12 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
   Vector2 stretch{1, 1};
   float stretchDegrees = 0;
   Rect WorldBounds() const override;
+
+ private:
+  /// The last bounds, kept while the transform (poseMark) and the sprite's size are the same.
+  mutable Rect _bounds{};
+  mutable Vector2 _boundsSize{};
+  mutable std::uint64_t _boundsPose = ~std::uint64_t{0};
 };
 
 /// A ring around the object's drawn position: a faint full track and an arc filled clockwise from

@@ -183,6 +183,9 @@ class Collider2D : public Component {
   bool _attached = false;
   int _builtLayer = -1;
   Vector3 _builtScale{};
+  /// The transform's pose mark when the physics step last compared the body and the shape with
+  /// it (none yet: the largest mark).
+  std::uint64_t _comparedPose = ~std::uint64_t{0};
   bool _isTrigger = false;
   float _bounciness = 0;
   float _friction = 0.2f;

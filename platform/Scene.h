@@ -48,6 +48,8 @@ class Scene {
   /// walking the hierarchy (a rectangle's parent rectangle, its root canvas) holds while it stays.
   std::uint64_t structureVersion() const { return _structure; }
   void NoteStructureChange() { ++_structure; }
+  /// A new mark for a transform that changed: every change is marked later than all before it.
+  std::uint64_t NextTransformMark() { return ++_transformMarks; }
   /// True when a component was removed since the last CollectRemoved.
   bool hasRemoved() const { return !_removed.empty() || _hasHoles; }
 
@@ -76,4 +78,5 @@ class Scene {
   /// The next component's place in the scene's order.
   std::uint64_t _nextOrder = 1;
   std::uint64_t _structure = 1;
+  std::uint64_t _transformMarks = 0;
 };

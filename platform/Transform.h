@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "core/Vector.h"
@@ -15,12 +16,12 @@ class Transform {
   Transform* parent() const;
 
   Vector3 localPosition() const { return _localPosition; }
-  void SetLocalPosition(Vector3 p) { _localPosition = p; }
+  void SetLocalPosition(Vector3 p);
   /// Rotation about the axis out of the screen, in degrees, counter-clockwise.
   float localRotation() const { return _localRotation; }
-  void SetLocalRotation(float degrees) { _localRotation = degrees; }
+  void SetLocalRotation(float degrees);
   Vector3 localScale() const { return _localScale; }
-  void SetLocalScale(Vector3 s) { _localScale = s; }
+  void SetLocalScale(Vector3 s);
 
   Vector3 position() const;
   void SetPosition(Vector3 world);
@@ -31,6 +32,10 @@ class Transform {
   Vector3 lossyScale() const;
   /// position(), rotation() and lossyScale() in one walk up the parents (the same values).
   void GetWorldPose(Vector3& position, float& rotation, Vector3& scale) const;
+
+  /// The latest change of this transform or of a parent's (local values set, parent changed), as
+  /// the scene marks them: while it stays the same, so do position(), rotation() and lossyScale().
+  std::uint64_t poseMark() const;
 
   /// Local point to world point.
   Vector3 TransformPoint(Vector3 local) const;
@@ -49,7 +54,9 @@ class Transform {
   friend class GameObject;
   /// A point of this transform's space in its parent's.
   Vector3 PointInParent(Vector3 local) const;
+  void NoteChanged();
   GameObject* _owner;
+  std::uint64_t _changed = 0;
   Vector3 _localPosition{};
   float _localRotation = 0;
   Vector3 _localScale{1, 1, 1};

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "core/Random.h"
 #include "core/Version.h"
@@ -80,7 +81,11 @@ std::string RunRecordMismatch(const RunRecord& record, const std::string& conten
   return {};
 }
 
-RunPlayer::RunPlayer(const RunRecord& record) : _record(record) { _tape.frames() = record.frames; }
+RunPlayer::RunPlayer(const RunRecord& record) : _record(record) {
+  // One copy of the frames, the tape's (a long run has tens of thousands).
+  _tape.frames() = std::move(_record.frames);
+  _record.frames.clear();
+}
 
 void RunPlayer::Prepare() const {
   GlobalRandom::Restore(_record.globalSeed, _record.globalDraws);

@@ -7,7 +7,7 @@ namespace flarewisp::server {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// Decodes the code point at `i` and advances `i`; nothing on malformed UTF-8.
 std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
@@ -66,7 +66,7 @@ bool IsInvisible(char32_t cp) {
 bool IsValidUserID(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (const char c : id) {
-    const bool ok = IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+    const bool ok = IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -99,7 +99,7 @@ std::optional<std::int64_t> ParseBestScore(std::string_view text) {
   std::size_t i = 0;
   const auto digits = [&] {
     const std::size_t from = i;
-    while (i < text.size() && IsDigit(text[i])) canonical.push_back(text[i++]);
+    while (i < text.size() && IsAsciiDigit(text[i])) canonical.push_back(text[i++]);
     return i > from;
   };
   if (!digits()) return std::nullopt;
@@ -133,7 +133,7 @@ std::optional<std::int64_t> ParseBestScore(std::string_view text) {
 std::optional<std::int64_t> ParseCount(std::string_view text, std::int64_t max) {
   if (text.empty() || text.size() > 19) return std::nullopt;
   for (const char c : text) {
-    if (!IsDigit(c)) return std::nullopt;
+    if (!IsAsciiDigit(c)) return std::nullopt;
   }
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -9,9 +9,11 @@ ROOT=$(pwd)
 OUT=$ROOT/build/replay
 JOBS=${FLAREWISP_REPLAY_JOBS:-$(nproc)}
 TARGETS=${FLAREWISP_REPLAY_TARGETS:-gcc clang native wasm}
+# ccache, or the launcher the test command sets (ccache once a compile slot is free).
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
+    -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}")
 fi
 
 log() { echo "test-replay: $*"; }
@@ -20,7 +22,7 @@ build_native() {
   local name=$1; shift
   log "building flarewisp-sim ($name)"
   cmake -S "$ROOT" -B "$OUT/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_BUILD_TESTS=OFF \
-    -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+    -DFLAREWISP_BUILD_BENCH=OFF -DFLAREWISP_SIM_CAMERA=OFF "${launcher[@]}" "$@" >/dev/null
   cmake --build "$OUT/$name" -j "$JOBS" --target flarewisp-sim >/dev/null
 }
 

@@ -39,9 +39,10 @@ fi
 
 # Every tree, native and web, compiles through ccache: a second run (of this clone or another)
 # recompiles only what changed. The web libraries have a cache of their own (tools/web-build.sh).
-if command -v ccache >/dev/null 2>&1; then
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-fi
+# The compiles of all phases together take as many slots as there are processors.
+export FLAREWISP_SLOT_DIR=$ROOT/build/test-slots FLAREWISP_SLOTS=$JOBS
+mkdir -p "$FLAREWISP_SLOT_DIR"
+export CMAKE_C_COMPILER_LAUNCHER=$ROOT/tools/ccache-slot.sh CMAKE_CXX_COMPILER_LAUNCHER=$ROOT/tools/ccache-slot.sh
 export FLAREWISP_WEB_JOBS=$JOBS
 
 configure_and_build() {
@@ -130,8 +131,9 @@ phase packages release-build -- bash tools/package-test.sh build/release
 # The desktop build opens a real window under Xvfb and takes a screenshot; then the keys (Esc,
 # F11, M, Enter) typed at that window as a player would.
 phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
-# Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node.
-phase replay web-libraries -- bash tools/test-replay.sh
+# Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node (the native
+# builds first; the WebAssembly one then waits for the web libraries' build to let go of them).
+phase replay -- bash tools/test-replay.sh
 # The web build in headless Chromium, served by the service built above.
 phase web-tests release-build web-build -- bash tests/web/run.sh
 

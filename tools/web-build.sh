@@ -94,6 +94,15 @@ fetch_source() {
   echo "$found"
 }
 
+# A library's configure checks answered in advance for this emscripten (tools/web-checks/), when
+# there is such a file: with none, every check is run.
+check_answers() {
+  local answers
+  answers=$ROOT/tools/web-checks/$1-emscripten-$(EM_FROZEN_CACHE=1 emcc -dumpversion).cmake
+  [ -f "$answers" ] && echo "-C$answers"
+  return 0
+}
+
 cmake_lib() {
   local name=$1 dir=$2; shift 2
   local build=$DEPS/build/$name
@@ -134,7 +143,8 @@ compute_keys() {
   for name in zlib sqlite3 sdl2 freetype_zlib sdl2_image sdl2_ttf; do
     DSC[$name]=$(cat "$dscs/$name")
     KEY[$name]=$({
-      declare -f "build_$name" cmake_lib fetch_source
+      declare -f "build_$name" cmake_lib fetch_source check_answers
+      cat "$ROOT/tools/web-checks/$name-"* 2>/dev/null
       echo "$SIZE_FLAGS" "$toolchain" "${DSC[$name]}"
       for dep in ${BUILT_ON[$name]}; do echo "$dep ${KEY[$dep]}"; done
     } | sha256sum | cut -c1-20)
@@ -185,7 +195,7 @@ store_lib() {
 build_sdl2() {
   local dir
   dir=$(fetch_source libsdl2)
-  cmake_lib sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+  cmake_lib sdl2 "$dir" $(check_answers sdl2) -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 }
 
 # Run records are zlib streams.
@@ -304,9 +314,11 @@ subset_fonts() {
 
 build_game() {
   local build=$ROOT/build/web-cmake
+  # ccache, or the launcher the test command sets (ccache once a compile slot is free).
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
+      -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}")
   fi
   local fonts
   fonts=$(subset_fonts)

@@ -247,7 +247,7 @@ int RunOne(const SimOptions& o) {
   float bestScore = 0;
   bool bestRunGoesOn = false;
   std::size_t recordEnd = 0;
-  const std::int64_t frames = player ? static_cast<std::int64_t>(player->record().frames.size()) : o.FrameCount();
+  const std::int64_t frames = player ? static_cast<std::int64_t>(player->tape().frames().size()) : o.FrameCount();
   for (std::int64_t f = 1; f <= frames; ++f) {
     if (o.realtime)
       std::this_thread::sleep_until(started + std::chrono::duration<double>(static_cast<double>(f - 1) / o.fps));

@@ -1,10 +1,11 @@
 // The cost of re-simulating one run record as the service does, in this process, after one
 // warm-up (the content library is made once per process, as in the service):
 //
-//   flarewisp-bench-verify FILE [--repeat N] [--threads T]
+//   flarewisp-bench-verify FILE [--repeat N] [--whole W] [--threads T]
 //
-// prints the CPU milliseconds per re-simulation with only what can change the score and with the
-// whole game, then runs verified per second with T threads side by side (one engine each).
+// prints the CPU milliseconds per re-simulation (and per 5 minutes of play) with only what can
+// change the score (N times) and with the whole game (W times, default N / 2; 0: not at all),
+// then runs verified per second with T threads side by side (one engine each; 0: not at all).
 #include <fmt/format.h>
 #include <time.h>
 
@@ -28,7 +29,8 @@ double ThreadCpuSeconds() {
 }
 
 /// CPU milliseconds of each of `repeat` replays on this thread, sorted.
-std::vector<double> Replays(const RunRecord& record, bool scoreOnly, int repeat, std::int32_t& score) {
+std::vector<double> Replays(const RunRecord& record, bool scoreOnly, int repeat, std::int32_t& score,
+                            std::string* end = nullptr) {
   RunReplayLimits limits;
   limits.scoreOnly = scoreOnly;
   std::vector<double> ms;
@@ -41,14 +43,18 @@ std::vector<double> Replays(const RunRecord& record, bool scoreOnly, int repeat,
       std::exit(1);
     }
     score = r.score;
+    if (end) *end = r.end;
   }
   std::sort(ms.begin(), ms.end());
   return ms;
 }
 
-void Report(const char* what, const std::vector<double>& ms, std::int32_t score) {
-  fmt::print("{:<12} score {:>6}  median {:7.1f} ms  best {:7.1f} ms  worst {:7.1f} ms CPU per run\n", what, score,
-             ms[ms.size() / 2], ms.front(), ms.back());
+void Report(const char* what, const std::vector<double>& ms, std::int32_t score, double seconds) {
+  const double median = ms[ms.size() / 2];
+  fmt::print(
+      "{:<12} score {:>6}  median {:7.1f} ms  best {:7.1f} ms  worst {:7.1f} ms CPU per run ({:.1f} ms per 5 minutes "
+      "of play)\n",
+      what, score, median, ms.front(), ms.back(), seconds > 0 ? median * 300 / seconds : 0);
 }
 
 }  // namespace
@@ -58,12 +64,14 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "usage: {} FILE [--repeat N] [--threads T]\n", argv[0]);
     return 2;
   }
-  int repeat = 10, threads = 1;
+  int repeat = 10, whole = -1, threads = 1;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
-    if (option == "--threads") threads = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--whole") whole = std::max(0, std::atoi(argv[i + 1]));
+    if (option == "--threads") threads = std::max(0, std::atoi(argv[i + 1]));
   }
+  if (whole < 0) whole = std::max(1, repeat / 2);
   RunRecord record;
   std::string error;
   if (!ReadRunRecordFile(argv[1], record, error)) {
@@ -72,9 +80,13 @@ int main(int argc, char** argv) {
   }
   fmt::print("record: {:.1f} s of game time, {} frames\n", record.SimulatedSeconds(), record.frames.size());
   std::int32_t score = 0;
-  Replays(record, true, 1, score);  // warm-up: the content library
-  Report("score-only", Replays(record, true, repeat, score), score);
-  Report("whole game", Replays(record, false, std::max(1, repeat / 2), score), score);
+  std::string end;
+  Replays(record, true, 1, score, &end);  // warm-up: the content library
+  fmt::print("end: {}\n", end);
+  const double seconds = record.SimulatedSeconds();
+  Report("score-only", Replays(record, true, repeat, score), score, seconds);
+  if (whole > 0) Report("whole game", Replays(record, false, whole, score), score, seconds);
+  if (threads == 0) return 0;
 
   // Side by side: every thread re-simulates `repeat` times.
   std::atomic<int> failed{0};

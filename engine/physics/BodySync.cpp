@@ -2,19 +2,13 @@
 
 #include <box2d/box2d.h>
 
-#include <numbers>
-
+#include "core/MathUtil.h"
 #include "platform/Transform.h"
-
-namespace {
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
-}  // namespace
 
 void FillBodyPose(b2BodyDef& def, const Transform& t) {
   Vector3 p = t.position();
   def.position.Set(p.x, p.y);
-  def.angle = t.rotation() * kDegToRad;
+  def.angle = t.rotation() * Math::DegToRad;
 }
 
 void RecordSync(const b2Body& body, const Transform& t, BodySync2D& sync) {
@@ -28,7 +22,7 @@ bool PullTransform(b2Body& body, const Transform& t, BodySync2D& sync) {
   Vector2 p = t.position().XY();
   float r = t.rotation();
   if (p == sync.position && r == sync.rotation) return false;
-  body.SetTransform({p.x, p.y}, r * kDegToRad);
+  body.SetTransform({p.x, p.y}, r * Math::DegToRad);
   // A resting dynamic body put somewhere else carries on from there; a kinematic or static one
   // stays as the game left it.
   if (body.GetType() == b2_dynamicBody) body.SetAwake(true);
@@ -46,7 +40,7 @@ void PushTransform(const b2Body& body, Transform& t, BodySync2D& sync) {
   bool turned = angle != sync.bodyAngle;
   if (!moved && !turned) return;
   if (moved) t.SetPosition({bp.x, bp.y, t.position().z});
-  if (turned) t.SetRotation(angle * kRadToDeg);
+  if (turned) t.SetRotation(angle * Math::RadToDeg);
   sync.position = t.position().XY();
   sync.rotation = t.rotation();
   sync.bodyPosition = bp;
@@ -68,8 +62,8 @@ class Waker : public b2QueryCallback {
 };
 }  // namespace
 
-void WakeOverlapping(b2World& world, b2Body& body) {
-  if (!body.IsEnabled()) return;
+void WakeOverlapping(b2World& world, b2Body& body, bool anyAsleep) {
+  if (!anyAsleep || !body.IsEnabled()) return;
   Waker waker(body);
   for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
     for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) world.QueryAABB(&waker, f->GetAABB(i));

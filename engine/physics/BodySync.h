@@ -19,4 +19,6 @@ void PushTransform(const b2Body& body, Transform& t, BodySync2D& sync);
 /// Wakes the sleeping bodies whose fixtures overlap body's. Box2D leaves a sleeping body alone
 /// when a static or kinematic body is teleported or reshaped onto it: no contact of two
 /// inactive bodies is updated, so a moving trigger would never reach a resting body.
-void WakeOverlapping(b2World& world, b2Body& body);
+/// `anyAsleep` false: the caller knows that no enabled body that can move sleeps (the query
+/// would wake nobody, and it only reads the world).
+void WakeOverlapping(b2World& world, b2Body& body, bool anyAsleep = true);

@@ -68,7 +68,7 @@ void Collider2D::AttachFixture() {
   _builtScale = transform().lossyScale();
   _builtLayer = gameObject().layer();
   CreateFixture(*target, _builtScale.XY());
-  WakeOverlapping(_world->world(), *target);
+  _world->WakeOverlapping(*target);
   if (rb && target == rb->_body) rb->ApplyMass();
 }
 
@@ -141,7 +141,7 @@ void Collider2D::Rebuild() {
   // Re-setting the pose refreshes the broad-phase bounds of the changed shape.
   b2Body* body = _fixture->GetBody();
   body->SetTransform(body->GetPosition(), body->GetAngle());
-  WakeOverlapping(_world->world(), *body);
+  _world->WakeOverlapping(*body);
   if (Rigidbody2D* rb = attachedRigidbodyOf(body)) rb->ApplyMass();
 }
 

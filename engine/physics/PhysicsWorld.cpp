@@ -112,19 +112,35 @@ void PhysicsWorld::Register(Rigidbody2D& b) {
 
 void PhysicsWorld::Unregister(Rigidbody2D& b) { std::erase(_impl->bodies, &b); }
 
+bool PhysicsWorld::AnyAsleep() const {
+  // Every body that is not static belongs to a Rigidbody2D (a collider's own body is static).
+  for (const Rigidbody2D* rb : _impl->bodies) {
+    const b2Body* b = rb->_body;
+    if (b && b->GetType() != b2_staticBody && b->IsEnabled() && !b->IsAwake()) return true;
+  }
+  return false;
+}
+
+void PhysicsWorld::WakeOverlapping(b2Body& body) { ::WakeOverlapping(_impl->world, body, AnyAsleep()); }
+
 void PhysicsWorld::Step(float dt) {
   Impl& m = *_impl;
   // Bodies go where the game put their objects.
   for (Rigidbody2D* rb : m.bodies)
-    if (rb->_body && PullTransform(*rb->_body, rb->transform(), rb->_sync)) WakeOverlapping(m.world, *rb->_body);
+    if (rb->_body && PullTransform(*rb->_body, rb->transform(), rb->_sync)) WakeOverlapping(*rb->_body);
   bool refilterAll = m.refilterAll;
   m.refilterAll = false;
   for (Collider2D* c : m.colliders) {
-    if (c->_ownBody && PullTransform(*c->_ownBody, c->transform(), c->_ownSync)) WakeOverlapping(m.world, *c->_ownBody);
+    const int layer = c->gameObject().layer();
+    // Most colliders stand still: a transform whose parents and itself are unchanged since the
+    // last comparison has the pose and scale the body and the shape were made to agree with.
+    const std::uint64_t pose = c->transform().poseMark();
+    if (pose == c->_comparedPose && !refilterAll && (!c->_fixture || layer == c->_builtLayer)) continue;
+    c->_comparedPose = pose;
+    if (c->_ownBody && PullTransform(*c->_ownBody, c->transform(), c->_ownSync)) WakeOverlapping(*c->_ownBody);
     if (!c->_fixture) continue;
     Vector3 scale = c->transform().lossyScale();
     if (scale.x != c->_builtScale.x || scale.y != c->_builtScale.y) c->Rebuild();
-    int layer = c->gameObject().layer();
     if (refilterAll || layer != c->_builtLayer) {
       c->_builtLayer = layer;
       c->_fixture->Refilter();

@@ -4,6 +4,7 @@
 
 #include "core/Vector.h"
 
+class b2Body;
 class b2World;
 class Collider2D;
 class Rigidbody2D;
@@ -34,6 +35,11 @@ class PhysicsWorld {
   void Unregister(Collider2D& c);
   void Register(Rigidbody2D& b);
   void Unregister(Rigidbody2D& b);
+  /// Whether an enabled body that can move sleeps: only such a body can be woken by another
+  /// one moved onto it (static bodies never wake, disabled ones are in no query).
+  bool AnyAsleep() const;
+  /// WakeOverlapping, skipped when nobody sleeps.
+  void WakeOverlapping(b2Body& body);
 
  private:
   struct Impl;

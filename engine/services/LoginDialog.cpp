@@ -7,7 +7,6 @@
 #include "platform/ui/KeyShortcut.h"
 
 namespace {
-constexpr Color kCard{0.09f, 0.1f, 0.16f, 1};
 constexpr Color kSocialBlue{0.26f, 0.4f, 0.7f, 1};
 
 }  // namespace
@@ -24,7 +23,7 @@ void LoginDialog::Build(const std::vector<std::string>& users) {
   card.GetComponent<RectTransform>()->sizeDelta = {860, height};
   Image& cardImage = card.AddComponent<Image>();
   cardImage.sprite = ContentLibrary::Sprite("panel");
-  cardImage.SetColor(kCard);
+  cardImage.SetColor(OverlayWidgets::CardColor);
 
   float top = height / 2;
   OverlayWidgets::AddLabel(card, "Title", "Log in", 72, {0, top - 90}, {800, 100}, Color::White(), true);

@@ -10,6 +10,8 @@ class GameObject;
 class Text;
 
 namespace OverlayWidgets {
+/// The colour of a dialog's card (the login and quit dialogs).
+constexpr Color CardColor{0.09f, 0.1f, 0.16f, 1};
 /// A centred label of `box` reference units at `position` inside `parent`.
 Text& AddLabel(GameObject& parent, const std::string& name, const std::string& text, float size, Vector2 position,
                Vector2 box, Color color, bool bold);

@@ -54,6 +54,10 @@ struct Store {
   /// commits at once and only a committed one updates its entry; a failed one drops it, so the
   /// next read asks the file again.
   std::unordered_map<std::string, Cached> cache;
+  /// The write statement, prepared once per database (a game writes its score as it rises);
+  /// finalised before its database closes.
+  Statement write;
+  sqlite3* writeDb = nullptr;
 };
 
 // One per thread: an engine on a thread of its own opens its own (the simulator's parallel runs
@@ -211,10 +215,24 @@ void Write(const std::string& key, const std::string& valueText, const std::func
     std::lock_guard lock(store.mutex);
     sqlite3* db = Db(store);
     if (db == nullptr) return;
-    const int rc = Run(db,
-                       "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
-                       key, bind, [](sqlite3_stmt*) {});
+    int rc = SQLITE_OK;
+    if (!store.write || store.writeDb != db) {
+      sqlite3_stmt* raw = nullptr;
+      rc = sqlite3_prepare_v3(db,
+                              "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value;",
+                              -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+      store.write.reset(raw);
+      store.writeDb = rc == SQLITE_OK ? db : nullptr;
+    }
+    if (rc == SQLITE_OK) {
+      sqlite3_stmt* stmt = store.write.get();
+      sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      bind(stmt);
+      rc = sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    }
     if (rc != SQLITE_DONE) {
       store.cache.erase(key);
       AppServices::Log(fmt::format("Preferences: writing \"{}\" failed: {}", key, ErrorText(db, rc)));
@@ -255,6 +273,7 @@ const Cached* Read(Store& store, const std::string& key) {
 bool Preferences::Open(const std::string& directory) {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
+  store.write.reset();
   store.db.reset();
   store.path.clear();
   store.cache.clear();
@@ -304,6 +323,7 @@ bool Preferences::Open(const std::string& directory) {
 bool Preferences::OpenReadOnly(const std::string& directory) {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
+  store.write.reset();
   store.db.reset();
   store.path.clear();
   store.cache.clear();
@@ -318,6 +338,7 @@ bool Preferences::OpenReadOnly(const std::string& directory) {
 void Preferences::Close() {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
+  store.write.reset();
   store.db.reset();
   store.path.clear();
   store.cache.clear();

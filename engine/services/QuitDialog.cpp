@@ -9,7 +9,6 @@
 #include "platform/ui/KeyShortcut.h"
 
 namespace {
-constexpr Color kCard{0.09f, 0.1f, 0.16f, 1};
 constexpr Color kQuit{1, 0.478f, 0.176f, 1};
 }  // namespace
 
@@ -25,7 +24,7 @@ void QuitDialog::Build() {
   card.GetComponent<RectTransform>()->sizeDelta = {860, 620};
   Image& cardImage = card.AddComponent<Image>();
   cardImage.sprite = ContentLibrary::Sprite("panel");
-  cardImage.SetColor(kCard);
+  cardImage.SetColor(OverlayWidgets::CardColor);
 
   OverlayWidgets::AddLabel(card, "Title", "Leave the game?", 72, {0, 170}, {800, 100}, Color::White(), true);
   Button& quit = OverlayWidgets::AddButton(card, "Quit", "Quit", {0, -40}, {640, 120}, kQuit);

@@ -12,13 +12,13 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_cloneLog;
 
 struct Part : ComponentOf<Part> {
   int value = 0;
-  void OnCreated() override { g_log.push_back(gameObject().name() + ".Created"); }
-  void OnEnabled() override { g_log.push_back(gameObject().name() + ".Enabled"); }
-  void OnFirstFrame() override { g_log.push_back(gameObject().name() + ".FirstFrame"); }
+  void OnCreated() override { g_cloneLog.push_back(gameObject().name() + ".Created"); }
+  void OnEnabled() override { g_cloneLog.push_back(gameObject().name() + ".Enabled"); }
+  void OnFirstFrame() override { g_cloneLog.push_back(gameObject().name() + ".FirstFrame"); }
 };
 
 /// Holds references of every kind a template may hold, with no copy code of its own.
@@ -41,7 +41,7 @@ struct Wiring : ComponentOf<Wiring> {
 class RuntimeClone : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
+    g_cloneLog.clear();
     root.transform().SetLocalPosition({1, 2, 0});
     root.transform().SetLocalRotation(30);
     root.SetLayer(5);
@@ -56,7 +56,7 @@ class RuntimeClone : public ::testing::Test {
     wiring.outside = &outsider;
     wiring.outsidePart = &outsiderPart;
     for (Part* p : {&childPart, &outsiderPart, static_cast<Part*>(nullptr)}) wiring.parts.emplace_back(p);
-    g_log.clear();
+    g_cloneLog.clear();
   }
   Engine engine;
   Scene& scene = engine.scene();
@@ -133,13 +133,13 @@ TEST_F(RuntimeClone, ACopiedComponentsEventsHaveNoSubscribers) {
 
 TEST_F(RuntimeClone, CopiesAreCreatedAtOnceAndEnabledWhereActive) {
   root.Clone();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"root.Created", "root.Enabled", "child.Created", "child.Enabled",
-                                             "hidden.Created"}));
-  g_log.clear();
+  EXPECT_EQ(g_cloneLog, (std::vector<std::string>{"root.Created", "root.Enabled", "child.Created", "child.Enabled",
+                                                  "hidden.Created"}));
+  g_cloneLog.clear();
   engine.Step(0.02);
   // The originals had their first frame too, as they were made at run time.
-  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "root.FirstFrame"), 2);
-  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "hidden.FirstFrame"), 0);
+  EXPECT_EQ(std::count(g_cloneLog.begin(), g_cloneLog.end(), "root.FirstFrame"), 2);
+  EXPECT_EQ(std::count(g_cloneLog.begin(), g_cloneLog.end(), "hidden.FirstFrame"), 0);
 }
 
 TEST_F(RuntimeClone, CopyUnderAParentKeepsWorldPlacementAndFollowsItsActiveState) {
@@ -147,29 +147,29 @@ TEST_F(RuntimeClone, CopyUnderAParentKeepsWorldPlacementAndFollowsItsActiveState
   holder.transform().SetLocalPosition({-4, 3, 0});
   holder.transform().SetLocalRotation(-90);
   holder.SetActive(false);
-  g_log.clear();
+  g_cloneLog.clear();
   GameObject& copy = root.Clone(&holder);
   EXPECT_EQ(copy.parent(), &holder);
   EXPECT_NEAR(copy.transform().position().x, 1, 1e-5f);
   EXPECT_NEAR(copy.transform().position().y, 2, 1e-5f);
   EXPECT_NEAR(copy.transform().rotation(), 30, 1e-4f);
   EXPECT_FALSE(copy.activeInHierarchy());
-  EXPECT_EQ(g_log, (std::vector<std::string>{"root.Created", "child.Created", "hidden.Created"}));
-  g_log.clear();
+  EXPECT_EQ(g_cloneLog, (std::vector<std::string>{"root.Created", "child.Created", "hidden.Created"}));
+  g_cloneLog.clear();
   holder.SetActive(true);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"root.Enabled", "child.Enabled"}));
+  EXPECT_EQ(g_cloneLog, (std::vector<std::string>{"root.Enabled", "child.Enabled"}));
 }
 
 TEST_F(RuntimeClone, CopyOfACopyAndCopiesWhileLoading) {
   GameObject& first = root.Clone();
   GameObject& second = first.Clone();
   EXPECT_EQ(second.GetComponent<Wiring>()->childObject, second.children()[0]);
-  g_log.clear();
+  g_cloneLog.clear();
   scene.BeginLoading();
   GameObject& third = root.Clone();
-  EXPECT_TRUE(g_log.empty()) << "creation waits for the end of loading";
+  EXPECT_TRUE(g_cloneLog.empty()) << "creation waits for the end of loading";
   scene.FinishLoading();
-  EXPECT_EQ(g_log.front(), "root.Created");
+  EXPECT_EQ(g_cloneLog.front(), "root.Created");
   EXPECT_EQ(third.GetComponent<Wiring>()->self, third.GetComponent<Wiring>());
 }
 

@@ -15,11 +15,10 @@
 namespace {
 
 // Frames of 1/32 s keep every step of the routines exact in binary floating point.
-constexpr double Dt = 1.0 / 32;
 
 struct BouncyScene {
   BouncyScene() {
-    s.game->Frame(Dt);
+    s.game->Frame(ShaftStep);
     GameObject& o = GameObject::Create("Body");
     o.AddComponent<SpriteRenderer>();
     body = &o.AddComponent<BouncyObstacle>();
@@ -62,7 +61,7 @@ TEST(BouncyObstacle, PulsesBetweenNinetyAndAHundredPercentOfItsSize) {
   float lowest = 10, highest = 0;
   int lows = 0;
   for (int frame = 0; frame < 128; ++frame) {  // 4 s: four pulses at the default rate
-    b.s.game->Frame(Dt);
+    b.s.game->Frame(ShaftStep);
     const Vector3 scale = b.body->transform().localScale();
     EXPECT_EQ(scale.x, scale.y);
     lowest = std::min(lowest, scale.x);
@@ -92,7 +91,7 @@ TEST(BouncyObstacle, SlideTimelineFromMinusOne) {
 
   std::vector<float> xs{b.X()};
   for (int frame = 1; frame <= 72; ++frame) {
-    b.s.game->Frame(Dt);
+    b.s.game->Frame(ShaftStep);
     xs.push_back(b.X());
     EXPECT_EQ(b.body->transform().position().y, y);
   }
@@ -121,7 +120,7 @@ TEST(BouncyObstacle, SlideStartsBackFromTheRightEndAndStaysStillUnanimated) {
     b.body->_Animate = animate;
     b.body->SetIsUsed(true);
     EXPECT_FLOAT_EQ(b.X(), animate ? 1.75f : 2);  // i = 1: straight on the way back
-    for (int frame = 0; frame < 15; ++frame) b.s.game->Frame(Dt);
+    for (int frame = 0; frame < 15; ++frame) b.s.game->Frame(ShaftStep);
     EXPECT_FLOAT_EQ(b.X(), animate ? -2 : 2);
   }
 }
@@ -136,7 +135,7 @@ TEST(BouncyObstacle, ARangeEndingAtZeroStillSlides) {
   b.body->Regenerate(nullptr);
   float highest = -10;
   for (int frame = 0; frame < 64; ++frame) {
-    b.s.game->Frame(Dt);
+    b.s.game->Frame(ShaftStep);
     highest = std::max(highest, b.X());
   }
   EXPECT_FLOAT_EQ(highest, 0);

@@ -9,6 +9,9 @@
 #include "powerups/BasePowerUp.h"
 #include "support/GameTestScene.h"
 
+/// The frame step the shaft tests advance by (a power of two: whole steps make exact times).
+inline constexpr double ShaftStep = 1.0 / 32;
+
 class Collectable;
 class ObstacleManager;
 class ScreenColliders;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double Dt = 1.0 / 32;
-
 template <typename Kind>
 Kind& AddKind(const char* name) {
   GameObject& o = GameObject::Create(name);
@@ -28,14 +26,14 @@ void PickUp(ShaftTestScene& s, BasePowerUp& p) {
 }
 
 void Wait(ShaftTestScene& s, double seconds) {
-  for (double t = 0; t < seconds - 1e-9; t += Dt) s.game->Frame(Dt);
+  for (double t = 0; t < seconds - 1e-9; t += ShaftStep) s.game->Frame(ShaftStep);
 }
 
 TEST(GravityModPowerUp, ChangesGravityAndRestoresTheNormalOne) {
   for (bool runEnds : {false, true}) {
     SCOPED_TRACE(runEnds ? "run ends mid-effect" : "effect runs out");
     ShaftTestScene s;
-    s.game->Frame(Dt);
+    s.game->Frame(ShaftStep);
     auto& gravity = AddKind<GravityModPowerUp>("Gravity");
     gravity._Gravity = {0, -4};
     GameManager::StartPlaying();
@@ -55,7 +53,7 @@ TEST(GravityModPowerUp, ChangesGravityAndRestoresTheNormalOne) {
 
 TEST(GravityModPowerUp, EffectsDoNotStack) {
   ShaftTestScene s;
-  s.game->Frame(Dt);
+  s.game->Frame(ShaftStep);
   auto& first = AddKind<GravityModPowerUp>("First");
   auto& second = AddKind<GravityModPowerUp>("Second");
   first._Gravity = second._Gravity = {0, -3};
@@ -76,7 +74,7 @@ TEST(ScoreModPowerUp, SetsTheMultipliersAndLeavesExactlyOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.up << " / " << c.down);
     ShaftTestScene s;
-    s.game->Frame(Dt);
+    s.game->Frame(ShaftStep);
     auto& score = AddKind<ScoreModPowerUp>("Score");
     score.UpwardsMultiplier = c.up;
     score.DownwardsMultiplier = c.down;
@@ -100,7 +98,7 @@ TEST(ScoreModPowerUp, ClassDefaultsScoreRisesFasterAndFallsFree) {
 
 TEST(StaminaModPowerUp, FreezesFullIntensityWithATrailAndAStrongerLaunch) {
   ShaftTestScene s;
-  s.game->Frame(Dt);
+  s.game->Frame(ShaftStep);
   auto& stamina = AddKind<StaminaModPowerUp>("Stamina");
   Player& player = *s.game->player;
   player.SetIntensity(0.2f);

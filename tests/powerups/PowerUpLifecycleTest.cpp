@@ -16,19 +16,18 @@
 namespace {
 
 using Access = GameManagerTestAccess;
-constexpr double Dt = 1.0 / 32;
 
 struct PowerUpScene {
   explicit PowerUpScene(float duration = 5) {
-    s.game->Frame(Dt);
+    s.game->Frame(ShaftStep);
     p = &s.AddPowerUp("P");
     p->_Duration = duration;
     GameManager::StartPlaying();
   }
   double Now() { return s.game->engine->clock().Now(); }
-  // Frames of Dt until the wall clock reads at least `t`.
+  // Frames of ShaftStep until the wall clock reads at least `t`.
   void RunUntil(double t) {
-    while (Now() < t - 1e-9) s.game->Frame(std::min(Dt, t - Now()));
+    while (Now() < t - 1e-9) s.game->Frame(std::min(ShaftStep, t - Now()));
   }
   void PickUp() {
     p->Spawn({0, 0, 0});
@@ -55,11 +54,11 @@ TEST(PowerUpLifecycle, FiveSecondsBlinkFromTwoAndEndAtFive) {
   EXPECT_EQ(sounds.plays()[0].clip, ps.p->_Audio.get());
   EXPECT_FLOAT_EQ(sounds.plays()[0].volume, 0.6f);
 
-  ps.RunUntil(t0 + 2 - Dt);
+  ps.RunUntil(t0 + 2 - ShaftStep);
   EXPECT_FALSE(ps.Blinking());
   ps.RunUntil(t0 + 2);
   EXPECT_TRUE(ps.Blinking());
-  ps.RunUntil(t0 + 5 - Dt);
+  ps.RunUntil(t0 + 5 - ShaftStep);
   EXPECT_EQ(ps.p->deactivations, 0);
   EXPECT_TRUE(ps.p->IsUsed());
   ps.RunUntil(t0 + 5);
@@ -78,7 +77,7 @@ TEST(PowerUpLifecycle, AnEffectThatRunsOutInPlayWindsDownAudibly) {
     ps.PickUp();
     const double t0 = ps.Now();
     if (dies) Access::SetGameState(GameState::Dead);
-    ps.RunUntil(t0 + 5 - Dt);
+    ps.RunUntil(t0 + 5 - ShaftStep);
     EXPECT_EQ(sounds.Count(ps.p->_EndAudio), 0);
     ps.RunUntil(t0 + 5);
     EXPECT_EQ(sounds.Count(ps.p->_EndAudio), dies ? 0 : 1);
@@ -103,7 +102,7 @@ TEST(PowerUpLifecycle, LongEffectBlinksThreeSecondsBeforeItsEnd) {
   PowerUpScene ps(20);
   ps.PickUp();
   const double t0 = ps.Now();
-  ps.RunUntil(t0 + 17 - Dt);
+  ps.RunUntil(t0 + 17 - ShaftStep);
   EXPECT_FALSE(ps.Blinking());
   ps.RunUntil(t0 + 17);
   EXPECT_TRUE(ps.Blinking());
@@ -135,7 +134,7 @@ TEST(PowerUpLifecycle, RunEndDespawnsAPlacedPowerUpWithoutDeactivating) {
   PowerUpScene ps;
   ps.p->Spawn({0, 2, 0});
   Access::SetGameState(GameState::Playing);  // no change: already playing
-  ps.s.game->Frame(Dt);
+  ps.s.game->Frame(ShaftStep);
   EXPECT_TRUE(ps.p->IsSpawned());
   GameManager::Die();
   EXPECT_EQ(ps.p->deactivations, 0);
@@ -165,7 +164,7 @@ TEST(PowerUpLifecycle, StaleWaitOfAnEarlierRunEndsTheNewEffect) {
   ps.RunUntil(t0 + 1.5);
   ps.PickUp();  // the same power-up in the new run
   EXPECT_TRUE(ps.p->IsUsed());
-  ps.RunUntil(t0 + 5 - Dt);
+  ps.RunUntil(t0 + 5 - ShaftStep);
   EXPECT_TRUE(ps.p->IsUsed());
   EXPECT_EQ(ps.p->deactivations, 1);
   ps.RunUntil(t0 + 5);  // the first run's wait ends the second run's effect early
@@ -193,11 +192,11 @@ TEST(PowerUpLifecycle, LeavingTheViewDespawnsOnlyASeenUntouchedPowerUp) {
     SCOPED_TRACE(testing::Message() << "y " << c.y << " collected " << c.collected);
     PowerUpScene ps;
     ps.p->Spawn({0, c.y, 0});
-    ps.s.game->Frame(Dt);
+    ps.s.game->Frame(ShaftStep);
     EXPECT_EQ(ps.p->GetComponent<SpriteRenderer>()->isVisible(), c.seen);
     if (c.collected) ps.p->OnTriggerEntered(*ps.s.game->light->GetComponent<Collider2D>());
     ps.p->transform().SetPosition({0, c.y - 100, 0});
-    ps.s.game->Frame(Dt);
+    ps.s.game->Frame(ShaftStep);
     EXPECT_EQ(ps.p->IsSpawned(), !c.despawned);
   }
 }
@@ -207,7 +206,7 @@ TEST(PowerUpLifecycle, PulsesAroundItsBaseSize) {
   ps.p->Spawn({0, 50, 0});
   float lowest = 10, highest = 0;
   for (int frame = 0; frame < 128; ++frame) {  // 4 s: two pulses
-    ps.s.game->Frame(Dt);
+    ps.s.game->Frame(ShaftStep);
     const float scale = ps.p->transform().localScale().x;
     lowest = std::min(lowest, scale);
     highest = std::max(highest, scale);
@@ -220,7 +219,7 @@ TEST(PowerUpLifecycle, TheLightPicksItUpInFlight) {
   GameTestSceneOptions options;
   options.gravityScale = 0;
   ShaftTestScene s(options);
-  s.game->Frame(Dt);
+  s.game->Frame(ShaftStep);
   ProbePowerUp& p = s.AddPowerUp("P");
   GameManager::StartPlaying();
   GameManager::Instance()->SetEnabled(false);  // the camera stays put
@@ -228,7 +227,7 @@ TEST(PowerUpLifecycle, TheLightPicksItUpInFlight) {
   s.game->light->transform().SetPosition({0, -2, 0});
   s.game->body->SetBodyType(RigidbodyType2D::Dynamic);
   s.game->body->SetVelocity({0, 6});
-  for (int frame = 0; frame < 32; ++frame) s.game->Frame(Dt);
+  for (int frame = 0; frame < 32; ++frame) s.game->Frame(ShaftStep);
   EXPECT_EQ(p.activations, 1);
   EXPECT_TRUE(p.IsUsed());
 }

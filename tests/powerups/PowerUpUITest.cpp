@@ -12,11 +12,10 @@
 namespace {
 
 // 1/32 s frames: 16 make the half-second phases, every step exact.
-constexpr double Dt = 1.0 / 32;
 
 struct IndicatorScene {
   IndicatorScene() {
-    s.game->Frame(Dt);
+    s.game->Frame(ShaftStep);
     p = &s.AddPowerUp("P");
     ui = p->UI();
   }
@@ -42,7 +41,7 @@ TEST(PowerUpUI, ActivateFadesTheIconInAndEmptiesTheRing) {
   EXPECT_TRUE(is.ui->gameObject().activeSelf());
   std::vector<float> alpha{is.Alpha()}, fill{is.Fill()};
   for (int frame = 1; frame <= 170; ++frame) {
-    is.s.game->Frame(Dt);
+    is.s.game->Frame(ShaftStep);
     alpha.push_back(is.Alpha());
     fill.push_back(is.Fill());
   }
@@ -61,12 +60,12 @@ TEST(PowerUpUI, ActivateFadesTheIconInAndEmptiesTheRing) {
 TEST(PowerUpUI, BlinkDimsTwiceFadesOutAndHides) {
   IndicatorScene is;
   is.ui->Activate(5);
-  for (int frame = 0; frame < 20; ++frame) is.s.game->Frame(Dt);  // faded in
+  for (int frame = 0; frame < 20; ++frame) is.s.game->Frame(ShaftStep);  // faded in
   is.ui->BeginDeavtivation();
   std::vector<float> alpha{is.Alpha()};
   std::vector<bool> shown{true};
   for (int frame = 1; frame <= 100; ++frame) {
-    is.s.game->Frame(Dt);
+    is.s.game->Frame(ShaftStep);
     alpha.push_back(is.Alpha());
     shown.push_back(is.ui->gameObject().activeSelf());
   }
@@ -91,7 +90,7 @@ TEST(PowerUpUI, FiveSecondEffectTimeline) {
   std::vector<float> alpha{is.Alpha()}, fill{is.Fill()};
   std::vector<bool> shown{true};
   for (int frame = 1; frame <= 170; ++frame) {
-    is.s.game->Frame(Dt);
+    is.s.game->Frame(ShaftStep);
     alpha.push_back(is.Alpha());
     fill.push_back(is.Fill());
     shown.push_back(is.ui->gameObject().activeSelf());
@@ -123,11 +122,11 @@ TEST(PowerUpUI, RunEndHidesAShownIndicatorAtOnce) {
   GameManager::StartPlaying();
   is.p->Spawn({0, 0, 0});
   is.p->OnTriggerEntered(*is.s.game->light->GetComponent<Collider2D>());
-  for (int frame = 0; frame < 40; ++frame) is.s.game->Frame(Dt);
+  for (int frame = 0; frame < 40; ++frame) is.s.game->Frame(ShaftStep);
   ASSERT_TRUE(is.ui->gameObject().activeSelf());
   GameManager::Die();
   EXPECT_FALSE(is.ui->gameObject().activeSelf());
-  for (int frame = 0; frame < 200; ++frame) is.s.game->Frame(Dt);
+  for (int frame = 0; frame < 200; ++frame) is.s.game->Frame(ShaftStep);
   EXPECT_FALSE(is.ui->gameObject().activeSelf());
 }
 

@@ -17,19 +17,12 @@
 namespace flarewisp::server {
 namespace {
 
+using test::kTop;
 using test::RawConnection;
 using test::ServiceHarness;
+using test::Statuses;
 
-const std::string kTop = "/flare_wisp/api/leaderboards.php";
 const std::string kHealth = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
-
-std::vector<int> Statuses(const std::string& text) {
-  std::vector<int> out;
-  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) {
-    out.push_back(std::stoi(text.substr(at + 9, 3)));
-  }
-  return out;
-}
 
 std::string Post(const std::string& fields, const std::string& body, const std::string& version = "HTTP/1.1") {
   return "POST " + kTop + " " + version + "\r\n" + fields + "Content-Type: application/x-www-form-urlencoded\r\n\r\n" +

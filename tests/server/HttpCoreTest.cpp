@@ -14,25 +14,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using test::kTop;
 using test::Login;
 using test::RawConnection;
 using test::ServiceHarness;
+using test::Statuses;
 
 std::string FormPost(const std::string& path, const std::string& body, const std::string& extra = "") {
   return "POST " + path +
          " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
-}
-
-const std::string kTop = "/flare_wisp/api/leaderboards.php";
-
-/// The status codes of the replies in `text`, in order.
-std::vector<int> Statuses(const std::string& text) {
-  std::vector<int> out;
-  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) {
-    out.push_back(std::stoi(text.substr(at + 9, 3)));
-  }
-  return out;
 }
 
 /// Access log lines as JSON objects.

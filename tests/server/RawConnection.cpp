@@ -102,4 +102,12 @@ int CountReplies(std::string_view text) {
   }
 }
 
+std::vector<int> Statuses(const std::string& text) {
+  std::vector<int> out;
+  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) {
+    out.push_back(std::stoi(text.substr(at + 9, 3)));
+  }
+  return out;
+}
+
 }  // namespace flarewisp::server::test

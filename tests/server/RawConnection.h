@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace flarewisp::server::test {
 
@@ -47,5 +48,11 @@ int ConnectToLoopback(int port);
 
 /// The number of complete replies (headers plus Content-Length body) at the start of `text`.
 int CountReplies(std::string_view text);
+
+/// The status codes of the replies in `text`, in order.
+std::vector<int> Statuses(const std::string& text);
+
+/// The top ten's path, where most raw requests go.
+inline const std::string kTop = "/flare_wisp/api/leaderboards.php";
 
 }  // namespace flarewisp::server::test
