@@ -19,7 +19,7 @@
 namespace {
 using Session = SocialSession::Tokens;
 
-SocialSession& S() { return Engine::Current().social(); }
+SocialSession& SocialState() { return Engine::Current().social(); }
 
 // How the host program answers the login dialog (tests, the simulator): set before the scene
 // is built, so it belongs to the thread that runs the engine rather than to the engine.
@@ -33,7 +33,7 @@ double EpochNow() { return std::chrono::duration<double>(std::chrono::system_clo
 std::string SessionPath() { return AppServices::DataFolder() + AppServices::PathSeparator() + "social-session.json"; }
 
 void LoadSession() {
-  SocialSession& s = S();
+  SocialSession& s = SocialState();
   if (s.loaded) return;
   s.loaded = true;
   const std::string path = SessionPath();
@@ -63,7 +63,7 @@ void LoadSession() {
 
 // The token is a secret: the file is created readable by the owner only.
 void SaveSession() {
-  const Session& session = S().session;
+  const Session& session = SocialState().session;
   std::string path = SessionPath();
   std::string tmp = path + ".tmp";
   AppServices::CreateDirectories(AppServices::DataFolder());
@@ -116,7 +116,7 @@ void StartLogin(const std::string& name, std::function<void(const SocialLoginRes
       onComplete(result);
       return;
     }
-    Session& s = S().session;
+    Session& s = SocialState().session;
     s.userId = j.value("userID", "");
     s.token = j.value("accessToken", "");
     double lifetime = j.contains("expiresIn") && j["expiresIn"].is_number() ? j["expiresIn"].get<double>() : 3600.0;
@@ -133,12 +133,12 @@ const std::vector<std::string>& SocialClient::SandboxUsers() {
   return users;
 }
 
-bool SocialClient::IsInitialized() { return S().initialized; }
+bool SocialClient::IsInitialized() { return SocialState().initialized; }
 
 void SocialClient::Init(std::function<void()> onComplete) {
   LoadSession();
   NextFrameThen([onComplete = std::move(onComplete)] {
-    S().initialized = !Endpoint().empty();
+    SocialState().initialized = !Endpoint().empty();
     if (onComplete) onComplete();
   });
 }
@@ -147,17 +147,17 @@ void SocialClient::ActivateApp() {}
 
 bool SocialClient::IsLoggedIn() {
   LoadSession();
-  const Session& s = S().session;
+  const Session& s = SocialState().session;
   return !s.token.empty() && !s.userId.empty() && s.expiresAt > EpochNow();
 }
 
-std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? S().session.userId : std::string(); }
-std::string SocialClient::AccessToken() { return IsLoggedIn() ? S().session.token : std::string(); }
+std::string SocialClient::AccessTokenUserId() { return IsLoggedIn() ? SocialState().session.userId : std::string(); }
+std::string SocialClient::AccessToken() { return IsLoggedIn() ? SocialState().session.token : std::string(); }
 
 void SocialClient::LogOut() {
   // Also before any engine runs (a test or tool clearing the stored session): the file is the
   // session that lasts.
-  if (Engine::HasCurrent()) S().session = Session{};
+  if (Engine::HasCurrent()) SocialState().session = Session{};
   std::remove(SessionPath().c_str());
 }
 
@@ -177,7 +177,7 @@ void SocialClient::LogInWithReadPermissions(const std::vector<std::string>& /*pe
   if (Chooser()) {
     Chooser()(answer);
   } else {
-    S().dialog.Show(SandboxUsers(), answer);
+    SocialState().dialog.Show(SandboxUsers(), answer);
   }
 }
 
@@ -185,7 +185,7 @@ void SocialClient::GraphRequest(const std::string& path, const std::string& meth
                                 std::function<void(const SocialGraphResult&)> onComplete) {
   std::string url = Endpoint() + (path.empty() || path[0] != '/' ? "/" : "") + path;
   auto request = method == "POST" ? WebRequest::Post(url, {}) : WebRequest::Get(url);
-  if (IsLoggedIn()) request->AddHeader("Authorization: Bearer " + S().session.token);
+  if (IsLoggedIn()) request->AddHeader("Authorization: Bearer " + SocialState().session.token);
   request->Send();
   Await(request, [onComplete](WebRequest& r) {
     SocialGraphResult result;
