@@ -27,14 +27,20 @@ RunRecord Sample() {
   r.startCoins = 12;
   r.startGamesPlayed = 30;
   r.score = 1234;
-  TapeFrame a{167};
+  auto frame = [](std::uint32_t ticks, bool paused = false) {
+    TapeFrame f;
+    f.ticks = ticks;
+    f.paused = paused;
+    return f;
+  };
+  TapeFrame a = frame(167);
   a.touches = {{TapeTouch::Kind::Down, 0, 540 * 16, 300 * 16}, {TapeTouch::Kind::Move, 1, -5, 1 << 20}};
-  TapeFrame b{166, true};
-  TapeFrame c{330};
+  TapeFrame b = frame(166, true);
+  TapeFrame c = frame(330);
   c.keys = {"back", "confirm"};
   c.ads = {static_cast<std::uint8_t>(AdResult::Finished)};
   c.touches = {{TapeTouch::Kind::Up, 0, 0, 0}, {TapeTouch::Kind::Cancel, 1, 0, 0}};
-  r.frames = {a, b, c, TapeFrame{0}};
+  r.frames = {a, b, c, frame(0)};
   return r;
 }
 
@@ -136,7 +142,8 @@ TEST(RunRecord, TenMinutesOfJitteryFramesAndBusyFingersFitIn64KiB) {
   r.frames.clear();
   Random noise(7);
   for (int f = 0; f < 60 * 600; ++f) {
-    TapeFrame frame{static_cast<std::uint32_t>(167 + noise.Next(-9, 9))};
+    TapeFrame frame;
+    frame.ticks = static_cast<std::uint32_t>(167 + noise.Next(-9, 9));
     const int inThrow = f % 60;
     if (inThrow == 0)
       frame.touches.push_back({TapeTouch::Kind::Down, 0, noise.Next(0, 1080 * 16), noise.Next(0, 1920 * 16)});

@@ -83,7 +83,9 @@ TEST(SimRunRecordTest, ARecordOfAnotherVersionIsRefusedUnlessAskedFor) {
   SimFolder dir;
   RunRecord record;
   record.gameVersion = "0.0.1";
-  record.frames.resize(10, TapeFrame{167});
+  TapeFrame frame;
+  frame.ticks = 167;
+  record.frames.resize(10, frame);
   std::string error;
   ASSERT_TRUE(WriteRunRecordFile(dir.File("old.fwrr"), record, error)) << error;
   SimResult refused = RunSim({"--play-run", dir.File("old.fwrr")});
