@@ -268,15 +268,22 @@ const Cached* Read(Store& store, const std::string& key) {
   return &store.cache.insert_or_assign(key, std::move(value)).first->second;
 }
 
+/// Leaves the store with no database: the write statement goes first (it belongs to the
+/// database), then the database, its path and what was read of it.
+void Forget(Store& store) {
+  store.write.reset();
+  store.writeDb = nullptr;
+  store.db.reset();
+  store.path.clear();
+  store.cache.clear();
+}
+
 }  // namespace
 
 bool Preferences::Open(const std::string& directory) {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
-  store.write.reset();
-  store.db.reset();
-  store.path.clear();
-  store.cache.clear();
+  Forget(store);
 
   if (!AppServices::CreateDirectories(directory)) {
     AppServices::Log(fmt::format("Preferences: cannot create folder {}; using defaults", directory));
@@ -323,10 +330,7 @@ bool Preferences::Open(const std::string& directory) {
 bool Preferences::OpenReadOnly(const std::string& directory) {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
-  store.write.reset();
-  store.db.reset();
-  store.path.clear();
-  store.cache.clear();
+  Forget(store);
   const std::string path = (fs::path(directory) / FileName).string();
   std::error_code ec;
   DbHandle memory = OpenMemory();
@@ -338,10 +342,7 @@ bool Preferences::OpenReadOnly(const std::string& directory) {
 void Preferences::Close() {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
-  store.write.reset();
-  store.db.reset();
-  store.path.clear();
-  store.cache.clear();
+  Forget(store);
 }
 
 namespace {
@@ -356,13 +357,14 @@ struct TakenStore {
 std::shared_ptr<void> Preferences::TakeAway() {
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
+  // The write statement is made again for whichever database is open next.
+  store.write.reset();
+  store.writeDb = nullptr;
   auto taken = std::make_shared<TakenStore>();
   taken->db = std::move(store.db);
   taken->path = std::move(store.path);
   taken->cache = std::move(store.cache);
-  store.db.reset();
-  store.path.clear();
-  store.cache.clear();
+  Forget(store);
   return taken;
 }
 
@@ -370,9 +372,7 @@ void Preferences::GiveBack(std::shared_ptr<void> held) {
   auto* taken = static_cast<TakenStore*>(held.get());
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
-  store.db.reset();
-  store.path.clear();
-  store.cache.clear();
+  Forget(store);
   if (!taken) return;
   store.db = std::move(taken->db);
   store.path = std::move(taken->path);
