@@ -13,7 +13,6 @@
 #include "online/BestRun.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
-#include "platform/Content.h"
 #include "platform/GameObject.h"
 #include "platform/GlobalRandom.h"
 #include "platform/InterfaceToolkit.h"
@@ -124,19 +123,19 @@ void RunWatch::BuildLabel() {
     group.blocksRaycasts = false;
     return group;
   };
+  // Both parts hang from the top centre of the screen, `top` units down.
+  auto topCentre = [&canvas](const char* name, float top, Vector2 box) -> GameObject& {
+    GameObject& o = Ui::CreateElement(name, &canvas);
+    auto& place = *o.GetComponent<RectTransform>();
+    place.anchorMin = place.anchorMax = {0.5f, 1};
+    place.pivot = {0.5f, 1};
+    place.anchoredPosition = {0, -top};
+    place.sizeDelta = box;
+    return o;
+  };
 
-  GameObject& badge = Ui::CreateElement("Watch Badge", &canvas);
-  auto& place = *badge.GetComponent<RectTransform>();
-  place.anchorMin = place.anchorMax = {0.5f, 1};
-  place.pivot = {0.5f, 1};
-  place.anchoredPosition = {0, -kLabelTop};
-  place.sizeDelta = kLabelBox;
-  Image& back = badge.AddComponent<Image>();
-  back.sprite = ContentLibrary::Sprite("pill");
-  back.sliced = true;
-  back.sliceBorder = kLabelBox.y * 0.5f;
-  back.SetColor(kLabelBack);
-  back.raycastTarget = false;
+  GameObject& badge = topCentre("Watch Badge", kLabelTop, kLabelBox);
+  OverlayWidgets::AddPill(badge, kLabelBox, kLabelBack).raycastTarget = false;
   CanvasGroup& badgeGroup = shown(badge);
   const float inner = kLabelBox.x - kLabelBox.y * 0.5f;
   Text& headline =
@@ -147,19 +146,14 @@ void RunWatch::BuildLabel() {
                                            {0, -30}, {inner, 48}, kLabelDetail, false);
   details.SetOverflow(TextOverflow::Shrink);
 
-  GameObject& hint = Ui::CreateElement("Watch Hint", &canvas);
-  auto& hintPlace = *hint.GetComponent<RectTransform>();
-  hintPlace.anchorMin = hintPlace.anchorMax = {0.5f, 1};
-  hintPlace.pivot = {0.5f, 1};
-  hintPlace.anchoredPosition = {0, -(kLabelTop + kLabelBox.y + kHintGap)};
-  hintPlace.sizeDelta = kHintBox;
+  GameObject& hint = topCentre("Watch Hint", kLabelTop + kLabelBox.y + kHintGap, kHintBox);
   _hint = &shown(hint);
   OverlayWidgets::AddLabel(hint, "Hint", "Tap to leave", 38, {0, 0}, kHintBox, kLabelDetail, false);
 
   // Where the light passes beneath the label, it fades as the HUD's band does.
   for (Component* c : _engine->scene().components())
     if (auto* clearance = dynamic_cast<HudClearance*>(c)) {
-      clearance->_Rects.emplace_back(&place);
+      clearance->_Rects.emplace_back(badge.GetComponent<RectTransform>());
       clearance->_Groups.emplace_back(&badgeGroup);
       break;
     }
@@ -295,8 +289,7 @@ bool Frame() {
   if (!s.watch) return false;
   bool quit = false;
   if (s.watch->Frame(quit)) return true;
-  s.lastScore = s.watch->score();
-  s.watch.reset();
+  Stop();
   QuitIfAsked(quit);
   return false;
 }

@@ -21,18 +21,23 @@ Text& AddLabel(GameObject& parent, const std::string& name, const std::string& t
   return t;
 }
 
+Image& AddPill(GameObject& o, Vector2 box, Color color) {
+  Image& bg = o.AddComponent<Image>();
+  // Round ends: the pill's corners drawn half the box's height (UiDrawList scales them).
+  bg.sprite = ContentLibrary::Sprite("pill");
+  bg.sliced = true;
+  bg.sliceBorder = box.y * 0.5f;
+  bg.SetColor(color);
+  return bg;
+}
+
 Button& AddButton(GameObject& parent, const std::string& name, const std::string& caption, Vector2 position,
                   Vector2 box, Color color) {
   GameObject& o = Ui::CreateElement(name, &parent);
   auto& rt = *o.GetComponent<RectTransform>();
   rt.anchoredPosition = position;
   rt.sizeDelta = box;
-  Image& bg = o.AddComponent<Image>();
-  // Round ends: the pill's corners drawn half the button's height (UiDrawList scales them).
-  bg.sprite = ContentLibrary::Sprite("pill");
-  bg.sliced = true;
-  bg.sliceBorder = box.y * 0.5f;
-  bg.SetColor(color);
+  AddPill(o, box, color);
   Button& b = o.AddComponent<Button>();
   AddLabel(o, "Label", caption, 52, {0, 0}, box, Color::White(), true).raycastTarget = false;
   return b;
