@@ -26,6 +26,16 @@ void PushWindowEvent(Uint8 event) {
   SDL_PushEvent(&e);
 }
 
+/// The left mouse button pressed or released at (x, y) in window coordinates.
+void PushMouseButton(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
 class SdlBackendTest : public ::testing::Test {
  protected:
   void Start(bool pauseWhenUnfocused = true) {
@@ -83,12 +93,7 @@ TEST_F(SdlBackendTest, LosingFocusStandsTheGameStill) {
 
 TEST_F(SdlBackendTest, FocusLossCancelsHeldTouches) {
   Start();
-  SDL_Event down{};
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.button = SDL_BUTTON_LEFT;
-  down.button.x = 10;
-  down.button.y = 10;
-  SDL_PushEvent(&down);
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, 10, 10);
   Frame(0.02);
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
@@ -146,12 +151,7 @@ TEST_F(SdlBackendTest, MouseClicksReachTheInterface) {
   Rect r = button->GetComponent<RectTransform>()->screenRect();
   int x = static_cast<int>((r.xMin + r.xMax) / 2), y = sdl.height() - static_cast<int>((r.yMin + r.yMax) / 2);
   for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
+    PushMouseButton(type, x, y);
     Frame(0.02);
   }
   Frame(0.02);
@@ -162,12 +162,7 @@ TEST_F(SdlBackendTest, EventsAndTheScreenGoToTheBackendsOwnEngineWhicheverIsCurr
   Start();
   Engine other;  // made last: the thread's current engine from here on
   ASSERT_EQ(&Engine::Current(), &other);
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = 30;
-  e.button.y = 50;
-  SDL_PushEvent(&e);
+  PushMouseButton(SDL_MOUSEBUTTONDOWN, 30, 50);
   ASSERT_TRUE(backend->PollEvents());
   backend->UpdateSize();
   engine->input().BeginFrame();
