@@ -66,9 +66,7 @@ void HudClearance::OnFrame() {
   if (player && camera) {
     const Vector3 p = player->transform().position();
     const float r = _LightRadius + _Margin;
-    const Vector3 lo = camera->WorldToScreenPoint({p.x - r, p.y - r, 0});
-    const Vector3 hi = camera->WorldToScreenPoint({p.x + r, p.y + r, 0});
-    light = {lo.x, lo.y, hi.x, hi.y};
+    light = camera->WorldToScreenRect({p.x - r, p.y - r, p.x + r, p.y + r});
   }
   // Real time: the band answers even while the game is paused behind a page.
   const float step = _FadeSpeed * static_cast<float>(Time::unscaledDeltaTime());

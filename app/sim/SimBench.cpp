@@ -47,8 +47,10 @@ void SimBench::Enter(FrameStep step) {
     StepCost& cost = _steps[static_cast<std::size_t>(_step)];
     cost.seconds += now - _stepStart;
     cost.thisFrame += allocations - _stepAllocationsStart;
+    _allocatedThisFrame |= allocations != _stepAllocationsStart;
   }
-  if (step == FrameStep::Done && _frames >= _warmup) {
+  if (step == FrameStep::Done && _frames >= _warmup && _allocatedThisFrame) {
+    _allocatedThisFrame = false;
     for (StepCost& cost : _steps) {
       cost.allocations += cost.thisFrame;
       cost.framesAllocating += cost.thisFrame > 0 ? 1 : 0;

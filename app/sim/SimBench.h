@@ -54,6 +54,8 @@ class SimBench : public FrameProbe {
   /// Allocations are charged to their step on every frame.
   static constexpr std::int64_t kStepTimingEvery = 8;
   bool _timeSteps = false;
+  /// Some step of this frame allocated (otherwise there is nothing to add up at its end).
+  bool _allocatedThisFrame = false;
   std::int64_t _timedFrames = 0;
   FrameStep _step = FrameStep::Done;
   double _stepStart = 0;
