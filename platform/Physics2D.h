@@ -173,6 +173,10 @@ class Collider2D : public Component {
   /// Updates the shape of the existing _fixture in place for a new scale, size or offset; keeps
   /// its contacts, so a pulsing trigger does not report the same overlap again.
   virtual void ReshapeFixture(Vector2 worldScale) = 0;
+  /// The shape CreateFixture would build for the given world scale (a put-away collider's).
+  virtual void DescribeShape(Vector2 worldScale, ColliderShape2D& out) const = 0;
+  /// `shape` in world units (BuiltShape's form); false for a kind of shape it does not know.
+  static bool Describe(const b2Shape& shape, ColliderShape2D& out);
   /// A fixture of this collider's material, trigger flag and user data.
   b2Fixture* MakeFixture(b2Body& body, const b2Shape& shape);
 
@@ -183,6 +187,16 @@ class Collider2D : public Component {
   /// disabled, or while the object's Rigidbody2D is still to be attached).
   void AttachFixture();
   void DetachFixture();
+  /// While the object is inactive its own static body is put away: Box2D walks every body of
+  /// the world in every step, enabled or not, and most colliders are on pooled, inactive
+  /// objects. The collider keeps what a disabled body would (its pose, its built scale and
+  /// layer), follows its transform as such a body would, and makes the body again, with the same
+  /// fixture and broad-phase entry, when the object comes back.
+  void PutAwayBody();
+  void BringBackBody();
+  /// What a call on the put-away body would have left behind in the world: new contacts looked
+  /// for at the start of the next step.
+  void NoteMovedWhileAway();
   void ResetContactMaterial();
   /// The object's Rigidbody2D when body is its body.
   Rigidbody2D* attachedRigidbodyOf(const b2Body* body) const;
@@ -193,6 +207,11 @@ class Collider2D : public Component {
   NotCopied<PhysicsWorld*> _world;
   NotCopied<BodySync2D> _ownSync;
   NotCopied<bool> _attached;
+  /// The own body is put away (PutAwayBody): no _ownBody, no _fixture.
+  NotCopied<bool> _away;
+  /// The own body has been moved since it was made (Box2D keeps its centre as the moved
+  /// transform computes it from then on).
+  NotCopied<bool> _ownBodyMoved;
   NotCopied<int, -1> _builtLayer;
   NotCopied<Vector3> _builtScale;
   /// The transform's pose mark when the physics step last compared the body and the shape with
@@ -219,6 +238,7 @@ class BoxCollider2D : public ComponentOf<BoxCollider2D, Collider2D> {
  protected:
   void CreateFixture(b2Body& body, Vector2 worldScale) override;
   void ReshapeFixture(Vector2 worldScale) override;
+  void DescribeShape(Vector2 worldScale, ColliderShape2D& out) const override;
 
  private:
   Vector2 _size{1, 1};
@@ -240,6 +260,7 @@ class CircleCollider2D : public ComponentOf<CircleCollider2D, Collider2D> {
  protected:
   void CreateFixture(b2Body& body, Vector2 worldScale) override;
   void ReshapeFixture(Vector2 worldScale) override;
+  void DescribeShape(Vector2 worldScale, ColliderShape2D& out) const override;
 
  private:
   float _radius = 0.5f;
