@@ -209,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_EQ(c.bodyType(), o.bodyType());
             }),
         Case<Collider2D>(
-            "Collider2D", [](Engine& e) { return Find<Collider2D>(e, [](Collider2D& k) { return k.isTrigger(); }); },
+            "Collider2D",
+            [](Engine& e) {
+              return Find<Collider2D>(e, [](Collider2D& k) { return k.isTrigger() && Box2DAccess::Fixture(k); });
+            },
             [](const Collider2D& o, const Collider2D& c) {
               ASSERT_NE(Box2DAccess::Fixture(o), nullptr);
               EXPECT_EQ(Box2DAccess::Fixture(c), nullptr) << "the fixture is the original's";
