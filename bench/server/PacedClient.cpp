@@ -10,7 +10,10 @@
 //       [--seconds 8] [--warmup-seconds 1] [--threads 4] [--path PATH] [--body BODY]
 //
 // The requests are form POSTs of BODY (default "count=10"); with an empty BODY they are GETs.
-// Prints one line: "requests/s R p50 A p90 B p99 C p99.9 D max E (ms) errors N opened-in S s".
+// Prints one line: "requests/s R p50 A p90 B p99 C p99.9 D max E (ms) errors N opened-in S s
+// sent-p50 F sent-p99 G late-p99 H (ms)". The sent- figures count from the moment the request
+// went out, as wrk does; late is how long after its due time a request went out (the client's own
+// delay, when its thread got a core late): beside p99 they tell the client's share of it.
 // Only ever connects to 127.0.0.1.
 
 // clang-format off
@@ -116,7 +119,9 @@ struct Run {
 
 /// One thread's results, touched by its own connections only.
 struct Tally {
-  std::vector<std::uint32_t> latencies;  ///< Microseconds, measured window only.
+  std::vector<std::uint32_t> latencies;  ///< Microseconds from due to reply, measured window only.
+  std::vector<std::uint32_t> fromSent;   ///< Microseconds from sending to reply.
+  std::vector<std::uint32_t> late;       ///< Microseconds from due to sending.
   std::size_t errors = 0;
 };
 
@@ -303,6 +308,7 @@ awaitable<void> Player(Run& run, Tally& tally, std::unique_ptr<Stream> connectio
       timer.expires_at(due);
       co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
     }
+    const auto sent = Clock::now();
     ec = co_await stream.WriteAll(run.request);
     const bool ok = !ec && co_await ReadReply(stream, reply, ec);
     if (due < measureFrom) {
@@ -313,8 +319,14 @@ awaitable<void> Player(Run& run, Tally& tally, std::unique_ptr<Stream> connectio
       ++tally.errors;
       co_return;
     }
-    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
-    tally.latencies.push_back(static_cast<std::uint32_t>(std::min<long long>(waited, UINT32_MAX)));
+    const auto now = Clock::now();
+    const auto micros = [](Clock::duration d) {
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+      return static_cast<std::uint32_t>(std::clamp<long long>(us, 0, UINT32_MAX));
+    };
+    tally.latencies.push_back(micros(now - due));
+    tally.fromSent.push_back(micros(now - sent));
+    tally.late.push_back(micros(sent - due));
   }
 }
 
@@ -373,21 +385,25 @@ int main(int argc, char** argv) {
   const auto measured = std::chrono::duration<double>(s.seconds).count();
   for (auto& thread : threads) thread.join();
 
-  std::vector<std::uint32_t> all;
+  std::vector<std::uint32_t> all, fromSent, late;
   std::size_t errors =
       static_cast<std::size_t>(run.failed.load()) + static_cast<std::size_t>(s.connections - run.ready.load());
   for (auto& tally : tallies) {
     all.insert(all.end(), tally.latencies.begin(), tally.latencies.end());
+    fromSent.insert(fromSent.end(), tally.fromSent.begin(), tally.fromSent.end());
+    late.insert(late.end(), tally.late.begin(), tally.late.end());
     errors += tally.errors;
   }
-  std::sort(all.begin(), all.end());
-  const auto at = [&](double q) {
-    if (all.empty()) return 0.0;
-    const auto i = std::min(all.size() - 1, static_cast<std::size_t>(q * static_cast<double>(all.size())));
-    return all[i] / 1000.0;
+  for (auto* each : {&all, &fromSent, &late}) std::sort(each->begin(), each->end());
+  const auto at = [](const std::vector<std::uint32_t>& sorted, double q) {
+    if (sorted.empty()) return 0.0;
+    const auto i = std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())));
+    return sorted[i] / 1000.0;
   };
-  std::printf("requests/s %.0f p50 %.3f p90 %.3f p99 %.3f p99.9 %.3f max %.3f (ms) errors %zu opened-in %.2f s\n",
-              static_cast<double>(all.size()) / measured, at(0.5), at(0.9), at(0.99), at(0.999),
-              all.empty() ? 0.0 : all.back() / 1000.0, errors, openedIn);
+  std::printf(
+      "requests/s %.0f p50 %.3f p90 %.3f p99 %.3f p99.9 %.3f max %.3f (ms) errors %zu opened-in %.2f s "
+      "sent-p50 %.3f sent-p99 %.3f late-p99 %.3f (ms)\n",
+      static_cast<double>(all.size()) / measured, at(all, 0.5), at(all, 0.9), at(all, 0.99), at(all, 0.999),
+      all.empty() ? 0.0 : all.back() / 1000.0, errors, openedIn, at(fromSent, 0.5), at(fromSent, 0.99), at(late, 0.99));
   return errors == 0 ? 0 : 1;
 }

@@ -72,10 +72,11 @@ measure() {
 PACED=$BUILD/bench/flarewisp-bench-paced
 # CPU seconds a process has used so far (user + system).
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / hz}' "/proc/$1/stat"; }
-# "req/s p50 p99 errors cores" from flarewisp-bench-paced with 1 000 connections (more options
-# after): cores is "S+C", the CPU the server (SERVER_PID, when set) and the client took over the
-# run, in cores; with both ends on the same cores, their sum near the cores given means the
-# latencies measure a queue for CPU.
+# "req/s p50 p99 errors cores sent-p99 late-p99" from flarewisp-bench-paced with 1 000
+# connections (more options after): cores is "S+C", the CPU the server (SERVER_PID, when set) and
+# the client took over the run, in cores (with both ends on the same cores, a sum near the cores
+# given means the latencies measure a queue for CPU); sent-p99 counts from the moment each
+# request went out, late-p99 is how late the client sent them.
 paced() {
   local report server0 server1 client start end
   server0=$([ -n "$SERVER_PID" ] && cpu_seconds "$SERVER_PID" || echo 0)
@@ -88,7 +89,7 @@ paced() {
   echo "$report" >>"$WORK/paced.log"
   awk -v s="$(awk -v a="$server0" -v b="$server1" -v t0="$start" -v t1="$end" 'BEGIN {printf "%.1f", (b - a) / (t1 - t0)}')" \
     -v c="$(awk -v u="${client% *}" -v y="${client#* }" -v t0="$start" -v t1="$end" 'BEGIN {printf "%.1f", (u + y) / (t1 - t0)}')" \
-    '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {print v["requests/s"], v["p50"] "ms", v["p99"] "ms", v["errors"], s "+" c}' <<<"$report"
+    '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {print v["requests/s"], v["p50"] "ms", v["p99"] "ms", v["errors"], s "+" c, v["sent-p99"] "ms", v["late-p99"] "ms"}' <<<"$report"
 }
 
 ROWS=()
@@ -105,9 +106,9 @@ for c in 64 1000; do
   row "top ten, $c connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 done
 if [ -x "$PACED" ]; then
-  read -r rps p50 p99 err cores < <(paced)
+  read -r rps p50 p99 err cores sent late < <(paced)
   row "top ten, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
-    "$rps req/s, p50 $p50, p99 $p99, errors $err; cores used, server+client: $cores"
+    "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late; cores used, server+client: $cores"
 fi
 curl -sf -d count=10 "$TOP" >"$WORK/static.json"
 stop_server
@@ -174,9 +175,9 @@ HEALTH=https://127.0.0.1:$PORT/healthz start_server --tls-cert "$WORK/cert.pem" 
 read -r rps p50 p99 err < <(measure 1000 "$HERE/leaderboards-paced.lua" "https://127.0.0.1:$PORT/flare_wisp/api/leaderboards.php")
 row "top ten over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 if [ -x "$PACED" ]; then
-  read -r rps p50 p99 err cores < <(paced --tls)
+  read -r rps p50 p99 err cores sent late < <(paced --tls)
   row "top ten over HTTPS, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
-    "$rps req/s, p50 $p50, p99 $p99, errors $err; cores used, server+client: $cores"
+    "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late; cores used, server+client: $cores"
 fi
 stop_server
 
@@ -197,15 +198,16 @@ NGINX
     read -r rps p50 p99 err < <(measure 1000 "$WORK/static-paced.lua" "$BASE/static")
     row "nginx static file, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
     if [ -x "$PACED" ]; then
-      read -r rps p50 p99 err cores < <(paced --path /static --body "")
-      row "nginx static file, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" "$rps req/s, p50 $p50, p99 $p99, errors $err"
+      read -r rps p50 p99 err cores sent late < <(paced --path /static --body "")
+      row "nginx static file, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
+        "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late"
     fi
     read -r rps p50 p99 err < <(measure 1000 "$WORK/static-paced.lua" "https://127.0.0.1:$NGINX_TLS_PORT/static")
     row "nginx static file over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
     if [ -x "$PACED" ]; then
-      read -r rps p50 p99 err cores < <(PACED_PORT=$NGINX_TLS_PORT paced --tls --path /static --body "")
+      read -r rps p50 p99 err cores sent late < <(PACED_PORT=$NGINX_TLS_PORT paced --tls --path /static --body "")
       row "nginx static file over HTTPS, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
-        "$rps req/s, p50 $p50, p99 $p99, errors $err"
+        "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late"
     fi
     kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true
     for _ in $(seq 50); do [ -e "$WORK/nginx.pid" ] || break; sleep 0.1; done
