@@ -182,14 +182,16 @@ fi
 stop_server
 
 # The same paced loads against nginx serving the same top-ten reply as a static file (GET), on
-# the same cores: what this machine allows a server that does nothing but send a file.
+# the same cores: what this machine allows a server that does nothing but send a file. Each
+# worker listens on a socket of its own (reuseport): with one shared socket the 1 000
+# connections, opened at once, crowd onto a few workers, whose players then fall seconds behind.
 if command -v nginx >/dev/null && [ -s "$WORK/static.json" ]; then
   NGINX_TLS_PORT=$((PORT + 1))
   cat >"$WORK/nginx.conf" <<NGINX
 $([ "$(id -u)" = 0 ] && echo "user root;") worker_processes $(nproc); pid $WORK/nginx.pid; error_log $WORK/nginx.err;
 events { worker_connections 4096; }
 http { access_log off; client_body_temp_path $WORK; proxy_temp_path $WORK; fastcgi_temp_path $WORK; uwsgi_temp_path $WORK; scgi_temp_path $WORK;
-  server { listen 127.0.0.1:$PORT; listen 127.0.0.1:$NGINX_TLS_PORT ssl; ssl_certificate $WORK/cert.pem; ssl_certificate_key $WORK/key.pem; ssl_protocols TLSv1.2 TLSv1.3;
+  server { listen 127.0.0.1:$PORT reuseport; listen 127.0.0.1:$NGINX_TLS_PORT ssl reuseport; ssl_certificate $WORK/cert.pem; ssl_certificate_key $WORK/key.pem; ssl_protocols TLSv1.2 TLSv1.3;
     location = /static { alias $WORK/static.json; default_type application/json; } } }
 NGINX
   printf 'function delay()\n  return 10\nend\n' >"$WORK/static-paced.lua"
