@@ -8,10 +8,6 @@
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 
-// A copy has the configuration, never the original's fixture or body.
-Collider2D::Collider2D(const Collider2D& o)
-    : Component(o), _isTrigger(o._isTrigger), _bounciness(o._bounciness), _friction(o._friction), _offset(o._offset) {}
-
 Collider2D::~Collider2D() {
   // Normally gone in OnDetaching. Only an own body is certain to be alive here.
   if (_world && _attached) {
