@@ -10,8 +10,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-JOBS=$(nproc)
+# FLAREWISP_TEST_JOBS: processors to use (default: all). FLAREWISP_CACHE_DIR: a folder for every
+# cache the run keeps (ccache, the web libraries, the tests' times) instead of the user's: an empty
+# one gives a cold run, as on a fresh machine.
+JOBS=${FLAREWISP_TEST_JOBS:-$(nproc)}
 LOGS=$ROOT/build/test-logs
+if [ -n "${FLAREWISP_CACHE_DIR:-}" ]; then
+  mkdir -p "$FLAREWISP_CACHE_DIR"
+  FLAREWISP_CACHE_DIR=$(cd "$FLAREWISP_CACHE_DIR" && pwd)
+  export CCACHE_DIR=$FLAREWISP_CACHE_DIR/ccache XDG_CACHE_HOME=$FLAREWISP_CACHE_DIR
+  export FLAREWISP_WEB_CACHE=$FLAREWISP_CACHE_DIR/flarewisp/web-deps
+fi
 
 bash tools/install-deps.sh
 
@@ -72,6 +81,10 @@ sanitizer_suite() {
   run_ctest build/asan
 }
 
+# A phase runs in a shell of its own: it finds these there.
+export -f configure_and_build run_ctest sanitizer_suite
+export ROOT JOBS COSTS
+
 phase() {
   local name=$1 deps=()
   shift
@@ -89,13 +102,12 @@ phase() {
     done
     echo "== $name started at $SECONDS s (log: build/test-logs/$name.log)"
     local started=$SECONDS
-    (set -e; "$@") >"$LOGS/$name.log" 2>&1 </dev/null
+    # The processor time of the phase's builds and tests, and the memory of its largest process.
+    /usr/bin/time -f '%U %S %M' -o "$LOGS/$name.rusage" bash -ec '"$@"' "$name" "$@" >"$LOGS/$name.log" 2>&1 </dev/null
     local status=$?
-    # When it ran and the processor time it took (this subshell's children: builds and tests).
-    times >"$LOGS/$name.cpu"  # not in a pipe: a subshell's own children would be counted
-    echo "$started $SECONDS $(sed -n 's/m/ /g; s/s//g; 2p' "$LOGS/$name.cpu" |
-      awk '{ printf "%d", $1 * 60 + $2 + $3 * 60 + $4 }')" >"$LOGS/$name.time"
-    rm -f "$LOGS/$name.cpu"
+    echo "$started $SECONDS $(tail -n 1 "$LOGS/$name.rusage" | awk '{ printf "%d %d", $1 + $2, $3 / 1024 }')" \
+      >"$LOGS/$name.time"
+    rm -f "$LOGS/$name.rusage"
     if [ $status -eq 0 ]; then
       echo "== $name passed in $((SECONDS - started)) s"
     else
@@ -144,17 +156,17 @@ PIDS=()
 # phases is what makes the whole run long).
 summary() {
   local status name result start end cpu
-  echo "phase            start    end   wall    cpu  result"
+  echo "phase            start    end   wall    cpu  memory  result"
   for status in "$LOGS"/*.status; do
     name=$(basename "$status" .status)
     result=$(cat "$status")
     if [ "$result" = skipped ]; then
-      printf '%-15s %5s   %4s   %4s   %5s    skipped\n' "$name" 99999 - - -
+      printf '%-15s %5s   %4s   %4s   %5s   %4s     skipped\n' "$name" 99999 - - - -
       continue
     fi
-    read -r start end cpu <"$LOGS/$name.time"
+    read -r start end cpu memory <"$LOGS/$name.time"
     [ "$result" = 0 ] && result=passed || result="FAILED (exit $result)"
-    printf '%-15s %5d s %4d s %4d s %5d s  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" "$result"
+    printf '%-15s %5d s %4d s %4d s %5d s %4d MB  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" "$memory" "$result"
   done | sort -k2 -n | sed 's/ 99999 /     - /'
 }
 summary | tee "$LOGS/summary.txt"
