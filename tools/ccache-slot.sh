@@ -5,8 +5,14 @@
 # all of them together to that many (a batch of files takes up to a gigabyte to compile), and any
 # tree that still has work takes the processors the others leave. Outside the test command (no
 # FLAREWISP_SLOT_DIR) a compile starts at once.
+# These trees precompile their common headers (CMakeLists.txt): ccache may use a file's cached
+# object when the header it was built with is the same, whatever its time and definitions.
 run() {
-  if command -v ccache >/dev/null 2>&1; then exec ccache "$@"; else exec "$@"; fi
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
+    exec ccache "$@"
+  fi
+  exec "$@"
 }
 [ -n "${FLAREWISP_SLOT_DIR:-}" ] && [ -d "$FLAREWISP_SLOT_DIR" ] || run "$@"
 slots=${FLAREWISP_SLOTS:-$(nproc)}

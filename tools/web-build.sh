@@ -11,7 +11,8 @@
 #      from the cache of earlier builds (~/.cache/flarewisp/web-deps, or $FLAREWISP_WEB_CACHE);
 #   3. configures build/web-cmake with emcmake, builds the game for size, lays out build/web and
 #      precompresses its files.
-# The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4).
+# The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4);
+# FLAREWISP_WEB_NODE_SIM=1 builds build/web-cmake/app/flarewisp-sim.js (the simulator for node) too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -325,8 +326,12 @@ build_game() {
   # The link runs binaryen's wasm-opt at the same level as the compiler.
   emcmake cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_WEB_DEPS="$PREFIX" \
     -DCMAKE_C_FLAGS_RELEASE="$GAME_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$GAME_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 \
-    -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-  cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon
+    -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF -DFLAREWISP_NODE_SIM=ON \
+    "${launcher[@]}" >/dev/null
+  # The simulator for node from the same objects, when asked (the test command's replay check).
+  local sim=()
+  [ "${FLAREWISP_WEB_NODE_SIM:-}" = 1 ] && sim=(flarewisp-sim)
+  cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon "${sim[@]}"
   # Hashed names, the manifest and its icons, the service worker, the later files, compression;
   # not again for the same inputs (the browser tests build first too, and compressing takes long).
   local later=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
