@@ -132,13 +132,11 @@ phase() {
 set -m
 SECONDS=0
 
-# Independent trees: optimised, sanitizer, the web's libraries and the web game on them.
+# Independent trees: optimised, sanitizer, the web game on its libraries.
 phase programs -- release_programs
 phase release-build programs -- cmake --build build/release -j "$JOBS"
 phase asan -- sanitizer_suite
-phase web-libraries -- env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
-  bash tools/web-build.sh --libraries-only  # they have a cache of their own, keyed by compiler
-phase web-build web-libraries -- env FLAREWISP_WEB_NODE_SIM=1 bash tools/web-build.sh  # and the simulator for node
+phase web-build -- env FLAREWISP_WEB_NODE_SIM=1 bash tools/web-build.sh  # and the simulator for node
 # The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
 phase fuzz -- bash tools/test-fuzz.sh
 # Engines side by side on threads under ThreadSanitizer (a tree of its own, two targets).
