@@ -29,3 +29,25 @@ mergeInto(LibraryManager.library, {
   // The name SDL finds the function by.
   emscripten_glCheckFramebufferStatus: 'glCheckFramebufferStatus',
 });
+
+// Asking whether a shader compiled waits for the GPU process to compile it. SDL compiles all of
+// its shaders when the renderer is made and asks after each; answered "compiled" here, the GPU
+// process compiles them while the scene is built. A shader that did not compile still fails its
+// program's link, which SDL does check, and its log is still there to read.
+mergeInto(LibraryManager.library, {
+  glGetShaderiv: function (shader, pname, p) {
+    if (!p) return;
+    if (pname == 0x8B81 /* COMPILE_STATUS */) {
+      HEAP32[p >> 2] = 1;
+    } else if (pname == 0x8B84 /* INFO_LOG_LENGTH */) {
+      var log = GLctx.getShaderInfoLog(GL.shaders[shader]);
+      HEAP32[p >> 2] = log ? log.length + 1 : 0;
+    } else if (pname == 0x8B88 /* SHADER_SOURCE_LENGTH */) {
+      var source = GLctx.getShaderSource(GL.shaders[shader]);
+      HEAP32[p >> 2] = source ? source.length + 1 : 0;
+    } else {
+      HEAP32[p >> 2] = GLctx.getShaderParameter(GL.shaders[shader], pname);
+    }
+  },
+  emscripten_glGetShaderiv: 'glGetShaderiv',
+});

@@ -34,6 +34,9 @@ EM_JS(void, flarewisp_first_frame, (), {
   if (loading) loading.remove();
   if (Module.flarewispAfterFirstFrame) Module.flarewispAfterFirstFrame();
 });
+EM_JS(void, flarewisp_flush_gl, (), {
+  if (typeof GLctx !== 'undefined' && GLctx) GLctx.flush();
+});
 // The work of each frame in milliseconds, the latest ones kept, for the page's measurements.
 EM_JS(void, flarewisp_frame_time, (double ms), {
   var t = Module.flarewispFrameTimes || (Module.flarewispFrameTimes = []);
@@ -135,6 +138,9 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
     std::fprintf(stderr, "flarewisp: this page cannot draw (%s)\n", SDL_GetError());
     return 1;
   }
+  // The renderer's shaders go to the GPU process now, to compile there while the scene is built
+  // (WebGL sends its commands only when asked to or when an answer is needed).
+  flarewisp_flush_gl();
   TTF_Init();
   UseSdlImagePictures();
   // The browser lets sound start only after the first touch; until then the mix plays silently.
