@@ -6,25 +6,22 @@ mergeInto(LibraryManager.library, {
   flarewisp_keep_sdl_helpers: function () {},
 });
 
-// Asking for a framebuffer's status waits for the GPU to finish everything sent so far (a
-// round trip to the browser's GPU process). SDL asks each time it switches to a render target;
-// a framebuffer with the same texture attached stays complete, so the answer is kept.
+// Asking for a framebuffer's status waits for the GPU process to finish everything sent so far,
+// a round trip that queues behind the frame's drawing. SDL asks each time it switches to a render
+// target. The program's only framebuffers are SDL's targets: a texture of RGBA unsigned bytes at
+// colour attachment 0 and nothing else, which WebGL guarantees to be complete, so the answer is
+// given without asking; anything else is asked about.
 mergeInto(LibraryManager.library, {
-  $flarewispCompleteFramebuffers: null,
-  glCheckFramebufferStatus__deps: ['$flarewispCompleteFramebuffers'],
   glCheckFramebufferStatus: function (target) {
     var framebuffer = GLctx.getParameter(0x8CA6 /* FRAMEBUFFER_BINDING */);
-    if (!framebuffer) return GLctx.checkFramebufferStatus(target);
-    var texture = GLctx.getFramebufferAttachmentParameter(target, 0x8CE0 /* COLOR_ATTACHMENT0 */, 0x8CD1 /* OBJECT_NAME */);
-    var known = flarewispCompleteFramebuffers || (flarewispCompleteFramebuffers = new WeakMap());
-    var textures = known.get(framebuffer);
-    if (textures && texture && textures.has(texture)) return 0x8CD5 /* FRAMEBUFFER_COMPLETE */;
-    var status = GLctx.checkFramebufferStatus(target);
-    if (status == 0x8CD5 && texture) {
-      if (!textures) known.set(framebuffer, (textures = new WeakSet()));
-      textures.add(texture);
-    }
-    return status;
+    var type = function (point) {
+      return GLctx.getFramebufferAttachmentParameter(target, point, 0x8CD0 /* ATTACHMENT_OBJECT_TYPE */);
+    };
+    if (framebuffer && type(0x8CE0 /* COLOR_ATTACHMENT0 */) == 0x1702 /* TEXTURE */ &&
+        !type(0x8D00 /* DEPTH_ATTACHMENT */) && !type(0x8D20 /* STENCIL_ATTACHMENT */) &&
+        !type(0x821A /* DEPTH_STENCIL_ATTACHMENT */))
+      return 0x8CD5 /* FRAMEBUFFER_COMPLETE */;
+    return GLctx.checkFramebufferStatus(target);
   },
   // The name SDL finds the function by.
   emscripten_glCheckFramebufferStatus: 'glCheckFramebufferStatus',
