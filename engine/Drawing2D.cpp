@@ -109,20 +109,20 @@ Rect GradientRenderer::WorldBounds() const {
 }
 
 void ParticleRenderer::Allocate(std::size_t capacity) {
-  _particles.assign(capacity, Particle{});
-  _next = 0;
+  _pool.particles.assign(capacity, Particle{});
+  _pool.next = 0;
   UpdateBounds();
 }
 
 Particle* ParticleRenderer::Emit(const Particle& p) {
-  if (_particles.empty()) return nullptr;
+  if (_pool.particles.empty()) return nullptr;
   PlaceLayer();
   // A dead slot from where the last search stopped; otherwise the oldest live particle.
-  const std::size_t n = _particles.size();
+  const std::size_t n = _pool.particles.size();
   std::size_t pick = n;
   for (std::size_t k = 0; k < n; ++k) {
-    std::size_t i = (_next + k) % n;
-    if (!_particles[i].alive) {
+    std::size_t i = (_pool.next + k) % n;
+    if (!_pool.particles[i].alive) {
       pick = i;
       break;
     }
@@ -131,17 +131,17 @@ Particle* ParticleRenderer::Emit(const Particle& p) {
     pick = 0;
     float oldest = -1;
     for (std::size_t i = 0; i < n; ++i) {
-      float done = _particles[i].life > 0 ? _particles[i].age / _particles[i].life : 1;
+      float done = _pool.particles[i].life > 0 ? _pool.particles[i].age / _pool.particles[i].life : 1;
       if (done > oldest) oldest = done, pick = i;
     }
   }
-  Particle& slot = _particles[pick];
-  _boundsCurrent = false;  // grown below, not gathered
+  Particle& slot = _pool.particles[pick];
+  _pool.boundsCurrent = false;  // grown below, not gathered
   slot = p;
   slot.age = 0;
   slot.alive = true;
-  _next = (pick + 1) % n;
-  Rect& b = _bounds;
+  _pool.next = (pick + 1) % n;
+  Rect& b = _pool.bounds;
   float r = std::max(p.startSize, p.endSize) / 2;
   if (aliveCount() == 1) b = {p.position.x - r, p.position.y - r, p.position.x + r, p.position.y + r};
   b = {std::min(b.xMin, p.position.x - r), std::min(b.yMin, p.position.y - r), std::max(b.xMax, p.position.x + r),
@@ -151,13 +151,13 @@ Particle* ParticleRenderer::Emit(const Particle& p) {
 
 std::size_t ParticleRenderer::aliveCount() const {
   std::size_t n = 0;
-  for (const Particle& p : _particles) n += p.alive ? 1 : 0;
+  for (const Particle& p : _pool.particles) n += p.alive ? 1 : 0;
   return n;
 }
 
 void ParticleRenderer::Clear() {
   PlaceLayer();
-  for (Particle& p : _particles) p.alive = false;
+  for (Particle& p : _pool.particles) p.alive = false;
   UpdateBounds();
 }
 
@@ -175,15 +175,15 @@ inline void Include(Rect& b, bool& any, const Particle& p) {
 void ParticleRenderer::Advance(float dt) {
   if (!simulate) {
     // A layer waiting to be placed gets its bounds when placed.
-    if (!_boundsCurrent && !_layerPending) UpdateBounds();
+    if (!_pool.boundsCurrent && !_pool.layerPending) UpdateBounds();
     return;
   }
   PlaceLayer();
   // Nothing alive and nothing emitted since: nothing moves, and the bounds stay nowhere.
-  if (_boundsCurrent && !_anyAlive) return;
+  if (_pool.boundsCurrent && !_pool.anyAlive) return;
   bool any = false;
   Rect b = kNowhere;
-  for (Particle& p : _particles) {
+  for (Particle& p : _pool.particles) {
     if (!p.alive) continue;
     p.age += dt;
     if (p.age >= p.life) {
@@ -195,26 +195,26 @@ void ParticleRenderer::Advance(float dt) {
     p.position += p.velocity * dt;
     Include(b, any, p);
   }
-  _bounds = b;
-  _boundsCurrent = true;
-  _anyAlive = any;
+  _pool.bounds = b;
+  _pool.boundsCurrent = true;
+  _pool.anyAlive = any;
 }
 
 void ParticleRenderer::OnFrame() { Advance(Time::deltaTime()); }
 
 void ParticleRenderer::SetLayerHomes(std::vector<float> home) {
-  _layerHomes = std::move(home);
-  _layerPending = false;
+  _pool.layerHomes = std::move(home);
+  _pool.layerPending = false;
 }
 
 void ParticleRenderer::PlaceLayerNow() const {
-  _layerPending = false;
-  const Rect& area = _layerArea;
-  for (std::size_t i = 0; i < _particles.size() && 2 * i + 1 < _layerHomes.size(); ++i) {
-    float y = Math::Fmod(_layerHomes[2 * i + 1] * area.height() - _layerScroll, area.height());
+  _pool.layerPending = false;
+  const Rect& area = _pool.layerArea;
+  for (std::size_t i = 0; i < _pool.particles.size() && 2 * i + 1 < _pool.layerHomes.size(); ++i) {
+    float y = Math::Fmod(_pool.layerHomes[2 * i + 1] * area.height() - _pool.layerScroll, area.height());
     if (y < 0) y += area.height();
-    _particles[i].position = {area.xMin + _layerHomes[2 * i] * area.width(), area.yMin + y};
-    _particles[i].alive = true;
+    _pool.particles[i].position = {area.xMin + _pool.layerHomes[2 * i] * area.width(), area.yMin + y};
+    _pool.particles[i].alive = true;
   }
   UpdateBounds();
 }
@@ -222,11 +222,11 @@ void ParticleRenderer::PlaceLayerNow() const {
 void ParticleRenderer::UpdateBounds() const {
   bool any = false;
   Rect b = kNowhere;
-  for (const Particle& p : _particles)
+  for (const Particle& p : _pool.particles)
     if (p.alive) Include(b, any, p);
-  _bounds = b;
-  _boundsCurrent = true;
-  _anyAlive = any;
+  _pool.bounds = b;
+  _pool.boundsCurrent = true;
+  _pool.anyAlive = any;
 }
 
 Rect TrailRenderer::WorldBounds() const {

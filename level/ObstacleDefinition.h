@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "platform/NotCopied.h"
+
 class BaseObstacle;
 class ObstacleManager;
 
@@ -21,5 +23,6 @@ class ObstacleDefinition {
 
  private:
   friend class ObstacleManager;
-  std::vector<BaseObstacle*> _Instances;
+  // The copies are the manager's that made them: a copied definition (a copied manager's) has none.
+  NotCopied<std::vector<BaseObstacle*>> _Instances;
 };

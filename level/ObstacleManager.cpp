@@ -27,16 +27,6 @@ bool Contains(const std::vector<T*>& list, T* item) {
 }
 }  // namespace
 
-// Configuration only: pools and instances belong to the manager that built them.
-ObstacleManager::ObstacleManager(const ObstacleManager& o)
-    : ComponentOf(o),
-      MaximumObjects(o.MaximumObjects),
-      _PowerUpDelay(o._PowerUpDelay),
-      _PowerUps(o._PowerUps),
-      Collectable(o.Collectable) {
-  for (const ObstacleDefinition& d : o.ObstacleDefinitions) ObstacleDefinitions.emplace_back(d.Obstacle, d.ScoreStage);
-}
-
 float ObstacleManager::GetNextY(float height) {
   const float half = height * 0.5f;
   const float centre = s_NextY + half;

@@ -3,6 +3,7 @@
 
 #include "level/ObstacleDefinition.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 #include "platform/SceneStatic.h"
 
 class BaseObstacle;
@@ -21,10 +22,6 @@ class ObstacleManager : public ComponentOf<ObstacleManager> {
     return FieldTable<O>(FieldOf("maximumObjects", &O::MaximumObjects).Range(5, 20),
                          FieldOf("powerUpDelay", &O::_PowerUpDelay).Range(2, 30));
   }
-  ObstacleManager() = default;
-  /// The pools are this manager's own: a copy starts with none.
-  ObstacleManager(const ObstacleManager& o);
-
   /// Compared as the double nearest to the single-precision 0.35.
   static constexpr float CollectableAppearanceChance = 0.35f;
   /// Coins in the pool.
@@ -77,11 +74,13 @@ class ObstacleManager : public ComponentOf<ObstacleManager> {
   inline static SceneStatic<float> s_NextY{0};
   inline static SceneStatic<float> s_InitialNextY{0};
 
-  float _LastPowerUpTime = 0;
-  BasePowerUp* _AvailablePowerUp = nullptr;
-  std::vector<BaseObstacle*> _UsedObstacles;
-  std::vector<BaseObstacle*> _UnusedObstacles;
-  std::vector<::Collectable*> _UsedCollectables;
-  std::vector<::Collectable*> _UnusedCollectables;
-  std::vector<BasePowerUp*> _Candidates;  ///< scratch for GetRandomPowerUp; no allocation in play
+  // The pools and the power-up timing are this manager's own (its instances, its shaft): a copy
+  // starts with none and builds its own in Initialize.
+  NotCopied<float> _LastPowerUpTime;
+  NotCopied<BasePowerUp*> _AvailablePowerUp;
+  NotCopied<std::vector<BaseObstacle*>> _UsedObstacles;
+  NotCopied<std::vector<BaseObstacle*>> _UnusedObstacles;
+  NotCopied<std::vector<::Collectable*>> _UsedCollectables;
+  NotCopied<std::vector<::Collectable*>> _UnusedCollectables;
+  NotCopied<std::vector<BasePowerUp*>> _Candidates;  ///< scratch for GetRandomPowerUp; no allocation in play
 };

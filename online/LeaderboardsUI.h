@@ -5,6 +5,7 @@
 
 #include "core/Event.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 class Button;
 class CanvasGroupHelper;
@@ -48,15 +49,7 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   static constexpr std::size_t MaxRunReplyBytes = std::size_t{1} << 20;
 
   LeaderboardsUI() = default;
-  /// A copy keeps the configuration only; it makes its own rows at creation.
-  LeaderboardsUI(const LeaderboardsUI& o)
-      : ComponentOf(o),
-        _LoadingIndicator(o._LoadingIndicator),
-        _FacebookLoginButton(o._FacebookLoginButton),
-        _LocalPlayerScoreUI(o._LocalPlayerScoreUI),
-        _PlayerScoreUITemplate(o._PlayerScoreUITemplate),
-        _ViewportContent(o._ViewportContent),
-        _OfflineNotice(o._OfflineNotice) {}
+  LeaderboardsUI(const LeaderboardsUI&) = default;
   ~LeaderboardsUI() override;
 
   /// The page's own fading component, found at creation.
@@ -101,8 +94,9 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   void SetLoginButtonShown(bool shown);
   void SetContentShown(bool shown);
 
-  ::CanvasGroupHelper* _CanvasGroupHelper = nullptr;
-  std::array<PlayerScoreUI*, PlayerScoresToDisplay> _OtherPlayerScores{};
-  SubscriptionId _loginSubscription = 0;
-  SubscriptionId _nameSubscription = 0;
+  // A copy makes its own rows and subscriptions at creation, and finds its own fading panel.
+  NotCopied<::CanvasGroupHelper*> _CanvasGroupHelper;
+  NotCopied<std::array<PlayerScoreUI*, PlayerScoresToDisplay>> _OtherPlayerScores;
+  NotCopied<SubscriptionId> _loginSubscription;
+  NotCopied<SubscriptionId> _nameSubscription;
 };

@@ -4,6 +4,7 @@
 #include "core/Event.h"
 #include "online/AdTypes.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 /// One placement of the video-ad service: loads, shows and reports the outcome.
 class VideoAds : public ComponentOf<VideoAds> {
@@ -12,8 +13,7 @@ class VideoAds : public ComponentOf<VideoAds> {
   static constexpr const char* RewardedPlacementID = "rewardedVideo";
 
   VideoAds() = default;
-  /// A copy has loaded no ad (the service answered the original) and has no listeners.
-  VideoAds(const VideoAds& o) : ComponentOf(o), AdType(o.AdType) {}
+  VideoAds(const VideoAds&) = default;
 
   /// Starts the ad service once, with the game identifier.
   static void InitializeService(const std::string& gameId, bool testMode);
@@ -43,7 +43,8 @@ class VideoAds : public ComponentOf<VideoAds> {
  private:
   /// Polls the service once a second of game time until the placement is ready.
   Routine Ready();
-  AdState _State = AdState::None;
-  int _makeReadyCalls = 0;
-  int _showCalls = 0;
+  // A copy has loaded no ad (the service answered the original) and made no calls.
+  NotCopied<AdState> _State;
+  NotCopied<int> _makeReadyCalls;
+  NotCopied<int> _showCalls;
 };

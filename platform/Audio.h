@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 /// A part of a loop mixed over it at a gain the game sets while it plays (a music that builds).
 struct AudioLayer {
@@ -82,9 +83,7 @@ class AudioSource : public ComponentOf<AudioSource> {
                                    FieldOf("playOnStart", &AudioSource::playOnStart));
   }
   AudioSource() = default;
-  /// A copy is not playing (the original's voice is the original's).
-  AudioSource(const AudioSource& o)
-      : ComponentOf(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnStart(o.playOnStart) {}
+  AudioSource(const AudioSource&) = default;
   ~AudioSource() override;
 
   AudioClipRef clip;
@@ -111,6 +110,7 @@ class AudioSource : public ComponentOf<AudioSource> {
   AudioOutput* Output() const;
   void StartLoop(AudioOutput& out);
   friend class Audio;
-  bool _playing = false;
-  std::vector<std::pair<std::string, float>> _layerGains;
+  // A copy is not playing and sets no gains (the original's voice is the original's).
+  NotCopied<bool> _playing;
+  NotCopied<std::vector<std::pair<std::string, float>>> _layerGains;
 };

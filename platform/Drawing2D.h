@@ -9,6 +9,7 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 /// A picture. `size` is its extent in world units at scale 1 (every generated sprite is a unit
 /// shape, so an object's scale is its size). Pixels are owned by the backend behind `texture`.
@@ -92,8 +93,7 @@ class Renderer : public Component {
   /// Configured fields (see platform/Fields.h).
   static constexpr auto Fields() { return FieldTable<Renderer>(FieldOf("sortingOrder", &Renderer::sortingOrder)); }
   Renderer() = default;
-  /// A copy is seen by no camera until the visibility pass says so.
-  Renderer(const Renderer& o) : Component(o), sortingLayer(o.sortingLayer), sortingOrder(o.sortingOrder) {}
+  Renderer(const Renderer&) = default;
   ~Renderer() override;
 
   SortingLayer sortingLayer = SortingLayer::Default;
@@ -119,10 +119,11 @@ class Renderer : public Component {
  private:
   friend class VisibilitySystem;
   friend class GameObject;
-  bool _visible = false;
+  // A copy is seen by no camera, and not in the visibility pass's lists, until the pass says so.
+  NotCopied<bool> _visible;
   /// In the visibility pass's list of drawings to look at, and the place there (joining order).
-  bool _looked = false;
-  std::uint64_t _visibilityOrder = 0;
+  NotCopied<bool> _looked;
+  NotCopied<std::uint64_t> _visibilityOrder;
 };
 
 class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
@@ -133,9 +134,7 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
                                       FieldOf("color", &SpriteRenderer::color));
   }
   SpriteRenderer() = default;
-  /// A copy works its bounds out afresh.
-  SpriteRenderer(const SpriteRenderer& o)
-      : ComponentOf(o), sprite(o.sprite), color(o.color), stretch(o.stretch), stretchDegrees(o.stretchDegrees) {}
+  SpriteRenderer(const SpriteRenderer&) = default;
   SpriteRef sprite;
   Color color = Color::White();
   /// A drawing-only stretch (x along `stretchDegrees`, y across it), for squash and stretch
@@ -145,10 +144,11 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
   Rect WorldBounds() const override;
 
  private:
-  /// The last bounds, kept while the transform (poseMark) and the sprite's size are the same.
-  mutable Rect _bounds{};
-  mutable Vector2 _boundsSize{};
-  mutable std::uint64_t _boundsPose = ~std::uint64_t{0};
+  /// The last bounds, kept while the transform (poseMark) and the sprite's size are the same;
+  /// a copy (another transform) works its own out afresh.
+  mutable NotCopied<Rect> _bounds;
+  mutable NotCopied<Vector2> _boundsSize;
+  mutable NotCopied<std::uint64_t, ~std::uint64_t{0}> _boundsPose;
 };
 
 /// A ring around the object's drawn position: a faint full track and an arc filled clockwise from
@@ -219,21 +219,14 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   /// Shows or plays the game, never changes it (see Component::Roles).
   static constexpr bool kPresentationOnly = true;
   ParticleRenderer() = default;
-  /// A copy has a pool as large as the original's, every particle dead, and no layer.
-  ParticleRenderer(const ParticleRenderer& o)
-      : ComponentOf(o),
-        sprite(o.sprite),
-        gravity(o.gravity),
-        simulate(o.simulate),
-        _particles(o._particles.size()),
-        _bounds(kNowhere) {}
+  ParticleRenderer(const ParticleRenderer&) = default;
   SpriteRef sprite;
   Vector2 gravity{};
   bool simulate = true;
 
   /// Makes room for `capacity` particles, all dead.
   void Allocate(std::size_t capacity);
-  std::size_t capacity() const { return _particles.size(); }
+  std::size_t capacity() const { return _pool.particles.size(); }
   /// Starts a particle in a dead slot, or in place of the oldest when every slot is alive.
   /// Returns the slot used, or nullptr when the pool has no slot at all.
   Particle* Emit(const Particle& p);
@@ -243,12 +236,12 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   /// Advance (or frame) after this is called.
   std::vector<Particle>& particles() {
     PlaceLayer();
-    _boundsCurrent = false;
-    return _particles;
+    _pool.boundsCurrent = false;
+    return _pool.particles;
   }
   const std::vector<Particle>& particles() const {
     PlaceLayer();
-    return _particles;
+    return _pool.particles;
   }
   /// Makes the pool (with `simulate` off) a wrapping layer: particle i sits at the fractions
   /// `home[2i]` across and `home[2i + 1]` up an area, and is alive (see ScrollLayer).
@@ -257,16 +250,16 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   /// its height). Only noted: the places are worked out when next looked at (drawn, or the
   /// bounds asked for), so a frame that draws nothing does not place them.
   void ScrollLayer(const Rect& area, float scroll) {
-    _layerArea = area;
-    _layerScroll = scroll;
-    _layerPending = true;
+    _pool.layerArea = area;
+    _pool.layerScroll = scroll;
+    _pool.layerPending = true;
   }
   /// Advances every live particle by dt seconds (called by OnFrame with the frame time).
   void Advance(float dt);
 
   Rect WorldBounds() const override {
     PlaceLayer();
-    return _bounds;
+    return _pool.bounds;
   }
   void OnFrame() override;
 
@@ -274,24 +267,32 @@ class ParticleRenderer : public ComponentOf<ParticleRenderer, Renderer> {
   void UpdateBounds() const;
   /// Places a layer's particles for its last ScrollLayer, if not done since.
   void PlaceLayer() const {
-    if (_layerPending) PlaceLayerNow();
+    if (_pool.layerPending) PlaceLayerNow();
   }
   void PlaceLayerNow() const;
   /// The bounds of an empty pool: seen by no camera.
   static constexpr Rect kNowhere{1e9f, 1e9f, 1e9f, 1e9f};
-  // Mutable: a layer's places (and their bounds) are worked out when first looked at.
-  mutable std::vector<Particle> _particles;
-  std::size_t _next = 0;
-  mutable Rect _bounds = kNowhere;
-  /// `_bounds` is what the particles as they are give, and whether any of them is alive: a pool
-  /// left alone since (motes placed by their owner, a spent burst) needs no walk.
-  mutable bool _boundsCurrent = true;
-  mutable bool _anyAlive = false;
-  /// A layer's homes (x, y fractions), its area and scroll, and whether they were placed.
-  std::vector<float> _layerHomes;
-  Rect _layerArea{};
-  float _layerScroll = 0;
-  mutable bool _layerPending = false;
+  /// The particles and what is known of them. A copy has a pool as large as the original's,
+  /// every particle dead, and no layer: the original's particles are where the original put them.
+  struct Pool {
+    Pool() = default;
+    Pool(const Pool& o) : particles(o.particles.size()) {}
+    Pool& operator=(const Pool&) = delete;
+    // Mutable: a layer's places (and their bounds) are worked out when first looked at.
+    mutable std::vector<Particle> particles;
+    std::size_t next = 0;
+    mutable Rect bounds = kNowhere;
+    /// `bounds` is what the particles as they are give, and whether any of them is alive: a pool
+    /// left alone since (motes placed by their owner, a spent burst) needs no walk.
+    mutable bool boundsCurrent = true;
+    mutable bool anyAlive = false;
+    /// A layer's homes (x, y fractions), its area and scroll, and whether they were placed.
+    std::vector<float> layerHomes;
+    Rect layerArea{};
+    float layerScroll = 0;
+    mutable bool layerPending = false;
+  };
+  Pool _pool;
 };
 
 /// A fading ribbon behind a moving object.
@@ -307,14 +308,7 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
         FieldOf("endColor", &TrailRenderer::endColor));
   }
   TrailRenderer() = default;
-  /// A copy starts without the original's points (they trace the original's path).
-  TrailRenderer(const TrailRenderer& o)
-      : ComponentOf(o),
-        startColor(o.startColor),
-        endColor(o.endColor),
-        time(o.time),
-        startWidth(o.startWidth),
-        endWidth(o.endWidth) {}
+  TrailRenderer(const TrailRenderer&) = default;
   Color startColor = Color::White();
   Color endColor{1, 1, 1, 0};
   /// Lifetime of a trail point, seconds.
@@ -340,5 +334,6 @@ class TrailRenderer : public ComponentOf<TrailRenderer, Renderer> {
   void OnEnabledChanged(bool enabled) override;
 
  private:
-  std::vector<Point> _points;
+  // A copy starts without the original's points (they trace the original's path).
+  NotCopied<std::vector<Point>> _points;
 };

@@ -7,6 +7,7 @@
 
 #include "core/Vector.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 class b2Body;
 class b2Fixture;
@@ -48,8 +49,27 @@ class Physics2D {
   static bool GetLayerCollision(int a, int b);
 };
 
+/// A Rigidbody2D's life in the physics world, kept apart so that the body's copy constructor is
+/// the compiler's: a copy has no Box2D body, world or poses of its own until it is attached, and
+/// takes the original's motion (read from the original's body, which the copy never shares).
+struct Rigidbody2DLive {
+  Rigidbody2DLive() = default;
+  Rigidbody2DLive(const Rigidbody2DLive& o) : _pendingVelocity(o.Velocity()) {}
+  Rigidbody2DLive& operator=(const Rigidbody2DLive&) = delete;
+  /// The body's velocity, or the one it is to start with while there is no body.
+  Vector2 Velocity() const;
+
+  Vector2 _previousPose{};  ///< transform position when the last step began
+  Vector2 _stepPose{};      ///< transform position when the last step ended
+  b2Body* _body = nullptr;
+  PhysicsWorld* _world = nullptr;
+  BodySync2D _sync{};
+  bool _detached = false;  ///< removed: colliders fall back to their own static bodies
+  Vector2 _pendingVelocity{};
+};
+
 /// A body on the collider(s) of the same object.
-class Rigidbody2D : public ComponentOf<Rigidbody2D> {
+class Rigidbody2D : public ComponentOf<Rigidbody2D>, private Rigidbody2DLive {
  public:
   /// Configured fields (see platform/Fields.h), set through the setters that reach the body.
   static constexpr auto Fields() {
@@ -60,8 +80,7 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
         FieldOf("freezeRotation", &Rigidbody2D::_freezeRotation).Set<&Rigidbody2D::SetFreezeRotation>());
   }
   Rigidbody2D() = default;
-  /// A copy has the configuration and the velocity, never the original's body.
-  Rigidbody2D(const Rigidbody2D& o);
+  Rigidbody2D(const Rigidbody2D&) = default;
   ~Rigidbody2D() override;
 
   RigidbodyType2D bodyType() const { return _type; }
@@ -101,18 +120,11 @@ class Rigidbody2D : public ComponentOf<Rigidbody2D> {
   friend class Box2DAccess;
   friend class PhysicsWorld;
   friend class Collider2D;
-  Vector2 _previousPose{};  ///< transform position when the last step began
-  Vector2 _stepPose{};      ///< transform position when the last step ended
   /// Box2D recomputes mass from the fixtures on every shape or type change; this restores ours.
   void ApplyMass();
   void AttachColliders();
 
-  b2Body* _body = nullptr;
-  PhysicsWorld* _world = nullptr;
-  BodySync2D _sync{};
-  bool _detached = false;  ///< removed: colliders fall back to their own static bodies
   RigidbodyType2D _type = RigidbodyType2D::Dynamic;
-  Vector2 _pendingVelocity{};
   float _mass = 1;
   float _linearDamping = 0;
   float _gravityScale = 1;
@@ -131,8 +143,7 @@ class Collider2D : public Component {
                                   FieldOf("offset", &Collider2D::_offset).Set<&Collider2D::SetOffset>());
   }
   Collider2D() = default;
-  /// A copy has the configuration, never the original's fixture or body.
-  Collider2D(const Collider2D& o);
+  Collider2D(const Collider2D&) = default;
   ~Collider2D() override;
 
   bool isTrigger() const { return _isTrigger; }
@@ -162,6 +173,10 @@ class Collider2D : public Component {
   /// Updates the shape of the existing _fixture in place for a new scale, size or offset; keeps
   /// its contacts, so a pulsing trigger does not report the same overlap again.
   virtual void ReshapeFixture(Vector2 worldScale) = 0;
+  /// The shape CreateFixture would build for the given world scale (a put-away collider's).
+  virtual void DescribeShape(Vector2 worldScale, ColliderShape2D& out) const = 0;
+  /// `shape` in world units (BuiltShape's form); false for a kind of shape it does not know.
+  static bool Describe(const b2Shape& shape, ColliderShape2D& out);
   /// A fixture of this collider's material, trigger flag and user data.
   b2Fixture* MakeFixture(b2Body& body, const b2Shape& shape);
 
@@ -172,20 +187,36 @@ class Collider2D : public Component {
   /// disabled, or while the object's Rigidbody2D is still to be attached).
   void AttachFixture();
   void DetachFixture();
+  /// While the object is inactive its own static body is put away: Box2D walks every body of
+  /// the world in every step, enabled or not, and most colliders are on pooled, inactive
+  /// objects. The collider keeps what a disabled body would (its pose, its built scale and
+  /// layer), follows its transform as such a body would, and makes the body again, with the same
+  /// fixture and broad-phase entry, when the object comes back.
+  void PutAwayBody();
+  void BringBackBody();
+  /// What a call on the put-away body would have left behind in the world: new contacts looked
+  /// for at the start of the next step.
+  void NoteMovedWhileAway();
   void ResetContactMaterial();
   /// The object's Rigidbody2D when body is its body.
   Rigidbody2D* attachedRigidbodyOf(const b2Body* body) const;
 
-  b2Fixture* _fixture = nullptr;
-  b2Body* _ownBody = nullptr;  ///< static body when the object has no Rigidbody2D
-  PhysicsWorld* _world = nullptr;
-  BodySync2D _ownSync{};
-  bool _attached = false;
-  int _builtLayer = -1;
-  Vector3 _builtScale{};
+  // A copy has none of the original's fixture, body or world: it makes its own when attached.
+  NotCopied<b2Fixture*> _fixture;
+  NotCopied<b2Body*> _ownBody;  ///< static body when the object has no Rigidbody2D
+  NotCopied<PhysicsWorld*> _world;
+  NotCopied<BodySync2D> _ownSync;
+  NotCopied<bool> _attached;
+  /// The own body is put away (PutAwayBody): no _ownBody, no _fixture.
+  NotCopied<bool> _away;
+  /// The own body has been moved since it was made (Box2D keeps its centre as the moved
+  /// transform computes it from then on).
+  NotCopied<bool> _ownBodyMoved;
+  NotCopied<int, -1> _builtLayer;
+  NotCopied<Vector3> _builtScale;
   /// The transform's pose mark when the physics step last compared the body and the shape with
   /// it (none yet: the largest mark).
-  std::uint64_t _comparedPose = ~std::uint64_t{0};
+  NotCopied<std::uint64_t, ~std::uint64_t{0}> _comparedPose;
   bool _isTrigger = false;
   float _bounciness = 0;
   float _friction = 0.2f;
@@ -207,6 +238,7 @@ class BoxCollider2D : public ComponentOf<BoxCollider2D, Collider2D> {
  protected:
   void CreateFixture(b2Body& body, Vector2 worldScale) override;
   void ReshapeFixture(Vector2 worldScale) override;
+  void DescribeShape(Vector2 worldScale, ColliderShape2D& out) const override;
 
  private:
   Vector2 _size{1, 1};
@@ -228,6 +260,7 @@ class CircleCollider2D : public ComponentOf<CircleCollider2D, Collider2D> {
  protected:
   void CreateFixture(b2Body& body, Vector2 worldScale) override;
   void ReshapeFixture(Vector2 worldScale) override;
+  void DescribeShape(Vector2 worldScale, ColliderShape2D& out) const override;
 
  private:
   float _radius = 0.5f;

@@ -19,7 +19,7 @@ void Player::OnCreated() {
 void Player::SetIntensity(float value) {
   if (value == _Intensity || !_HasStamina) return;
   _Intensity = Math::Clamp(value, 0.0f, MaximumIntensity);
-  float t = std::min(_Intensity, 1.0f);
+  float t = std::min<float>(_Intensity, 1.0f);
   if (_Sprite) _Sprite->color = Math::Lerp(Color::Black(), _BaseColor, t);
   if (_ProjectileGuide) _ProjectileGuide->SetPointColor(Math::Lerp(Color::Black(), _GuideColor, t));
 }

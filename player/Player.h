@@ -2,6 +2,7 @@
 #include "core/Color.h"
 #include "platform/Component.h"
 #include "platform/Drawing2D.h"
+#include "platform/NotCopied.h"
 #include "platform/Physics2D.h"
 
 class PlayerPalette;
@@ -23,8 +24,7 @@ class Player : public ComponentOf<Player> {
   static constexpr float MaximumIntensity = 1.5f;
 
   Player() = default;
-  /// A copy starts unlit and uncoloured: its OnCreated finds its parts and lights it.
-  Player(const Player& o) : ComponentOf(o), _HasStamina(o._HasStamina) {}
+  Player(const Player&) = default;
 
   /// While false every assignment to Intensity is ignored.
   bool HasStamina() const { return _HasStamina; }
@@ -53,7 +53,8 @@ class Player : public ComponentOf<Player> {
   Ref<Rigidbody2D> _Body;
   Ref<::ProjectileGuide> _ProjectileGuide;
   Ref<TrailRenderer> _Trail;
-  float _Intensity = 0;
-  Color _BaseColor{};
-  Color _GuideColor{};
+  // A copy starts unlit and uncoloured: its OnCreated finds its parts and lights it.
+  NotCopied<float> _Intensity;
+  NotCopied<Color> _BaseColor;
+  NotCopied<Color> _GuideColor;
 };

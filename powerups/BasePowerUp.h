@@ -5,6 +5,7 @@
 #include "core/Vector.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 enum class GameState;
 class PowerUpUI;
@@ -23,17 +24,6 @@ class BasePowerUp : public Component {
                          FieldOf("endClip", &P::_EndAudio).Asset("powerup_end"), FieldOf("info", &P::_Info),
                          FieldOf("ui", &P::_UI));
   }
-  BasePowerUp() = default;
-  /// A copy is not in use nor spawned, whatever its original is doing.
-  BasePowerUp(const BasePowerUp& o)
-      : Component(o),
-        _Duration(o._Duration),
-        _Volume(o._Volume),
-        _Audio(o._Audio),
-        _EndAudio(o._EndAudio),
-        _UI(o._UI),
-        _Info(o._Info) {}
-
   /// The effect is switched on.
   bool IsUsed() const { return _IsUsed; }
   /// Out of the pool: placed in the shaft, or its effect is still running.
@@ -82,8 +72,9 @@ class BasePowerUp : public Component {
   /// still ends whatever effect is running when it is due.
   TimedTask WaitForDuration();
 
-  bool _IsUsed = false;
-  bool _IsSpawned = false;
+  // A copy is neither in use nor spawned, whatever its original is doing.
+  NotCopied<bool> _IsUsed;
+  NotCopied<bool> _IsSpawned;
   float _BaseSize = 1;
   // The last text Info() formatted, and what it was formatted from.
   mutable std::string _infoText, _infoFormat;

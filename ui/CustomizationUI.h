@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Color.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 class Button;
 class Image;
@@ -32,18 +33,7 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
   static constexpr float InactiveTabHeight = 40;
 
   CustomizationUI() = default;
-  /// A copy keeps the configuration; the tab buttons' parts are found at its first frame.
-  CustomizationUI(const CustomizationUI& o)
-      : ComponentOf(o),
-        _ScrollView(o._ScrollView),
-        _ActiveTabColor(o._ActiveTabColor),
-        _InactiveTabColor(o._InactiveTabColor),
-        _PlayerTabButton(o._PlayerTabButton),
-        _PlayerTabText(o._PlayerTabText),
-        _PlayerTabView(o._PlayerTabView),
-        _EnvironmentTabButton(o._EnvironmentTabButton),
-        _EnvironmentTabText(o._EnvironmentTabText),
-        _EnvironmentTabView(o._EnvironmentTabView) {}
+  CustomizationUI(const CustomizationUI&) = default;
 
   void OnFirstFrame() override;
 
@@ -78,8 +68,9 @@ class CustomizationUI : public ComponentOf<CustomizationUI> {
             _EnvironmentTabView.get()};
   }
 
-  RectTransform* _PlayerTabRect = nullptr;
-  RectTransform* _EnvironmentTabRect = nullptr;
-  Image* _PlayerTabImage = nullptr;
-  Image* _EnvironmentTabImage = nullptr;
+  // The tab buttons' parts are the original's objects: a copy finds its own at its first frame.
+  NotCopied<RectTransform*> _PlayerTabRect;
+  NotCopied<RectTransform*> _EnvironmentTabRect;
+  NotCopied<Image*> _PlayerTabImage;
+  NotCopied<Image*> _EnvironmentTabImage;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 class Button;
 class GameObject;
@@ -24,13 +25,7 @@ class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
   static constexpr float DollyMinimumScale = 0.85f;
 
   PlayerPaletteUI() = default;
-  /// A copy keeps the configuration; it is neither bought nor activated until its first frame.
-  PlayerPaletteUI(const PlayerPaletteUI& o)
-      : ComponentOf(o),
-        _Palette(o._Palette),
-        _Foreground(o._Foreground),
-        _Price(o._Price),
-        _UnboughtMark(o._UnboughtMark) {}
+  PlayerPaletteUI(const PlayerPaletteUI&) = default;
   ~PlayerPaletteUI() override;
 
   /// The tile of the worn palette, or null.
@@ -72,8 +67,10 @@ class PlayerPaletteUI : public ComponentOf<PlayerPaletteUI> {
   Routine DollyAnimation();
   void SetForegroundScale(float s);
 
-  Image* _TileImage = nullptr;
-  Button* _TileButton = nullptr;
-  bool _IsBought = false;
-  bool _IsActivated = false;
+  // A copy finds its own image and button, and is neither bought nor activated, until its first
+  // frame.
+  NotCopied<Image*> _TileImage;
+  NotCopied<Button*> _TileButton;
+  NotCopied<bool> _IsBought;
+  NotCopied<bool> _IsActivated;
 };

@@ -33,6 +33,17 @@ bool PullTransform(b2Body& body, const Transform& t, BodySync2D& sync) {
   return true;
 }
 
+bool PullAway(const Transform& t, BodySync2D& sync) {
+  Vector2 p = t.position().XY();
+  float r = t.rotation();
+  if (p == sync.position && r == sync.rotation) return false;
+  sync.position = p;
+  sync.rotation = r;
+  sync.bodyPosition = p;
+  sync.bodyAngle = r * Math::DegToRad;
+  return true;
+}
+
 void PushTransform(const b2Body& body, Transform& t, BodySync2D& sync) {
   Vector2 bp{body.GetPosition().x, body.GetPosition().y};
   float angle = body.GetAngle();

@@ -13,6 +13,8 @@ void RecordSync(const b2Body& body, const Transform& t, BodySync2D& sync);
 /// Before a step: moves the body to its transform when the game moved the transform.
 /// Returns whether the body was moved.
 bool PullTransform(b2Body& body, const Transform& t, BodySync2D& sync);
+/// PullTransform for a static body that is put away: sync takes the pose the body would have.
+bool PullAway(const Transform& t, BodySync2D& sync);
 /// After a step: writes the body's pose to the transform when the simulation moved it; keeps z,
 /// and keeps the transform's rotation when the body did not turn.
 void PushTransform(const b2Body& body, Transform& t, BodySync2D& sync);

@@ -18,7 +18,7 @@ void SetBox(b2PolygonShape& shape, Vector2 size, Vector2 offset, Vector2 scale) 
 
 void BoxCollider2D::SetSize(Vector2 s) {
   _size = s;
-  if (_fixture) Rebuild();
+  if (_fixture || _away) Rebuild();
 }
 
 void BoxCollider2D::CreateFixture(b2Body& body, Vector2 worldScale) {
@@ -29,4 +29,10 @@ void BoxCollider2D::CreateFixture(b2Body& body, Vector2 worldScale) {
 
 void BoxCollider2D::ReshapeFixture(Vector2 worldScale) {
   SetBox(static_cast<b2PolygonShape&>(*_fixture->GetShape()), _size, offset(), worldScale);
+}
+
+void BoxCollider2D::DescribeShape(Vector2 worldScale, ColliderShape2D& out) const {
+  b2PolygonShape shape;
+  SetBox(shape, _size, offset(), worldScale);
+  Describe(shape, out);
 }

@@ -17,7 +17,7 @@ void SetCircle(b2CircleShape& shape, float radius, Vector2 offset, Vector2 scale
 
 void CircleCollider2D::SetRadius(float r) {
   _radius = r;
-  if (_fixture) Rebuild();
+  if (_fixture || _away) Rebuild();
 }
 
 void CircleCollider2D::CreateFixture(b2Body& body, Vector2 worldScale) {
@@ -28,4 +28,10 @@ void CircleCollider2D::CreateFixture(b2Body& body, Vector2 worldScale) {
 
 void CircleCollider2D::ReshapeFixture(Vector2 worldScale) {
   SetCircle(static_cast<b2CircleShape&>(*_fixture->GetShape()), _radius, offset(), worldScale);
+}
+
+void CircleCollider2D::DescribeShape(Vector2 worldScale, ColliderShape2D& out) const {
+  b2CircleShape shape;
+  SetCircle(shape, _radius, offset(), worldScale);
+  Describe(shape, out);
 }

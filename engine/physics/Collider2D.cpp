@@ -8,10 +8,6 @@
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 
-// A copy has the configuration, never the original's fixture or body.
-Collider2D::Collider2D(const Collider2D& o)
-    : Component(o), _isTrigger(o._isTrigger), _bounciness(o._bounciness), _friction(o._friction), _offset(o._offset) {}
-
 Collider2D::~Collider2D() {
   // Normally gone in OnDetaching. Only an own body is certain to be alive here.
   if (_world && _attached) {
@@ -37,7 +33,37 @@ void Collider2D::OnDetaching() {
 
 void Collider2D::OnActiveInHierarchyChanged(bool active) {
   // A fixture on a Rigidbody2D goes with that body, which hears of the change itself.
-  if (_ownBody) _ownBody->SetEnabled(active);
+  if (!active && _ownBody) PutAwayBody();
+  if (active && _away) BringBackBody();
+}
+
+void Collider2D::PutAwayBody() {
+  // Destroying the body does to the broad phase and the contacts what disabling it does (its
+  // proxy and contacts go); _ownSync keeps its pose.
+  _world->world().DestroyBody(_ownBody);
+  _ownBody = nullptr;
+  _fixture = nullptr;
+  _away = true;
+}
+
+void Collider2D::BringBackBody() {
+  // The body as enabling the disabled one would leave it: the pose it was last moved to, the
+  // shape of the last built scale, its proxy made from them. Enabling wakes nobody.
+  b2BodyDef def;
+  def.type = b2_staticBody;
+  def.position.Set(_ownSync.bodyPosition.x, _ownSync.bodyPosition.y);
+  def.angle = _ownSync.bodyAngle;
+  _ownBody = _world->world().CreateBody(&def);
+  _away = false;
+  CreateFixture(*_ownBody, _builtScale.XY());
+  // A moved body's centre comes from its transform; re-setting the same pose changes nothing else
+  // (the proxy just made holds the shape).
+  if (_ownBodyMoved) _ownBody->SetTransform(_ownBody->GetPosition(), _ownBody->GetAngle());
+}
+
+void Collider2D::NoteMovedWhileAway() {
+  _ownBodyMoved = true;
+  _world->NoteNewContacts();
 }
 
 void Collider2D::OnEnabledChanged(bool enabled) {
@@ -49,7 +75,7 @@ void Collider2D::OnEnabledChanged(bool enabled) {
 }
 
 void Collider2D::AttachFixture() {
-  if (!_attached || !enabled() || _fixture) return;
+  if (!_attached || !enabled() || _fixture || _away) return;
   Rigidbody2D* rb = GetComponent<Rigidbody2D>();
   b2Body* target = nullptr;
   if (rb && rb->_body) {
@@ -60,7 +86,20 @@ void Collider2D::AttachFixture() {
     b2BodyDef def;
     def.type = b2_staticBody;
     FillBodyPose(def, transform());
-    def.enabled = gameObject().activeInHierarchy();
+    _ownBodyMoved = false;
+    if (!gameObject().activeInHierarchy()) {
+      // Made put away: what a disabled body and its fixture would hold, and the world's note of
+      // a new fixture.
+      _ownSync.position = transform().position().XY();
+      _ownSync.rotation = transform().rotation();
+      _ownSync.bodyPosition = {def.position.x, def.position.y};
+      _ownSync.bodyAngle = def.angle;
+      _builtScale = transform().lossyScale();
+      _builtLayer = gameObject().layer();
+      _away = true;
+      _world->NoteNewContacts();
+      return;
+    }
     _ownBody = _world->world().CreateBody(&def);
     RecordSync(*_ownBody, transform(), _ownSync);
     target = _ownBody;
@@ -73,6 +112,10 @@ void Collider2D::AttachFixture() {
 }
 
 void Collider2D::DetachFixture() {
+  if (_away) {
+    _away = false;  // destroying a disabled body touches nothing else
+    return;
+  }
   if (_ownBody) {
     _world->world().DestroyBody(_ownBody);  // takes the fixture along
     _ownBody = nullptr;
@@ -92,8 +135,15 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
 }
 
 bool Collider2D::BuiltShape(ColliderShape2D& out) const {
-  if (!_fixture) return false;
-  const b2Shape* shape = _fixture->GetShape();
+  if (_away) {
+    DescribeShape(_builtScale.XY(), out);
+    return true;
+  }
+  return _fixture && Describe(*_fixture->GetShape(), out);
+}
+
+bool Collider2D::Describe(const b2Shape& s, ColliderShape2D& out) {
+  const b2Shape* shape = &s;
   if (shape->GetType() == b2Shape::e_circle) {
     auto* circle = static_cast<const b2CircleShape*>(shape);
     out.circle = true;
@@ -132,6 +182,12 @@ b2Fixture* Collider2D::MakeFixture(b2Body& body, const b2Shape& shape) {
 }
 
 void Collider2D::Rebuild() {
+  if (_away) {
+    // The shape is made from the built scale when the body comes back.
+    _builtScale = transform().lossyScale();
+    NoteMovedWhileAway();
+    return;
+  }
   if (!_fixture) {
     AttachFixture();
     return;
@@ -141,6 +197,7 @@ void Collider2D::Rebuild() {
   // Re-setting the pose refreshes the broad-phase bounds of the changed shape.
   b2Body* body = _fixture->GetBody();
   body->SetTransform(body->GetPosition(), body->GetAngle());
+  if (body == _ownBody) _ownBodyMoved = true;
   _world->WakeOverlapping(*body);
   if (Rigidbody2D* rb = attachedRigidbodyOf(body)) rb->ApplyMass();
 }
@@ -176,5 +233,5 @@ void Collider2D::SetFriction(float f) {
 
 void Collider2D::SetOffset(Vector2 o) {
   _offset = o;
-  if (_fixture) Rebuild();
+  if (_fixture || _away) Rebuild();
 }

@@ -34,10 +34,17 @@ struct PhysicsWorld::Impl {
   std::vector<Rigidbody2D*> bodies;
   std::vector<Collider2D*> colliders;
   bool refilterAll = false;
+  /// A body without fixtures, never enabled: moving it only has the world look for new contacts
+  /// at the start of its next step.
+  b2Body* noter = nullptr;
 
   Impl() {
     world.SetContactFilter(&filter);
     world.SetContactListener(&listener);
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.enabled = false;
+    noter = world.CreateBody(&def);
     bodies.reserve(256);
     colliders.reserve(512);
   }
@@ -123,6 +130,8 @@ bool PhysicsWorld::AnyAsleep() const {
 
 void PhysicsWorld::WakeOverlapping(b2Body& body) { ::WakeOverlapping(_impl->world, body, AnyAsleep()); }
 
+void PhysicsWorld::NoteNewContacts() { _impl->noter->SetTransform(b2Vec2_zero, 0.0f); }
+
 void PhysicsWorld::Step(float dt) {
   Impl& m = *_impl;
   // Bodies go where the game put their objects.
@@ -135,19 +144,32 @@ void PhysicsWorld::Step(float dt) {
     // Most colliders stand still: a transform whose parents and itself are unchanged since the
     // last comparison has the pose and scale the body and the shape were made to agree with.
     const std::uint64_t pose = c->transform().poseMark();
-    if (pose == c->_comparedPose && !refilterAll && (!c->_fixture || layer == c->_builtLayer)) continue;
+    const bool shaped = c->_fixture || c->_away;
+    if (pose == c->_comparedPose && !refilterAll && (!shaped || layer == c->_builtLayer)) continue;
     c->_comparedPose = pose;
-    if (c->_ownBody && PullTransform(*c->_ownBody, c->transform(), c->_ownSync)) WakeOverlapping(*c->_ownBody);
-    if (!c->_fixture) continue;
+    if (c->_ownBody) {
+      if (PullTransform(*c->_ownBody, c->transform(), c->_ownSync)) {
+        c->_ownBodyMoved = true;
+        WakeOverlapping(*c->_ownBody);
+      }
+    } else if (c->_away && PullAway(c->transform(), c->_ownSync)) {
+      c->NoteMovedWhileAway();
+    }
+    if (!shaped) continue;
     Vector3 scale = c->transform().lossyScale();
     if (scale.x != c->_builtScale.x || scale.y != c->_builtScale.y) c->Rebuild();
     if (refilterAll || layer != c->_builtLayer) {
       c->_builtLayer = layer;
+      if (c->_away) {
+        c->NoteMovedWhileAway();  // a disabled fixture has no proxy to refilter
+        continue;
+      }
       c->_fixture->Refilter();
       // Refilter alone finds the new pairs only at the end of the step; re-setting the pose makes
       // this step look for them first.
       b2Body* body = c->_fixture->GetBody();
       body->SetTransform(body->GetPosition(), body->GetAngle());
+      if (body == c->_ownBody) c->_ownBodyMoved = true;
     }
   }
 

@@ -40,6 +40,9 @@ class PhysicsWorld {
   bool AnyAsleep() const;
   /// WakeOverlapping, skipped when nobody sleeps.
   void WakeOverlapping(b2Body& body);
+  /// Has the next step look for new contacts first, as moving or adding a fixture does (the
+  /// colliders whose bodies are put away).
+  void NoteNewContacts();
 
  private:
   struct Impl;

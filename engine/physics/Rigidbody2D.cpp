@@ -19,15 +19,11 @@ b2BodyType ToBox2D(RigidbodyType2D t) {
 }
 }  // namespace
 
-// A copy has the configuration and the motion, never the original's body.
-Rigidbody2D::Rigidbody2D(const Rigidbody2D& o)
-    : ComponentOf<Rigidbody2D>(o),
-      _type(o._type),
-      _pendingVelocity(o.velocity()),
-      _mass(o._mass),
-      _linearDamping(o._linearDamping),
-      _gravityScale(o._gravityScale),
-      _freezeRotation(o._freezeRotation) {}
+Vector2 Rigidbody2DLive::Velocity() const {
+  if (!_body) return _pendingVelocity;
+  b2Vec2 v = _body->GetLinearVelocity();
+  return {v.x, v.y};
+}
 
 Rigidbody2D::~Rigidbody2D() {
   // Normally gone in OnDetaching; the world may only still hold it if detaching never ran.
@@ -115,11 +111,7 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
   ApplyMass();
 }
 
-Vector2 Rigidbody2D::velocity() const {
-  if (!_body) return _pendingVelocity;
-  b2Vec2 v = _body->GetLinearVelocity();
-  return {v.x, v.y};
-}
+Vector2 Rigidbody2D::velocity() const { return Velocity(); }
 
 void Rigidbody2D::SetVelocity(Vector2 v) {
   _pendingVelocity = v;

@@ -55,7 +55,7 @@ void ScrollRect::OnDetaching() {
 void ScrollRect::SetContent(RectTransform* content) {
   if (content == _content) return;
   _content = content;
-  _velocity = {};
+  _velocity = Vector2{};
   _dragging = false;
   if (_content) _prevPosition = _content->anchoredPosition;
 }
@@ -144,7 +144,7 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
   Vector2 p = _content->anchoredPosition;
   At(p, axis) += shift;
   _content->anchoredPosition = p;
-  _velocity = {};
+  _velocity = Vector2{};
   onValueChanged.Raise(Vector2{horizontalNormalizedPosition(), verticalNormalizedPosition()});
 }
 
@@ -161,7 +161,7 @@ Vector2 ScrollRect::ScreenToViewportLocal(Vector2 screen) const {
 
 void ScrollRect::BeginDrag(Vector2 screen) {
   if (!_content) return;
-  _velocity = {};
+  _velocity = Vector2{};
   _dragging = true;
   _pointerStartLocal = ScreenToViewportLocal(screen);
   _contentStartPosition = _content->anchoredPosition;

@@ -3,6 +3,7 @@
 #include "core/Vector.h"
 #include "platform/Component.h"
 #include "platform/Drawing2D.h"
+#include "platform/NotCopied.h"
 
 class RectTransform;
 
@@ -20,17 +21,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   enum class MovementType { Unrestricted, Elastic, Clamped };
 
   ScrollRect() = default;
-  /// A copy is neither dragged nor coasting.
-  ScrollRect(const ScrollRect& o)
-      : ComponentOf(o),
-        viewport(o.viewport),
-        horizontal(o.horizontal),
-        vertical(o.vertical),
-        movementType(o.movementType),
-        elasticity(o.elasticity),
-        inertia(o.inertia),
-        decelerationRate(o.decelerationRate),
-        _content(o._content) {}
+  ScrollRect(const ScrollRect&) = default;
   ~ScrollRect() override;
 
   RectTransform* content() const { return _content.get(); }
@@ -57,7 +48,7 @@ class ScrollRect : public ComponentOf<ScrollRect> {
 
   /// Coasting velocity, reference units per second.
   Vector2 velocity() const { return _velocity; }
-  void StopMovement() { _velocity = {}; }
+  void StopMovement() { _velocity = Vector2{}; }
   bool isDragging() const { return _dragging; }
 
   /// Raised with the normalised position (horizontal, vertical) when the content moves.
@@ -85,11 +76,12 @@ class ScrollRect : public ComponentOf<ScrollRect> {
   Vector2 ScreenToViewportLocal(Vector2 screen) const;
 
   Ref<RectTransform> _content;
-  Vector2 _velocity{};
-  bool _dragging = false;
-  Vector2 _pointerStartLocal{};
-  Vector2 _contentStartPosition{};
-  Vector2 _prevPosition{};
+  // A copy is neither dragged nor coasting, and works out afresh whether it is at rest.
+  NotCopied<Vector2> _velocity;
+  NotCopied<bool> _dragging;
+  NotCopied<Vector2> _pointerStartLocal;
+  NotCopied<Vector2> _contentStartPosition;
+  NotCopied<Vector2> _prevPosition;
 
   /// What the bounds depend on when the content sits directly in the viewport. While it is the
   /// same as when the view last came to rest, the view is still at rest and a frame skips the
@@ -104,6 +96,6 @@ class ScrollRect : public ComponentOf<ScrollRect> {
     bool operator==(const RestKey&) const = default;
   };
   bool MakeRestKey(RestKey& key) const;
-  bool _atRest = false;
-  RestKey _restKey{};
+  NotCopied<bool> _atRest;
+  NotCopied<RestKey> _restKey;
 };

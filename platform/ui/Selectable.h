@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Color.h"
 #include "platform/Component.h"
+#include "platform/NotCopied.h"
 
 class Graphic;
 
@@ -14,14 +15,7 @@ class Selectable : public Component {
     return FieldTable<Selectable>(FieldOf("targetGraphic", &Selectable::targetGraphic));
   }
   Selectable() = default;
-  /// A copy is not held down by the original's finger.
-  Selectable(const Selectable& o)
-      : Component(o),
-        targetGraphic(o.targetGraphic),
-        normalColor(o.normalColor),
-        pressedColor(o.pressedColor),
-        disabledColor(o.disabledColor),
-        _interactable(o._interactable) {}
+  Selectable(const Selectable&) = default;
   ~Selectable() override;
 
   bool interactable() const { return _interactable; }
@@ -53,5 +47,6 @@ class Selectable : public Component {
  private:
   friend class UiInput;
   bool _interactable = true;
-  bool _pressed = false;
+  // A copy is not held down by the original's finger.
+  NotCopied<bool> _pressed;
 };

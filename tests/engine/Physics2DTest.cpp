@@ -57,6 +57,12 @@ class Physics2DTest : public ::testing::Test {
   static std::size_t Entries(GameObject& o) { return o.GetComponent<TriggerLog>()->entered.size(); }
   static Rigidbody2D& Body(GameObject& o) { return *o.GetComponent<Rigidbody2D>(); }
   static b2Body* FixtureBody(GameObject& o) { return Box2DAccess::Fixture(*o.GetComponent<Collider2D>())->GetBody(); }
+  /// Whether the collider's fixture takes part in the simulation: on an enabled body (an inactive
+  /// object's own static body is put away altogether).
+  static bool Simulated(GameObject& o) {
+    b2Fixture* f = Box2DAccess::Fixture(*o.GetComponent<Collider2D>());
+    return f && f->GetBody()->IsEnabled();
+  }
   static void NoGravity() { Physics2D::SetGravity({0, 0}); }
 };
 
@@ -389,15 +395,58 @@ TEST_F(Physics2DTest, DeactivatedColliderReportsNothingAndReactivationRestoresIt
   GameObject& light = Light({0, 0});
   GameObject& trigger = Trigger({0, 0});
   trigger.SetActive(false);
-  EXPECT_FALSE(FixtureBody(trigger)->IsEnabled());
+  EXPECT_FALSE(Simulated(trigger));
   Steps(3);
   EXPECT_EQ(Entries(light), 0u);
 
   trigger.SetActive(true);
-  EXPECT_TRUE(FixtureBody(trigger)->IsEnabled());
+  EXPECT_TRUE(Simulated(trigger));
   Steps(1);
   EXPECT_EQ(Entries(light), 1u);
   EXPECT_EQ(Entries(trigger), 1u);
+}
+
+// An inactive object's own static body is put away and made again on activation: it must come
+// back as the disabled body would have been, which steps kept moving and reshaping to its
+// transform, but which no move between the last step and the activation reached.
+TEST_F(Physics2DTest, AnInactiveCollidersBodyComesBackAsTheStepsLeftIt) {
+  struct Case {
+    const char* what;
+    bool stepWhileInactive;
+    Vector2 movedTo;
+    float scaledTo;
+    Vector2 bodyOnReturn;
+    float halfWidthOnReturn;
+  };
+  const Case cases[] = {
+      {"moved, then a step", true, {5, 1}, 1, {5, 1}, 0.5f},
+      {"moved, no step before the activation", false, {5, 1}, 1, {0, 0}, 0.5f},
+      {"scaled, then a step", true, {0, 0}, 3, {0, 0}, 1.5f},
+      {"scaled, no step before the activation", false, {0, 0}, 3, {0, 0}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    GameObject& o = Make(c.what, {0, 0});
+    BoxCollider2D& box = o.AddComponent<BoxCollider2D>();
+    Steps(1);
+    o.SetActive(false);
+    EXPECT_EQ(Box2DAccess::Fixture(box), nullptr) << c.what;
+    o.transform().SetPosition({c.movedTo.x, c.movedTo.y, 0});
+    o.transform().SetLocalScale({c.scaledTo, c.scaledTo, 1});
+    if (c.stepWhileInactive) Steps(1);
+    ColliderShape2D shape;
+    ASSERT_TRUE(box.BuiltShape(shape)) << c.what << ": an inactive collider keeps its shape";
+    EXPECT_NEAR(shape.vertices[1].x, c.halfWidthOnReturn, 1e-6f) << c.what;
+    o.SetActive(true);
+    b2Fixture* f = Box2DAccess::Fixture(box);
+    ASSERT_NE(f, nullptr) << c.what;
+    EXPECT_EQ(f->GetBody()->GetPosition().x, c.bodyOnReturn.x) << c.what;
+    EXPECT_EQ(f->GetBody()->GetPosition().y, c.bodyOnReturn.y) << c.what;
+    EXPECT_NEAR(f->GetAABB(0).upperBound.x, c.bodyOnReturn.x + c.halfWidthOnReturn + b2_polygonRadius, 1e-5f)
+        << c.what << ": the broad phase has the shape where the body is";
+    Steps(1);
+    EXPECT_EQ(f->GetBody()->GetPosition().x, c.movedTo.x) << c.what << ": the next step moves it";
+    EXPECT_NEAR(f->GetAABB(0).upperBound.x, c.movedTo.x + 0.5f * c.scaledTo + b2_polygonRadius, 1e-5f) << c.what;
+  }
 }
 
 TEST_F(Physics2DTest, DeactivatingAParentDisablesChildBodies) {
@@ -708,10 +757,10 @@ TEST_F(Physics2DTest, CopyOfAnInactiveObjectStartsDisabled) {
   GameObject& original = Trigger({0, 0});
   original.SetActive(false);
   GameObject& copy = original.Clone();
-  EXPECT_FALSE(FixtureBody(copy)->IsEnabled());
+  EXPECT_FALSE(Simulated(copy));
   copy.SetActive(true);
-  EXPECT_TRUE(FixtureBody(copy)->IsEnabled());
-  EXPECT_FALSE(FixtureBody(original)->IsEnabled());
+  EXPECT_TRUE(Simulated(copy));
+  EXPECT_FALSE(Simulated(original));
 }
 
 TEST_F(Physics2DTest, DynamicBodyWritesBackOnlyWhenItMoves) {
