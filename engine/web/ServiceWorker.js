@@ -20,14 +20,14 @@ self.addEventListener('activate', (event) => {
 // How long a page that has just been reloaded may still be listed beside its successor.
 const REPLACED_PAGE_GONE_MS = 1000;
 
-/// True once the page `id` is the only page open; false while another stays open past the time a
-/// page replaced by a reload takes to go.
-async function aloneOrGone(id) {
+/// The pages open besides the page `id`, once none is left (empty) or past the time a page
+/// replaced by a reload takes to go.
+async function othersOpen(id) {
   const until = Date.now() + REPLACED_PAGE_GONE_MS;
   for (;;) {
     const pages = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
-    if (pages.every((p) => p.id === id)) return true;
-    if (Date.now() >= until) return false;
+    const others = pages.filter((p) => p.id !== id);
+    if (others.length === 0 || Date.now() >= until) return others;
     await new Promise((r) => setTimeout(r, 25));
   }
 }
@@ -38,8 +38,12 @@ self.addEventListener('message', (event) => {
   if (event.data !== 'take-over-if-alone' || !event.ports[0]) return;
   const reply = event.ports[0];
   const page = event.source && event.source.id;
-  event.waitUntil((page ? aloneOrGone(page) : Promise.resolve(false)).then((alone) => {
-    if (!alone) return reply.postMessage('staying');
+  event.waitUntil((page ? othersOpen(page) : Promise.resolve([null])).then((others) => {
+    if (others.length > 0) {
+      console.log(`flarewisp: ${others.length} other page(s) of the running version open ` +
+                  `(${others.map((p) => (p ? p.visibilityState : 'unknown sender')).join(', ')}); this version waits`);
+      return reply.postMessage('staying');
+    }
     return self.skipWaiting().then(() => reply.postMessage('taking-over'));
   }));
 });

@@ -24,11 +24,26 @@ const phones = [[360, 640], [375, 667], [390, 844], [412, 915], [430, 932]];
 async function open(browser, width, height) {
   const page = await browser.newPage();
   const errors = [];
+  const log = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.text().startsWith('flarewisp:')) log.push(m.text()); });
   await page.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   await page.goto(base + '/', { waitUntil: 'load' });
   const drawn = await waitFor(page, () => window.flarewisp && window.flarewisp.ready(), 30000);
-  return { page, errors, drawn };
+  return { page, errors, drawn, log };
+}
+
+/// What the service workers print, for the account of a failed check.
+function workerLog(browser) {
+  const lines = [];
+  const follow = async (target) => {
+    if (target.type() !== 'service_worker') return;
+    const worker = await target.worker().catch(() => null);
+    if (worker) worker.on('console', (m) => lines.push(m.text()));
+  };
+  browser.on('targetcreated', follow);
+  for (const target of browser.targets()) follow(target);
+  return lines;
 }
 
 /// Lays a newer version over the served folder: its page carries the mark `name`, and its service
@@ -87,6 +102,7 @@ function hintUnderLight(layout) {
   fs.mkdirSync(outDir, { recursive: true });
   const chromium = await launchChromium();
   const { browser } = chromium;
+  const workers = workerLog(browser);
   try {
     // Installable: the manifest as the browser reads it, and its icons as pictures.
     const first = await open(browser, 390, 844);
@@ -184,7 +200,8 @@ function hintUnderLight(layout) {
       await next.page.reload({ waitUntil: 'load' });
       const reloaded = await waitFor(next.page, () => window.flarewisp && window.flarewisp.ready(), 30000);
       const reloadedVersion = await pageVersion(next.page);
-      check(reloaded && reloadedVersion === 'newest', 'a reload of the only page open starts the waiting version', reloadedVersion);
+      check(reloaded && reloadedVersion === 'newest', 'a reload of the only page open starts the waiting version',
+            reloadedVersion === 'newest' ? reloadedVersion : { reloadedVersion, page: next.log, workers: workers.slice() });
       const afterReload = await next.page.evaluate(() => caches.keys());
       check(afterReload.length === 1 && afterReload[0].endsWith('-newest'), 'and only that version is kept', afterReload);
       const served = await next.page.evaluate(() => fetch('./').then((r) => r.text()).then((t) => t.includes('content="newest"')));
