@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   const bool timed = desktop.frames > 0;
   RunWatching::Enable(&MakeWatchingBackend, !timed, !watchFile.empty());
   DesktopHooks hooks;
-  hooks.guestFrame = [] { return RunWatching::Frame(); };
+  hooks.guestFrame = [](Engine& program) { return RunWatching::Frame(program); };
   // A watch still under way when the frames end (--frames) goes before the window does.
   hooks.afterFrames = [] { RunWatching::Stop(); };
   int code = 0;

@@ -40,9 +40,18 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
   return {v.xMin + screen.x / w * v.width(), v.yMin + screen.y / h * v.height(), 0};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
-  Rect v = ViewRect();
+namespace {
+Vector3 ToScreen(Vector3 world, const Rect& v) {
   return {(world.x - v.xMin) / v.width() * Screen::width(), (world.y - v.yMin) / v.height() * Screen::height(), 0};
+}
+}  // namespace
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ToScreen(world, ViewRect()); }
+
+Rect Camera::WorldToScreenRect(const Rect& world) const {
+  const Rect v = ViewRect();
+  const Vector3 lo = ToScreen({world.xMin, world.yMin, 0}, v), hi = ToScreen({world.xMax, world.yMax, 0}, v);
+  return {lo.x, lo.y, hi.x, hi.y};
 }
 
 // Renderers ------------------------------------------------------------------------------------

@@ -255,7 +255,8 @@ void Engine::RunHooks(RunList& list, bool Component::*member, Has has, Call call
   list.running = true;
   for (list.next = 0; list.next < list.items.size();) {
     Component* c = list.items[list.next];
-    if (c->_removed || !has(c) || !c->isActiveAndEnabled()) {
+    // isActiveAndEnabled(), read in place: this runs for every hook of every frame.
+    if (c->_removed || !has(c) || !c->_enabled || !c->_object || !c->_object->activeInHierarchy()) {
       // Not ready any more: it joins again when it is.
       c->*member = false;
       list.items.erase(list.items.begin() + static_cast<std::ptrdiff_t>(list.next));

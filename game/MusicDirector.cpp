@@ -1,5 +1,7 @@
 #include "game/MusicDirector.h"
 
+#include <string>
+
 #include "core/MathUtil.h"
 #include "game/GameManager.h"
 #include "game/GameState.h"
@@ -13,10 +15,18 @@ float MusicDirector::ArpGain(float cameraSpeed, float baseSpeed) {
 }
 
 void MusicDirector::OnFrame() {
-  if (!_Music) return;
+  AudioSource* music = _Music.get();
+  if (!music) return;
   const bool playing = GameManager::GameState() == GameState::Playing;
   const float speed = GameManager::CameraMovementSpeed(), base = GameManager::BaseMovementSpeed();
+  const float drums = playing ? DrumsGain(speed, base) : 0, arp = playing ? ArpGain(speed, base) : 0;
+  // The source ignores a gain equal to the one it has; so does this, before looking the layers up.
+  if (music == _sentTo && drums == _sentDrums && arp == _sentArp) return;
   // The mixer glides between gains, so a step here is never heard as one.
-  _Music->SetLayerGain("drums", playing ? DrumsGain(speed, base) : 0);
-  _Music->SetLayerGain("arp", playing ? ArpGain(speed, base) : 0);
+  static const std::string kDrums = "drums", kArp = "arp";
+  music->SetLayerGain(kDrums, drums);
+  music->SetLayerGain(kArp, arp);
+  _sentTo = music;
+  _sentDrums = drums;
+  _sentArp = arp;
 }

@@ -20,4 +20,10 @@ class MusicDirector : public ComponentOf<MusicDirector> {
   static float ArpGain(float cameraSpeed, float baseSpeed);
 
   void OnFrame() override;
+
+ private:
+  /// The gains last handed to `_sentTo` (a source keeps what it was given): a frame whose gains
+  /// are the same sends nothing.
+  const AudioSource* _sentTo = nullptr;
+  float _sentDrums = 0, _sentArp = 0;
 };

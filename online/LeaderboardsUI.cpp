@@ -142,6 +142,7 @@ void LeaderboardsUI::AskForLogin() {
 }
 
 Routine LeaderboardsUI::ReloadData(bool skipSelfCheck) {
+  SetRunNotice(nullptr);
   SetLoadingIndicatorShown(true);
   SetContentShown(false);
 
@@ -228,22 +229,45 @@ Routine LeaderboardsUI::WatchRun(int k) {
   if (!row || !row->HasRun()) co_return;
   // The name as the row shows it now: the board may be read again while the run loads.
   const std::string player = row->_Name ? row->_Name->text() : "";
+  SetRunNotice(nullptr);
   SetLoadingIndicatorShown(true);
   std::shared_ptr<WebRequest> request = WebRequest::Post(GameManager::HostLink() + LeaderboardProtocol::RunPath,
                                                          {{LeaderboardProtocol::UserID, row->UserID()}});
   request->SetMaxReplyBytes(MaxRunReplyBytes);
   request->Send();
   co_await WaitUntilDone{*request};
+  const long status = request->responseCode();
+  const char* failure = request->isNetworkError()   ? RunOfflineText
+                        : status == TooManyRequests ? RunBusyText
+                        // Not kept, or no longer public: the board was read before it changed.
+                        : status == 404 || status == 403 ? RunGoneText
+                                                         : RunFailedText;
   auto reading = ReadReply<WatchedRun>(*request, &ParseWatchedRun);
   if (reading) co_await WaitUntilDone{*reading};
   SetLoadingIndicatorShown(false);
-  if (!Read(reading)) co_return;
+  if (!Read(reading)) {
+    SetRunNotice(failure);
+    co_return;
+  }
   // The run plays in place of the game from the next frame; leaving it comes back here.
   AppServices::WatchRun(reading->result().record.record, player);
 }
 
 void LeaderboardsUI::SetLoadingIndicatorShown(bool shown) {
   if (_LoadingIndicator) _LoadingIndicator->SetActive(shown);
+}
+
+void LeaderboardsUI::SetRunNotice(const char* line) {
+  if (!line && !_runNoticeShown) return;
+  _runNoticeShown = line;
+  if (_RunNoticeText && line) _RunNoticeText->SetText(line);
+  if (_RunNotice) _RunNotice->SetActive(line != nullptr);
+  if (line) StartRoutine(HideRunNoticeLater(++_runNoticeCount));
+}
+
+Routine LeaderboardsUI::HideRunNoticeLater(int shown) {
+  co_await WaitRealSeconds{RunNoticeSeconds};
+  if (shown == _runNoticeCount) SetRunNotice(nullptr);
 }
 
 void LeaderboardsUI::SetOfflineShown(bool shown) {

@@ -12,6 +12,7 @@ class CanvasGroupHelper;
 class GameObject;
 class PlayerScoreUI;
 class RectTransform;
+class Text;
 struct SocialLoginResult;
 
 /// The leaderboard page: a fading panel (a CanvasGroupHelper on the same object) with a login
@@ -30,7 +31,9 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
                                       FieldOf("localPlayerScoreUI", &LeaderboardsUI::_LocalPlayerScoreUI),
                                       FieldOf("playerScoreUITemplate", &LeaderboardsUI::_PlayerScoreUITemplate),
                                       FieldOf("viewportContent", &LeaderboardsUI::_ViewportContent),
-                                      FieldOf("offlineNotice", &LeaderboardsUI::_OfflineNotice));
+                                      FieldOf("offlineNotice", &LeaderboardsUI::_OfflineNotice),
+                                      FieldOf("runNotice", &LeaderboardsUI::_RunNotice),
+                                      FieldOf("runNoticeText", &LeaderboardsUI::_RunNoticeText));
   }
   /// Rows of the list, and the "count" asked of the service.
   static constexpr int PlayerScoresToDisplay = 10;
@@ -47,6 +50,16 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   static constexpr std::size_t MaxReplyBytes = std::size_t{1} << 20;
   /// The largest run.php reply read: a long run's record as base64url.
   static constexpr std::size_t MaxRunReplyBytes = std::size_t{1} << 20;
+  /// The service's answer to a client asking for runs faster than its share.
+  static constexpr long TooManyRequests = 429;
+  /// What the run notice says when a tapped run cannot be fetched: the service cannot be reached,
+  /// it asks the client to wait, it keeps no such run (any more), or anything else.
+  static constexpr const char* RunOfflineText = "Offline: the run plays once the network is back";
+  static constexpr const char* RunBusyText = "Busy: try the run again in a moment";
+  static constexpr const char* RunGoneText = "This run is no longer on the board";
+  static constexpr const char* RunFailedText = "The run could not be loaded";
+  /// How long the run notice stays, seconds of real time.
+  static constexpr double RunNoticeSeconds = 4;
 
   LeaderboardsUI() = default;
   LeaderboardsUI(const LeaderboardsUI&) = default;
@@ -76,6 +89,13 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   /// Shown while the service cannot be reached at all (no network), until a reload succeeds;
   /// optional. The page keeps trying meanwhile.
   Ref<GameObject> _OfflineNotice;
+  /// Shown where the loading indicator was when a tapped run cannot be fetched, for a few
+  /// seconds, with its line in _RunNoticeText; optional.
+  Ref<GameObject> _RunNotice;
+  Ref<Text> _RunNoticeText;
+
+  /// What the run notice shows, or null while it is hidden.
+  const char* RunNoticeShown() const { return _runNoticeShown; }
 
  private:
   void CanvasGroupHelper_OnFadeOut();
@@ -83,9 +103,13 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   void FacebookManager_OnLoginResult(const SocialLoginResult& result);
   void FacebookManager_OnNameRecieved(const std::string& name);
   Routine ReloadData(bool skipSelfCheck);
-  /// Fetches the run of the row's player and plays it in the game's window; a failure leaves the
-  /// board as it is.
+  /// Fetches the run of the row's player and plays it in the game's window; a failure says why in
+  /// the run notice and leaves the board as it is.
   Routine WatchRun(int row);
+  /// Shows `line` in the run notice (null hides it); the notice hides itself after
+  /// RunNoticeSeconds.
+  void SetRunNotice(const char* line);
+  Routine HideRunNoticeLater(int shown);
   /// Shows the login button in place of the loading indicator.
   void AskForLogin();
 
@@ -99,4 +123,6 @@ class LeaderboardsUI : public ComponentOf<LeaderboardsUI> {
   NotCopied<std::array<PlayerScoreUI*, PlayerScoresToDisplay>> _OtherPlayerScores;
   NotCopied<SubscriptionId> _loginSubscription;
   NotCopied<SubscriptionId> _nameSubscription;
+  NotCopied<const char*> _runNoticeShown;
+  NotCopied<int> _runNoticeCount;  ///< notices shown so far: a later one outlives an earlier's timer
 };

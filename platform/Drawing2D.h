@@ -79,6 +79,8 @@ class Camera : public ComponentOf<Camera> {
   /// Screen pixels (origin bottom-left; z ignored) to a world point at z = 0.
   Vector3 ScreenToWorldPoint(Vector3 screen) const;
   Vector3 WorldToScreenPoint(Vector3 world) const;
+  /// Both corners of a world rectangle through WorldToScreenPoint, the view worked out once.
+  Rect WorldToScreenRect(const Rect& world) const;
   /// The world rectangle the camera shows.
   Rect ViewRect() const;
 

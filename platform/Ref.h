@@ -13,7 +13,7 @@ class Transform;
 
 /// Reports a reference used against the rules (stale, copied without remapping, into no scene)
 /// and ends the process: in every build, since carrying on would read another object.
-[[noreturn]] inline void RefFailure(const char* what) {
+[[noreturn, gnu::cold, gnu::noinline]] inline void RefFailure(const char* what) {
   std::fprintf(stderr, "Ref: %s\n", what);
   std::fflush(stderr);
   std::abort();

@@ -27,8 +27,10 @@ class Table {
 
   template <typename T, typename Make>
   T& Get(std::size_t key, Make make) {
-    if (key < _values.size() && _values[key].value) return *static_cast<T*>(_values[key].value);
-    return *static_cast<T*>(Add(key, make(), [](void* p) { delete static_cast<T*>(p); }));
+    // Read many times a frame: the lookup stays small enough to inline, the first use is apart.
+    if (key < _values.size() && _values[key].value) [[likely]]
+      return *static_cast<T*>(_values[key].value);
+    return MakeValue<T>(key, make);
   }
   /// Destroys every value, the latest made first (a value's destructor may still reach others).
   void Clear();
@@ -38,6 +40,10 @@ class Table {
     void* value = nullptr;
     void (*destroy)(void*) = nullptr;
   };
+  template <typename T, typename Maker>
+  [[gnu::noinline]] T& MakeValue(std::size_t key, Maker make) {
+    return *static_cast<T*>(Add(key, make(), [](void* p) { delete static_cast<T*>(p); }));
+  }
   void* Add(std::size_t key, void* value, void (*destroy)(void*));
   std::vector<Value> _values;
   std::vector<std::size_t> _made;  ///< keys in the order their values were made

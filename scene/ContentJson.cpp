@@ -8,19 +8,21 @@ using nlohmann::json;
 
 namespace ContentJson {
 
-json ReadFile(const std::string& path) {
+std::optional<json> ReadFileIfThere(const std::string& path) {
   std::ifstream in(path);
   if (!in) {
     AppServices::Log("Content not found: " + path);
-    return json::object();
+    return std::nullopt;
   }
   json doc = json::parse(in, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     AppServices::Log("Content is not a JSON object: " + path);
-    return json::object();
+    return std::nullopt;
   }
   return doc;
 }
+
+json ReadFile(const std::string& path) { return ReadFileIfThere(path).value_or(json::object()); }
 
 float Number(const json& j, const char* key, float fallback) {
   auto it = j.find(key);

@@ -4,12 +4,15 @@
 // file degrades to the class defaults instead of failing the build of the scene.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 #include "core/Color.h"
 
 namespace ContentJson {
 
+/// The whole file as a JSON object; nothing (after a log line) when it is missing or malformed.
+std::optional<nlohmann::json> ReadFileIfThere(const std::string& path);
 /// The whole file as a JSON object; an empty object (after a log line) when it is missing or
 /// malformed.
 nlohmann::json ReadFile(const std::string& path);

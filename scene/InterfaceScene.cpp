@@ -133,6 +133,9 @@ LeaderboardsUI* BuildLeaderboards(InterfaceTree& tree) {
   ui._FacebookLoginButton = tree.Get<Button>(card + "/Login Button");
   ui._LoadingIndicator = tree.Find(card + "/Loading");
   ui._OfflineNotice = tree.Find(card + "/Offline Notice");
+  // A run that cannot be fetched says why where the loading indicator was.
+  ui._RunNotice = tree.Find(card + "/Run Notice");
+  ui._RunNoticeText = tree.Get<Text>(card + "/Run Notice/Text");
   if (GameObject* arc = tree.Find(card + "/Loading/Arc")) {
     if (auto* img = arc->GetComponent<Image>()) img->SetFillAmount(0.28f);
     arc->AddComponent<LoadingSpinner>();

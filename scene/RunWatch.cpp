@@ -115,8 +115,9 @@ std::string RunWatch::Details(std::int32_t score, double seconds) {
 }
 
 void RunWatch::BuildLabel() {
-  // Made on the watched engine (the thread's current one now): it goes with the watched scene.
-  GameObject& canvas = Ui::CreateCanvas("Watch Label", kLabelOrder);
+  // Made in the watched scene, and gone with it.
+  GameObject& canvas = _engine->scene().CreateObject("Watch Label");
+  canvas.AddComponent<Canvas>().sortingOrder = kLabelOrder;
   _label = &canvas;
   auto shown = [](GameObject& o) -> CanvasGroup& {
     auto& group = o.AddComponent<CanvasGroup>();
@@ -241,8 +242,8 @@ State& S() {
   return state;
 }
 
-void QuitIfAsked(bool quit) {
-  if ((quit || S().quitAfter) && Engine::HasCurrent()) Engine::Current().RequestQuit();
+void QuitIfAsked(Engine& program, bool quit) {
+  if (quit || S().quitAfter) program.RequestQuit();
 }
 
 }  // namespace
@@ -271,7 +272,7 @@ void Stop() {
   s.watch.reset();
 }
 
-bool Frame() {
+bool Frame(Engine& program) {
   State& s = S();
   if (!s.watch && s.pending) {
     const std::string bytes = std::move(*s.pending);
@@ -282,7 +283,7 @@ bool Frame() {
       s.watch = RunWatch::Start(record, s.pendingPlayer, s.makeBackend, s.paced, s.lastError);
     if (!s.watch) {
       AppServices::Log("the run cannot be watched: " + s.lastError);
-      QuitIfAsked(false);
+      QuitIfAsked(program, false);
       return false;
     }
   }
@@ -290,7 +291,7 @@ bool Frame() {
   bool quit = false;
   if (s.watch->Frame(quit)) return true;
   Stop();
-  QuitIfAsked(quit);
+  QuitIfAsked(program, quit);
   return false;
 }
 

@@ -102,9 +102,10 @@ bool Request(const std::string& recordBytes, const std::string& player = "");
 /// Ends the watch under way, if any, at once (the program is closing).
 void Stop();
 
-/// The frame loop's hook, before each frame: runs a frame of the watch under way and returns
-/// true; false when there is none (the game runs its frame).
-bool Frame();
+/// The frame loop's hook, before each frame of `program` (the program's own engine, which a closed
+/// window or the end of `flarewisp --watch` asks to quit): runs a frame of the watch under way and
+/// returns true; false when there is none (the program's engine runs its frame).
+bool Frame(Engine& program);
 
 /// The watch under way (null when none).
 const RunWatch* Current();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "core/Color.h"
 #include "core/MathUtil.h"
@@ -39,21 +38,6 @@
 using nlohmann::json;
 
 namespace {
-
-// Reads a whole JSON file; null (after a log line) when it is missing or malformed.
-json ReadContent(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    AppServices::Log("Shaft content not found: " + path);
-    return nullptr;
-  }
-  json doc = json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    AppServices::Log("Shaft content is not a JSON object: " + path);
-    return nullptr;
-  }
-  return doc;
-}
 
 /// An obstacle kind's own keys; the rest of its section goes to the components of its template.
 struct ObstacleKind {
@@ -334,10 +318,11 @@ ShaftScene BuildShaftScene(GameObject& cameraObject, int lightLayer, GameObject&
     Physics2D::SetLayerCollision(layer, lightLayer, true);
 
   const std::string folder = contentFolder + "/";
-  if (json obstacles = ReadContent(folder + "obstacles.json"); !obstacles.is_null())
-    BuildObstacles(scene, *made.manager, made, obstacles);
-  if (json powerUps = ReadContent(folder + "powerups.json"); !powerUps.is_null())
-    BuildPowerUps(scene, *made.manager, indicatorContainer, made, powerUps);
+  // Without its file the shaft has no obstacles (or power-ups) at all, rather than defaults'.
+  if (auto obstacles = ContentJson::ReadFileIfThere(folder + "obstacles.json"))
+    BuildObstacles(scene, *made.manager, made, *obstacles);
+  if (auto powerUps = ContentJson::ReadFileIfThere(folder + "powerups.json"))
+    BuildPowerUps(scene, *made.manager, indicatorContainer, made, *powerUps);
   return made;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "platform/NotCopied.h"
+#include "platform/ui/RectTransform.h"
 
 class CanvasGroup;
-class RectTransform;
+class Text;
 
 /// Keeps the light in sight under the HUD: each element of the band at the top (score, coins,
 /// power-up indicators) fades to `_ClearAlpha` while the light, with a margin, is beneath it,
@@ -37,4 +40,16 @@ class HudClearance : public ComponentOf<HudClearance> {
   float _LightRadius = 0.45f;
 
   void OnFrame() override;
+
+ private:
+  /// What each element's drawn part was last worked out from (same order as `_Rects`).
+  struct Element {
+    std::uint64_t structure = 0;  // the scene's structure version when `text` was looked up
+    const Text* text = nullptr;
+    bool placed = false;
+    RectPlacement placement;  // the placement `bounds` were made from
+    Rect bounds;
+  };
+  NotCopied<std::vector<Element>> _elements;
+  const Rect& ScreenBoundsOf(std::size_t i, const RectTransform& rect, const Text*& text);
 };

@@ -33,20 +33,24 @@ void SimBench::BeginFrame(Engine& engine) {
   if (_frames == _warmup)
     if (const char* n = std::getenv("FLAREWISP_TRACE_ALLOCATIONS")) _traceLeft = std::atoi(n);
   if (_frames >= _warmup && _traceLeft > 0) TraceHeapAllocations(true, _traceLeft);
+  _timeSteps = _frames >= _warmup && (_frames - _warmup) % kStepTimingEvery == 0;
+  if (_timeSteps) ++_timedFrames;
   _physicsStart = engine.physicsStepSeconds();
   _allocationsStart = HeapAllocationCount();
   _frameStart = Seconds();
 }
 
 void SimBench::Enter(FrameStep step) {
-  const double now = Seconds();
+  const double now = _timeSteps ? Seconds() : 0;
   const std::uint64_t allocations = HeapAllocationCount();
   if (_frames >= _warmup && _step != FrameStep::Done) {
     StepCost& cost = _steps[static_cast<std::size_t>(_step)];
     cost.seconds += now - _stepStart;
     cost.thisFrame += allocations - _stepAllocationsStart;
+    _allocatedThisFrame |= allocations != _stepAllocationsStart;
   }
-  if (step == FrameStep::Done && _frames >= _warmup) {
+  if (step == FrameStep::Done && _frames >= _warmup && _allocatedThisFrame) {
+    _allocatedThisFrame = false;
     for (StepCost& cost : _steps) {
       cost.allocations += cost.thisFrame;
       cost.framesAllocating += cost.thisFrame > 0 ? 1 : 0;
@@ -91,6 +95,7 @@ std::string SimBench::Report(double fps) const {
     withAny += a > 0 ? 1 : 0;
   }
   const double frames = static_cast<double>(_allocations.size());
+  const double timedFrames = static_cast<double>(_timedFrames);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
 
@@ -110,7 +115,7 @@ std::string SimBench::Report(double fps) const {
   for (int i = 0; i < kFrameStepCount; ++i) {
     const StepCost& cost = _steps[static_cast<std::size_t>(i)];
     out += fmt::format("  {:<20} {:6.2f} us per frame (mean)", FrameStepName(static_cast<FrameStep>(i)),
-                       frames > 0 ? cost.seconds / frames * us : 0.0);
+                       timedFrames > 0 ? cost.seconds / timedFrames * us : 0.0);
     if (cost.allocations > 0)
       out += fmt::format(", {} allocations in {} frames (max {} in one)", cost.allocations, cost.framesAllocating,
                          cost.mostInOneFrame);

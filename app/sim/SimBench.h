@@ -49,6 +49,14 @@ class SimBench : public FrameProbe {
     std::uint64_t thisFrame = 0;
   };
   std::array<StepCost, kFrameStepCount> _steps{};
+  /// The steps are timed on one measured frame in kStepTimingEvery (their means are over those
+  /// frames): a clock read at each of the ten steps would add its own cost to every frame.
+  /// Allocations are charged to their step on every frame.
+  static constexpr std::int64_t kStepTimingEvery = 8;
+  bool _timeSteps = false;
+  /// Some step of this frame allocated (otherwise there is nothing to add up at its end).
+  bool _allocatedThisFrame = false;
+  std::int64_t _timedFrames = 0;
   FrameStep _step = FrameStep::Done;
   double _stepStart = 0;
   std::uint64_t _stepAllocationsStart = 0;

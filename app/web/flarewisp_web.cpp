@@ -162,7 +162,7 @@ int main() {
   // A run from the board plays on the canvas in place of the game, at the record's pace.
   RunWatching::Enable(&MakeWebWatchingBackend, /*paced=*/true);
   WebHooks hooks;
-  hooks.guestFrame = [] { return RunWatching::Frame(); };
+  hooks.guestFrame = [](Engine& program) { return RunWatching::Frame(program); };
   return RunWeb(
       [](Engine& engine) {
         const SceneOptions scene;

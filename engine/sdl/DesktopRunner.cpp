@@ -300,7 +300,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
       }
       std::uint64_t drawnBefore = drawn();
       audio.Poll();
-      if (hooks.guestFrame && hooks.guestFrame()) {
+      if (hooks.guestFrame && hooks.guestFrame(engine)) {
         if (last && drawn() > drawnBefore) {
           wroteScreenshot = options.screenshot.empty() || g_window.watchedScreenshot;
           break;

@@ -39,8 +39,9 @@ std::string DesktopUsage(const char* program);
 struct DesktopHooks {
   /// Before each frame: runs a frame of another engine shown in the window instead of the
   /// program's own (a watched run, on a backend from MakeWatchingBackend) and returns true; false
-  /// lets the program's engine run its frame. --frames and --screenshot count its frames too.
-  std::function<bool()> guestFrame;
+  /// lets the program's engine (the argument) run its frame. --frames and --screenshot count its
+  /// frames too.
+  std::function<bool(Engine& program)> guestFrame;
   /// Once the frames have ended, while the window and the program's engine are still there:
   /// ends what guestFrame was showing.
   std::function<void()> afterFrames;

@@ -193,13 +193,20 @@ void WorldRenderer::DrawGradient(SDL_Renderer* renderer, const GradientRenderer&
   const int bands = std::clamp(static_cast<int>(height / 20), 2, 96);
   const bool opaque = g.topColor.a >= 1 && g.bottomColor.a >= 1;
   SDL_SetRenderDrawBlendMode(renderer, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  // Band edges fall on whole rows of the output, which a game screen shown larger (a watched
+  // run) does not share with the game's pixels: edges on the game's rows, scaled, leave rows
+  // between bands that neither covers. Each band starts a fifth of a row below its edge and is
+  // as much longer: the software renderer rounds its scaled top and height down to that row and
+  // that count, and a renderer that fills the rows whose centres it covers fills the same rows.
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer, &scaleX, &scaleY);
   for (int i = 0; i < bands; ++i) {
     float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(bands);
     SDL_Color col = ToSdl(Mix(g.topColor, g.bottomColor, t));
     if (col.a == 0) continue;
-    float y0 = std::floor(topLeft.y + height * static_cast<float>(i) / static_cast<float>(bands));
-    float y1 = std::floor(topLeft.y + height * static_cast<float>(i + 1) / static_cast<float>(bands));
-    SDL_FRect band{topLeft.x, y0, width, y1 - y0};
+    float y0 = std::floor((topLeft.y + height * static_cast<float>(i) / static_cast<float>(bands)) * scaleY);
+    float y1 = std::floor((topLeft.y + height * static_cast<float>(i + 1) / static_cast<float>(bands)) * scaleY);
+    SDL_FRect band{topLeft.x, (y0 + 0.2f) / scaleY, width, (y1 - y0 + 0.2f) / scaleY};
     SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
     SDL_RenderFillRectF(renderer, &band);
   }

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -143,9 +144,14 @@ bool IsCorruptFile(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB 
 /// Copies every value of the file at path into the in-memory store `memory`, opening the file
 /// only for reading; returns how many values were read, or -1 when the file could not be read.
 int CopyReadable(const std::string& path, sqlite3* memory) {
-  // Read-only first (it sees a write-ahead log's latest writes); when even that needs to write
-  // (a log or its index that cannot be created), the file alone, as it stands on disk.
-  for (const std::string& uri : {"file:" + path + "?mode=ro", "file:" + path + "?immutable=1"}) {
+  // With a write-ahead log beside it (a game running, or one that ended without closing), read
+  // only (which sees the log's latest writes); with none, the file alone holds every value and
+  // is read as it stands, which makes no log or index beside it (a read-only opening would, and
+  // could not remove them). Either falls back on the other when it cannot read.
+  std::error_code ec;
+  const bool logged = fs::exists(path + "-wal", ec);
+  const std::string readOnly = "file:" + path + "?mode=ro", asItStands = "file:" + path + "?immutable=1";
+  for (const std::string& uri : logged ? std::array{readOnly, asItStands} : std::array{asItStands, readOnly}) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     DbHandle source(raw);

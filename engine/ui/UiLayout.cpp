@@ -148,8 +148,12 @@ const RectPlacement& ResolveUnder(const RectTransform& rt, const Rect& parentLoc
   return cache.root ? PlaceRoot(cache) : PlaceUnder(rt, cache, parentLocal, parentToScreen);
 }
 
-const RectPlacement& Resolve(const RectTransform& rt) {
-  RectPlacementCache& cache = Structure(rt);
+// The open pass (0: none), and the last one given out.
+constinit thread_local std::uint64_t t_pass = 0;
+constinit thread_local std::uint64_t t_passes = 0;
+
+namespace {
+const RectPlacement& Check(const RectTransform& rt, RectPlacementCache& cache) {
   if (cache.root) return PlaceRoot(cache);
   if (!cache.parent) {
     const RectPlacement& canvas = CanvasNow();
@@ -158,6 +162,16 @@ const RectPlacement& Resolve(const RectTransform& rt) {
   // The parent's placement is its cache's, which the call below does not touch.
   const RectPlacement& parent = Resolve(*cache.parent);
   return PlaceUnder(rt, cache, parent.local, parent.toScreen);
+}
+}  // namespace
+
+const RectPlacement& Resolve(const RectTransform& rt) {
+  RectPlacementCache& self = UiLayoutCacheAccess::Of(rt);
+  if (t_pass != 0 && self.pass == t_pass) return self.placement;
+  RectPlacementCache& cache = Structure(rt);
+  const RectPlacement& placed = Check(rt, cache);
+  cache.pass = t_pass;
+  return placed;
 }
 
 RectTransform* NearestParentRect(const GameObject& o) {
@@ -204,3 +218,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 }  // namespace UiLayout
+
+RectTransform::LayoutPass::LayoutPass() : _previous(UiLayout::t_pass) { UiLayout::t_pass = ++UiLayout::t_passes; }
+
+RectTransform::LayoutPass::~LayoutPass() { UiLayout::t_pass = _previous; }

@@ -51,7 +51,8 @@ GameObject* UiSystem::Raycast(Vector2 screen) {
   Walk([&](const UiNode& n) {
     // Nothing inside a scroll view's viewport takes touches outside it.
     if (n.clipped && !n.clip.Contains(screen)) return false;
-    if (!n.blocksRaycasts) return true;
+    // A group that lets touches through lets them through for everything under it too.
+    if (!n.blocksRaycasts) return false;
     bool target = false;
     for (auto& comp : n.object->components())
       if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled() && g->raycastTarget) target = true;

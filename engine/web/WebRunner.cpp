@@ -64,7 +64,7 @@ WebProgram* g_program = nullptr;
 void Frame(void* arg) {
   auto* program = static_cast<WebProgram*>(arg);
   const double start = emscripten_get_now();
-  if (program->hooks.guestFrame && program->hooks.guestFrame()) {
+  if (program->hooks.guestFrame && program->hooks.guestFrame(*program->engine)) {
     if (program->hooks.afterFrame) program->hooks.afterFrame();
     return;
   }

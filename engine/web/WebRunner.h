@@ -12,8 +12,8 @@ struct WebHooks {
   std::function<void()> afterFrame;
   /// Before each frame: runs a frame of another engine shown on the canvas instead of the
   /// program's own (a watched run, on a backend from MakeWebWatchingBackend) and returns true;
-  /// false lets the program's engine run its frame.
-  std::function<bool()> guestFrame;
+  /// false lets the program's engine (the argument) run its frame.
+  std::function<bool(Engine& program)> guestFrame;
 };
 
 /// Once RunWeb has started: a backend on its canvas that only shows a recorded run, on a game

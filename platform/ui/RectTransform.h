@@ -36,6 +36,7 @@ struct RectPlacementCache {
   RectPlacementCache(const RectPlacementCache&) {}
   RectPlacementCache& operator=(const RectPlacementCache&) {
     structure = 0;
+    pass = 0;
     return *this;
   }
   /// The scene's structure version when `parent` and `root` were found (0: never).
@@ -43,6 +44,8 @@ struct RectPlacementCache {
   const RectTransform* parent = nullptr;
   bool root = false;
   bool placed = false;
+  /// The layout pass (RectTransform::LayoutPass) in which the placement was last checked (0: none).
+  std::uint64_t pass = 0;
   /// Own fields, scale and rotation, then the parent's rectangle and map to the screen.
   static constexpr int kInputs = 23;
   float inputs[kInputs] = {};
@@ -128,6 +131,20 @@ class RectTransform : public ComponentOf<RectTransform> {
   /// Screen pixels to the own local space; false for a degenerate (zero-scale) element.
   bool ScreenPointToLocal(Vector2 screen, Vector2& local) const;
   bool ContainsScreenPoint(Vector2 screen) const;
+
+  /// A stretch of reading in which no layout input changes (a hook that only looks at
+  /// placements): while one is open on the thread, each rectangle's placement is checked once,
+  /// however many of its descendants are placed after it. Passes nest.
+  class LayoutPass {
+   public:
+    LayoutPass();
+    ~LayoutPass();
+    LayoutPass(const LayoutPass&) = delete;
+    LayoutPass& operator=(const LayoutPass&) = delete;
+
+   private:
+    std::uint64_t _previous;
+  };
 
  private:
   friend struct UiLayoutCacheAccess;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,12 @@ TEST_F(PreferencesStore, AReadOnlyOpeningServesTheStoredValuesAndWritesNothingBa
   Preferences::SetString("Palette", "Ember");
   Preferences::Close();
   const std::string before = ReadAll(File());
+  const auto listing = [this] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(_dir)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> found = listing();
 
   EXPECT_TRUE(Preferences::OpenReadOnly(_dir.string()));
   EXPECT_FALSE(Preferences::IsOpen()) << "no file store is open";
@@ -141,6 +148,7 @@ TEST_F(PreferencesStore, AReadOnlyOpeningServesTheStoredValuesAndWritesNothingBa
   EXPECT_EQ(Preferences::GetInt("HighScore", 0), 900);
   Preferences::Close();
   EXPECT_EQ(ReadAll(File()), before);
+  EXPECT_EQ(listing(), found) << "the folder is left as it was found: no log or index beside the store";
 
   ASSERT_TRUE(Preferences::Open(_dir.string()));
   EXPECT_EQ(Preferences::GetInt("HighScore", 0), 812);

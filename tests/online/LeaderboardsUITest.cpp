@@ -175,6 +175,11 @@ class LeaderboardsUITest : public ::testing::Test {
     offline = &Ui::CreateElement("Offline Notice", &panel);
     offline->SetActive(false);
     page->_OfflineNotice = offline;
+    runNotice = &Ui::CreateElement("Run Notice", &panel);
+    runNoticeText = &Label("Text", *runNotice);
+    runNotice->SetActive(false);
+    page->_RunNotice = runNotice;
+    page->_RunNoticeText = runNoticeText;
     scene.FinishLoading();
     Frame();  // the page's first frame
   }
@@ -199,6 +204,8 @@ class LeaderboardsUITest : public ::testing::Test {
   Button* loginButton = nullptr;
   GameObject* loading = nullptr;
   GameObject* offline = nullptr;
+  GameObject* runNotice = nullptr;
+  Text* runNoticeText = nullptr;
   PlayerScoreUI* localRow = nullptr;
   Text* highScoreText = nullptr;
 };
@@ -248,30 +255,45 @@ TEST_F(LeaderboardsUITest, LoginFromThePageShowsTheLoadingIndicatorThenTheBoard)
   EXPECT_EQ(page->Row(1)->_Score->text(), "0");
 }
 
-TEST_F(LeaderboardsUITest, ARowWithAKeptRunShowsItsPlayMarkAndATapHandsTheRunToThePlayer) {
-  // A service that verifies scores keeps the run of each best.
-  service = std::make_unique<LocalService>(/*verifiedScores=*/true);
-  ASSERT_TRUE(service->running()) << service->error();
-  Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
-  Settings::Set(Settings::LeaderboardBase, Api());
-  std::filesystem::create_directories(dataDir);
-  const std::string path = (dataDir / "run.fwrr").string();
-  const std::string command =
-      std::string(FLAREWISP_SIM_BINARY) + " --bot --seed 2 --seconds 20 --record-run '" + path + "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  RunRecord record;
-  std::string error;
-  ASSERT_TRUE(ReadRunRecordFile(path, record, error)) << error;
-  const std::string bytes = EncodeRunRecord(record);
-  nlohmann::json login = Post(service->base() + "/graph/sandbox/login", {{"name", "Runner"}});
-  nlohmann::json stored = Post(Api() + "/insert.php", {{"userID", login.value("userID", "")},
-                                                       {"userName", "Runner"},
-                                                       {"bestScore", std::to_string(record.score)},
-                                                       {"gamesPlayed", "1"},
-                                                       {"accessToken", login.value("accessToken", "")},
-                                                       {"run", BestRun::Base64Url(bytes)}});
-  ASSERT_EQ(stored["data"].value("bestScore", -1), record.score) << stored.dump();
+/// A board whose leader, "Runner", has a kept run (on a service that verifies scores, which keeps
+/// the run of each best); `bytes` is that run's record.
+class LeaderboardsRunTest : public LeaderboardsUITest {
+ protected:
+  void SetUp() override {
+    LeaderboardsUITest::SetUp();
+    if (IsSkipped()) return;
+    service = std::make_unique<LocalService>(/*verifiedScores=*/true);
+    ASSERT_TRUE(service->running()) << service->error();
+    Settings::Set(Settings::GraphEndpoint, service->base() + "/graph");
+    Settings::Set(Settings::LeaderboardBase, Api());
+    std::filesystem::create_directories(dataDir);
+    const std::string path = (dataDir / "run.fwrr").string();
+    const std::string command =
+        std::string(FLAREWISP_SIM_BINARY) + " --bot --seed 2 --seconds 20 --record-run '" + path + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    RunRecord record;
+    std::string error;
+    ASSERT_TRUE(ReadRunRecordFile(path, record, error)) << error;
+    bytes = EncodeRunRecord(record);
+    nlohmann::json login = Post(service->base() + "/graph/sandbox/login", {{"name", "Runner"}});
+    runnerID = login.value("userID", "");
+    nlohmann::json stored = Post(Api() + "/insert.php", {{"userID", runnerID},
+                                                         {"userName", "Runner"},
+                                                         {"bestScore", std::to_string(record.score)},
+                                                         {"gamesPlayed", "1"},
+                                                         {"accessToken", login.value("accessToken", "")},
+                                                         {"run", BestRun::Base64Url(bytes)}});
+    ASSERT_EQ(stored["data"].value("bestScore", -1), record.score) << stored.dump();
+  }
+  void TearDown() override {
+    AppServices::SetWatchRunHandler(nullptr);
+    LeaderboardsUITest::TearDown();
+  }
+  std::string bytes;
+  std::string runnerID;
+};
 
+TEST_F(LeaderboardsRunTest, ARowWithAKeptRunShowsItsPlayMarkAndATapHandsTheRunToThePlayer) {
   std::string watched, whose;
   AppServices::SetWatchRunHandler([&](const std::string& run, const std::string& player) {
     watched = run;
@@ -300,6 +322,64 @@ TEST_F(LeaderboardsUITest, ARowWithAKeptRunShowsItsPlayMarkAndATapHandsTheRunToT
   ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
   EXPECT_FALSE(page->Row(0)->_PlayMark->gameObject().activeSelf());
 }
+
+class LeaderboardsRunFailureTest;
+struct RunFailure {
+  const char* name;
+  /// Makes the next run.php request fail the way the case says.
+  void (LeaderboardsRunFailureTest::*breakIt)();
+  const char* notice;
+};
+
+class LeaderboardsRunFailureTest : public LeaderboardsRunTest, public ::testing::WithParamInterface<RunFailure> {
+ public:
+  /// Nothing listens on port 1.
+  void GoOffline() { Settings::Set(Settings::LeaderboardBase, "http://127.0.0.1:1/flare_wisp/api"); }
+  /// The service answers 404 below an unknown path, as it does for a run it does not keep.
+  void LoseTheRun() { Settings::Set(Settings::LeaderboardBase, service->base() + "/nowhere/flare_wisp/api"); }
+  /// Spends this address's allowance of run.php, as a client tapping too fast would.
+  void SpendRunAllowance() {
+    for (int i = 0; i < 200; ++i) {
+      nlohmann::json reply = Post(Api() + "/run.php", {{"userID", runnerID}});
+      if (reply.value("error", "").rfind("too many runs", 0) == 0) return;
+    }
+    ADD_FAILURE() << "the service never refused";
+  }
+};
+
+TEST_P(LeaderboardsRunFailureTest, ARunThatCannotBeFetchedSaysWhyWhereTheLoadingIndicatorWasForAFewSeconds) {
+  bool handed = false;
+  AppServices::SetWatchRunHandler([&](const std::string&, const std::string&) { return handed = true; });
+  BuildPage(/*playMarks=*/true);
+  LogIn("Ada");
+  page->FadeIn();
+  ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+  ASSERT_TRUE(page->Row(0)->HasRun());
+  (this->*GetParam().breakIt)();
+
+  page->Row(0)->_PlayMark->onClick.Raise();
+  ASSERT_TRUE(RunUntil([&] { return page->RunNoticeShown() != nullptr; }));
+  EXPECT_STREQ(page->RunNoticeShown(), GetParam().notice);
+  EXPECT_TRUE(runNotice->activeSelf());
+  EXPECT_EQ(runNoticeText->text(), GetParam().notice);
+  EXPECT_FALSE(loading->activeSelf()) << "the notice takes the loading indicator's place";
+  EXPECT_TRUE(Content().activeSelf()) << "the board stays as it was";
+  EXPECT_FALSE(handed);
+  RunFor(LeaderboardsUI::RunNoticeSeconds + 0.5);
+  EXPECT_FALSE(runNotice->activeSelf());
+  EXPECT_EQ(page->RunNoticeShown(), nullptr);
+  EXPECT_FALSE(handed);
+}
+
+void PrintTo(const RunFailure& f, std::ostream* out) { *out << f.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LeaderboardsRunFailureTest,
+    ::testing::Values(RunFailure{"Offline", &LeaderboardsRunFailureTest::GoOffline, LeaderboardsUI::RunOfflineText},
+                      RunFailure{"TooManyRequests", &LeaderboardsRunFailureTest::SpendRunAllowance,
+                                 LeaderboardsUI::RunBusyText},
+                      RunFailure{"NotFound", &LeaderboardsRunFailureTest::LoseTheRun, LeaderboardsUI::RunGoneText}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LeaderboardsUITest, CancelledLoginBringsTheLoginButtonBack) {
   BuildPage();

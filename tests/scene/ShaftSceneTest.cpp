@@ -21,6 +21,7 @@
 #include "level/ObstaclePart.h"
 #include "level/RectangleObstacle.h"
 #include "level/ScreenColliders.h"
+#include "platform/AppServices.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
 #include "platform/GlobalRandom.h"
@@ -317,6 +318,46 @@ TEST(ShaftContent, ConfiguredCountsAndDelaysAreHeldToTheirRanges) {
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->MaximumObjects, c.keptObjects);
     EXPECT_FLOAT_EQ(manager->_PowerUpDelay, c.keptDelay);
+  }
+  Preferences::Close();
+  fs::remove_all(folder);
+}
+
+TEST(ShaftContent, AMissingOrBrokenFileIsLoggedAndLeavesTheShaftWithoutWhatItDescribes) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* file;
+    const char* text;  ///< null: the file is missing
+    const char* logged;
+  };
+  const Case cases[] = {{"obstacles.json", nullptr, "Content not found: "},
+                        {"obstacles.json", "[1, 2]", "Content is not a JSON object: "},
+                        {"powerups.json", "{\"powerUps\": [", "Content is not a JSON object: "}};
+  const fs::path folder = fs::temp_directory_path() / ("flarewisp-shaft-missing-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.text ? c.text : " missing"));
+    fs::remove_all(folder);
+    fs::copy(ShaftContentFolder(), folder, fs::copy_options::recursive);
+    fs::remove(folder / c.file);
+    if (c.text) std::ofstream(folder / c.file) << c.text;
+    std::vector<std::string> lines;
+    AppServices::SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+    Preferences::Close();
+    Engine engine;
+    SceneOptions options;
+    options.openPreferences = false;
+    options.contentFolder = folder.string();
+    BuildGameScene(engine, options);
+    engine.Step(0.02);
+    AppServices::SetLogSink({});
+    const std::string expected = c.logged + (folder / c.file).string();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    ObstacleManager* manager = GameManager::ObstacleManager();
+    ASSERT_NE(manager, nullptr);
+    const bool obstacles = std::string(c.file) == "obstacles.json";
+    EXPECT_EQ(manager->ObstacleDefinitions.empty(), obstacles);
+    EXPECT_EQ(manager->Collectable == nullptr, obstacles) << "no coin without the obstacles' file";
+    EXPECT_EQ(manager->PowerUps().empty(), !obstacles);
   }
   Preferences::Close();
   fs::remove_all(folder);

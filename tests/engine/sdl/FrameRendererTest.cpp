@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/Letterbox.h"
 #include "engine/sdl/FrameRenderer.h"
 #include "engine/sdl/SdlTestSupport.h"
 #include "platform/Content.h"
@@ -366,6 +367,32 @@ TEST_F(InterfaceRenderTest, ScrollViewClipsItsContent) {
   Draw();
   ExpectColor(Ui(0, 0), 0, 255, 0, "inside the view");
   ExpectColor(Ui(350, 0), 0, 0, 0, "content outside the view is clipped");
+}
+
+TEST_F(FrameRendererTest, AScaledBackdropHasNoSeamBetweenItsBands) {
+  // One colour from top to bottom, still drawn band by band: any row of another colour is a seam.
+  GameObject& backdrop = GameObject::Create("Backdrop");
+  auto& gradient = backdrop.AddComponent<GradientRenderer>();
+  gradient.size = {40, 40};
+  gradient.topColor = gradient.bottomColor = Color::FromBytes(200, 120, 40);
+  if (engine->scene().isLoading()) engine->scene().FinishLoading();
+  engine->Step(1.0 / 60);
+  // Game screens shown larger in the output by several factors, as a watched run's is.
+  const int heights[] = {114, 128, 139, 150};
+  for (int gameH : heights) {
+    SCOPED_TRACE(gameH);
+    const int gameW = gameH * kW / kH;
+    const Letterbox area = Letterbox::Fit(gameW, gameH, kW, kH);
+    frame->SetOutputArea(area);
+    frame->Render(*engine, gameW, gameH);
+    sdl.Capture();
+    for (int y = area.y; y < area.y + area.h; ++y)
+      for (int x : {area.x + area.w / 4, area.x + area.w / 2}) {
+        const Rgba p = sdl.At(x, y);
+        ASSERT_TRUE(p.r == 200 && p.g == 120 && p.b == 40)
+            << "row " << y << " at x " << x << " is " << int(p.r) << "," << int(p.g) << "," << int(p.b);
+      }
+  }
 }
 
 TEST_F(FrameRendererTest, ScreenshotWritesWhatIsShown) {
