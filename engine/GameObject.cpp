@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/VisibilitySystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "platform/Drawing2D.h"
 #include "platform/Scene.h"
 
@@ -36,6 +37,7 @@ GameObject& GameObject::Create(std::string name, GameObject* parent) {
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31 || layer == _layer) return;
   _layer = layer;  // collision filters follow at the next physics step
+  if (_scene) _scene->engine().physics().NoteLayerChanged();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

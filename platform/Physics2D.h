@@ -202,6 +202,9 @@ class Collider2D : public Component {
   Rigidbody2D* attachedRigidbodyOf(const b2Body* body) const;
 
   // A copy has none of the original's fixture, body or world: it makes its own when attached.
+  /// The transform's pose mark when the physics step last compared the body and the shape with
+  /// it (none yet: the largest mark). First, near the object's pointer: every step reads it.
+  NotCopied<std::uint64_t, ~std::uint64_t{0}> _comparedPose;
   NotCopied<b2Fixture*> _fixture;
   NotCopied<b2Body*> _ownBody;  ///< static body when the object has no Rigidbody2D
   NotCopied<PhysicsWorld*> _world;
@@ -214,9 +217,6 @@ class Collider2D : public Component {
   NotCopied<bool> _ownBodyMoved;
   NotCopied<int, -1> _builtLayer;
   NotCopied<Vector3> _builtScale;
-  /// The transform's pose mark when the physics step last compared the body and the shape with
-  /// it (none yet: the largest mark).
-  NotCopied<std::uint64_t, ~std::uint64_t{0}> _comparedPose;
   bool _isTrigger = false;
   float _bounciness = 0;
   float _friction = 0.2f;

@@ -99,13 +99,20 @@ void AccessLog::FlushLoop() {
 void AccessLog::Flush() {
   if (!_out) return;
   std::lock_guard write(_writeMutex);
-  std::string text;
+  bool wrote = false;
   for (Shard& shard : _shards) {
-    std::lock_guard lock(shard.mutex);
-    text += shard.pending;
-    shard.pending.clear();  // keeps its capacity for the next lines
+    {
+      // Only the swap happens under the shard's lock: its loop never waits while a fifth of a
+      // second's lines are copied or written.
+      std::lock_guard lock(shard.mutex);
+      if (shard.pending.empty()) continue;
+      shard.pending.swap(shard.writing);
+    }
+    *_out << shard.writing;
+    shard.writing.clear();  // keeps its capacity for the lines it swaps with next time
+    wrote = true;
   }
-  if (!text.empty()) *_out << text << std::flush;
+  if (wrote) *_out << std::flush;
 }
 
 void AccessLog::Write(const AccessRecord& record) {

@@ -48,7 +48,8 @@ class AccessLog {
   /// loops never wait on each other to log (the lines of one flush go out shard by shard).
   struct Shard {
     std::mutex mutex;
-    std::string pending;
+    std::string pending;  ///< Under `mutex`.
+    std::string writing;  ///< The lines being written out; under `_writeMutex`.
   };
   static constexpr std::size_t kShards = 32;
 

@@ -1,11 +1,12 @@
 // The cost of re-simulating one run record as the service does, in this process, after one
 // warm-up (the content library is made once per process, as in the service):
 //
-//   flarewisp-bench-verify FILE [--repeat N] [--whole W] [--threads T]
+//   flarewisp-bench-verify FILE [--repeat N] [--whole W] [--threads T] [--any-version]
 //
 // prints the CPU milliseconds per re-simulation (and per 5 minutes of play) with only what can
 // change the score (N times) and with the whole game (W times, default N / 2; 0: not at all),
 // then runs verified per second with T threads side by side (one engine each; 0: not at all).
+// --any-version plays a record made by another version or content too (the kept records).
 #include <fmt/format.h>
 #include <time.h>
 
@@ -29,9 +30,8 @@ double ThreadCpuSeconds() {
 }
 
 /// CPU milliseconds of each of `repeat` replays on this thread, sorted.
-std::vector<double> Replays(const RunRecord& record, bool scoreOnly, int repeat, std::int32_t& score,
-                            std::string* end = nullptr) {
-  RunReplayLimits limits;
+std::vector<double> Replays(const RunRecord& record, RunReplayLimits limits, bool scoreOnly, int repeat,
+                            std::int32_t& score, std::string* end = nullptr) {
   limits.scoreOnly = scoreOnly;
   std::vector<double> ms;
   for (int i = 0; i < repeat; ++i) {
@@ -61,15 +61,22 @@ void Report(const char* what, const std::vector<double>& ms, std::int32_t score,
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fmt::print(stderr, "usage: {} FILE [--repeat N] [--threads T]\n", argv[0]);
+    fmt::print(stderr, "usage: {} FILE [--repeat N] [--whole W] [--threads T] [--any-version]\n", argv[0]);
     return 2;
   }
   int repeat = 10, whole = -1, threads = 1;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  RunReplayLimits base;
+  for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
-    if (option == "--whole") whole = std::max(0, std::atoi(argv[i + 1]));
-    if (option == "--threads") threads = std::max(0, std::atoi(argv[i + 1]));
+    if (option == "--any-version") {
+      base.anyVersion = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
+    ++i;
+    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i]));
+    if (option == "--whole") whole = std::max(0, std::atoi(argv[i]));
+    if (option == "--threads") threads = std::max(0, std::atoi(argv[i]));
   }
   if (whole < 0) whole = std::max(1, repeat / 2);
   RunRecord record;
@@ -81,11 +88,11 @@ int main(int argc, char** argv) {
   fmt::print("record: {:.1f} s of game time, {} frames\n", record.SimulatedSeconds(), record.frames.size());
   std::int32_t score = 0;
   std::string end;
-  Replays(record, true, 1, score, &end);  // warm-up: the content library
+  Replays(record, base, true, 1, score, &end);  // warm-up: the content library
   fmt::print("end: {}\n", end);
   const double seconds = record.SimulatedSeconds();
-  Report("score-only", Replays(record, true, repeat, score), score, seconds);
-  if (whole > 0) Report("whole game", Replays(record, false, whole, score), score, seconds);
+  Report("score-only", Replays(record, base, true, repeat, score), score, seconds);
+  if (whole > 0) Report("whole game", Replays(record, base, false, whole, score), score, seconds);
   if (threads == 0) return 0;
 
   // Side by side: every thread re-simulates `repeat` times.
@@ -97,7 +104,7 @@ int main(int argc, char** argv) {
     pool.emplace_back([&, t] {
       std::int32_t s = 0;
       const double begun = ThreadCpuSeconds();
-      Replays(record, true, repeat, s);
+      Replays(record, base, true, repeat, s);
       cpu[static_cast<std::size_t>(t)] = ThreadCpuSeconds() - begun;
       if (s != score) ++failed;
     });

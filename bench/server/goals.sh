@@ -12,6 +12,8 @@
 #   request sent when due, every 10 ms, 100 000 a second in all, its latency counted from that
 #   moment, with every connection open and answered once before the window; wrk instead waits
 #   10 ms after each reply and counts from the moment it sent, so it asks less often);
+#   (both paced measurements are also taken against nginx serving the same top-ten reply as a
+#   static file, when nginx is installed: the same load's ceiling on this machine);
 #   7. verified inserts: honest uploads with their run records (made here by the simulator's
 #      bot), each raising its player's best, so each is re-simulated; per second and per core
 #      (the cores this script may use), and the CPU one re-simulated 5-minute run takes.
@@ -43,6 +45,7 @@ HOLD_PID=""
 cleanup() {
   [ -n "$HOLD_PID" ] && kill "$HOLD_PID" 2>/dev/null
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -f "$WORK/nginx.pid" ] && kill "$(cat "$WORK/nginx.pid")" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -67,12 +70,26 @@ measure() {
 }
 
 PACED=$BUILD/bench/flarewisp-bench-paced
-# "req/s p50 p99 errors" from flarewisp-bench-paced with 1 000 connections (more options after).
+# CPU seconds a process has used so far (user + system).
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15) / hz}' "/proc/$1/stat"; }
+# "req/s p50 p99 errors cores sent-p99 late-p99" from flarewisp-bench-paced with 1 000
+# connections (more options after): cores is "S+C", the CPU the server (SERVER_PID, when set) and
+# the client took over the run, in cores (with both ends on the same cores, a sum near the cores
+# given means the latencies measure a queue for CPU); sent-p99 counts from the moment each
+# request went out, late-p99 is how late the client sent them.
 paced() {
-  local report
-  report=$("$PACED" --port "$PORT" --connections 1000 --seconds "${DURATION%s}" --threads "$WRK_THREADS" "$@" 2>&1) || true
+  local report server0 server1 client start end
+  server0=$([ -n "$SERVER_PID" ] && cpu_seconds "$SERVER_PID" || echo 0)
+  start=$(date +%s.%N)
+  client=$( { TIMEFORMAT='%U %S'; time "$PACED" --port "${PACED_PORT:-$PORT}" --connections 1000 --seconds "${DURATION%s}" \
+    --threads "$WRK_THREADS" "$@" >"$WORK/paced.out" 2>&1; } 2>&1) || true
+  end=$(date +%s.%N)
+  server1=$([ -n "$SERVER_PID" ] && cpu_seconds "$SERVER_PID" || echo 0)
+  report=$(cat "$WORK/paced.out")
   echo "$report" >>"$WORK/paced.log"
-  awk '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {print v["requests/s"], v["p50"] "ms", v["p99"] "ms", v["errors"]}' <<<"$report"
+  awk -v s="$(awk -v a="$server0" -v b="$server1" -v t0="$start" -v t1="$end" 'BEGIN {printf "%.1f", (b - a) / (t1 - t0)}')" \
+    -v c="$(awk -v u="${client% *}" -v y="${client#* }" -v t0="$start" -v t1="$end" 'BEGIN {printf "%.1f", (u + y) / (t1 - t0)}')" \
+    '{for (i = 1; i < NF; i++) v[$i] = $(i + 1)} END {print v["requests/s"], v["p50"] "ms", v["p99"] "ms", v["errors"], s "+" c, v["sent-p99"] "ms", v["late-p99"] "ms"}' <<<"$report"
 }
 
 ROWS=()
@@ -89,9 +106,11 @@ for c in 64 1000; do
   row "top ten, $c connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 done
 if [ -x "$PACED" ]; then
-  read -r rps p50 p99 err < <(paced)
-  row "top ten, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" "$rps req/s, p50 $p50, p99 $p99, errors $err"
+  read -r rps p50 p99 err cores sent late < <(paced)
+  row "top ten, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
+    "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late; cores used, server+client: $cores"
 fi
+curl -sf -d count=10 "$TOP" >"$WORK/static.json"
 stop_server
 
 # Starts hold-connections.py with the given options, logging to $WORK/$1, and waits until its
@@ -156,10 +175,48 @@ HEALTH=https://127.0.0.1:$PORT/healthz start_server --tls-cert "$WORK/cert.pem" 
 read -r rps p50 p99 err < <(measure 1000 "$HERE/leaderboards-paced.lua" "https://127.0.0.1:$PORT/flare_wisp/api/leaderboards.php")
 row "top ten over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
 if [ -x "$PACED" ]; then
-  read -r rps p50 p99 err < <(paced --tls)
-  row "top ten over HTTPS, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" "$rps req/s, p50 $p50, p99 $p99, errors $err"
+  read -r rps p50 p99 err cores sent late < <(paced --tls)
+  row "top ten over HTTPS, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
+    "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late; cores used, server+client: $cores"
 fi
 stop_server
+
+# The same paced loads against nginx serving the same top-ten reply as a static file (GET), on
+# the same cores: what this machine allows a server that does nothing but send a file. Each
+# worker listens on a socket of its own (reuseport): with one shared socket the 1 000
+# connections, opened at once, crowd onto a few workers, whose players then fall seconds behind.
+if command -v nginx >/dev/null && [ -s "$WORK/static.json" ]; then
+  NGINX_TLS_PORT=$((PORT + 1))
+  cat >"$WORK/nginx.conf" <<NGINX
+$([ "$(id -u)" = 0 ] && echo "user root;") worker_processes $(nproc); pid $WORK/nginx.pid; error_log $WORK/nginx.err;
+events { worker_connections 4096; }
+http { access_log off; client_body_temp_path $WORK; proxy_temp_path $WORK; fastcgi_temp_path $WORK; uwsgi_temp_path $WORK; scgi_temp_path $WORK;
+  server { listen 127.0.0.1:$PORT reuseport; listen 127.0.0.1:$NGINX_TLS_PORT ssl reuseport; ssl_certificate $WORK/cert.pem; ssl_certificate_key $WORK/key.pem; ssl_protocols TLSv1.2 TLSv1.3;
+    location = /static { alias $WORK/static.json; default_type application/json; } } }
+NGINX
+  printf 'function delay()\n  return 10\nend\n' >"$WORK/static-paced.lua"
+  if nginx -c "$WORK/nginx.conf" 2>"$WORK/nginx.start"; then
+    for _ in $(seq 50); do curl -sf "$BASE/static" >/dev/null 2>&1 && break; sleep 0.1; done
+    read -r rps p50 p99 err < <(measure 1000 "$WORK/static-paced.lua" "$BASE/static")
+    row "nginx static file, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+    if [ -x "$PACED" ]; then
+      read -r rps p50 p99 err cores sent late < <(paced --path /static --body "")
+      row "nginx static file, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
+        "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late"
+    fi
+    read -r rps p50 p99 err < <(measure 1000 "$WORK/static-paced.lua" "https://127.0.0.1:$NGINX_TLS_PORT/static")
+    row "nginx static file over HTTPS, 1000 connections, each every 10 ms" "$rps req/s, p50 $p50, p99 $p99, non-2xx $err"
+    if [ -x "$PACED" ]; then
+      read -r rps p50 p99 err cores sent late < <(PACED_PORT=$NGINX_TLS_PORT paced --tls --path /static --body "")
+      row "nginx static file over HTTPS, 1000 connections, each due every 10 ms (flarewisp-bench-paced)" \
+        "$rps req/s, p50 $p50, p99 $p99, errors $err; from sending p99 $sent, sent late p99 $late"
+    fi
+    kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true
+    for _ in $(seq 50); do [ -e "$WORK/nginx.pid" ] || break; sleep 0.1; done
+  else
+    echo "goals: nginx did not start: $(head -1 "$WORK/nginx.start")" >&2
+  fi
+fi
 
 # Verified inserts (bench/server/verified-goals.sh prints the rows).
 while IFS= read -r line; do ROWS+=("$line"); done < <(bash "$HERE/verified-goals.sh" "$BUILD")

@@ -34,6 +34,7 @@ struct PhysicsWorld::Impl {
   std::vector<Rigidbody2D*> bodies;
   std::vector<Collider2D*> colliders;
   bool refilterAll = false;
+  bool layerChanged = false;
   /// A body without fixtures, never enabled: moving it only has the world look for new contacts
   /// at the start of its next step.
   b2Body* noter = nullptr;
@@ -130,6 +131,8 @@ bool PhysicsWorld::AnyAsleep() const {
 
 void PhysicsWorld::WakeOverlapping(b2Body& body) { ::WakeOverlapping(_impl->world, body, AnyAsleep()); }
 
+void PhysicsWorld::NoteLayerChanged() { _impl->layerChanged = true; }
+
 void PhysicsWorld::NoteNewContacts() { _impl->noter->SetTransform(b2Vec2_zero, 0.0f); }
 
 void PhysicsWorld::Step(float dt) {
@@ -139,11 +142,14 @@ void PhysicsWorld::Step(float dt) {
     if (rb->_body && PullTransform(*rb->_body, rb->transform(), rb->_sync)) WakeOverlapping(*rb->_body);
   bool refilterAll = m.refilterAll;
   m.refilterAll = false;
+  const bool layersRead = refilterAll || m.layerChanged;
+  m.layerChanged = false;
   for (Collider2D* c : m.colliders) {
-    const int layer = c->gameObject().layer();
     // Most colliders stand still: a transform whose parents and itself are unchanged since the
     // last comparison has the pose and scale the body and the shape were made to agree with.
     const std::uint64_t pose = c->transform().poseMark();
+    if (pose == c->_comparedPose && !layersRead) continue;
+    const int layer = c->gameObject().layer();
     const bool shaped = c->_fixture || c->_away;
     if (pose == c->_comparedPose && !refilterAll && (!shaped || layer == c->_builtLayer)) continue;
     c->_comparedPose = pose;

@@ -43,6 +43,9 @@ class PhysicsWorld {
   /// Has the next step look for new contacts first, as moving or adding a fixture does (the
   /// colliders whose bodies are put away).
   void NoteNewContacts();
+  /// An object's layer changed: the next step compares every collider's layer with the one its
+  /// filter was made for (otherwise none can differ, and the objects' layers are not read).
+  void NoteLayerChanged();
 
  private:
   struct Impl;
