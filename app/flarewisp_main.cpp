@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     code = RunDesktop(
         desktop,
         [&scene](Engine& engine) {
-          // A screen opened only for looking at it plays no run to keep.
+          // A screen opened only for looking at it plays no run to keep. A run's record starts
+          // from the stored best and coins: the store opens first.
+          if (scene.openPreferences && !Preferences::IsOpen()) Preferences::Open(AppServices::DataFolder());
           if (scene.showPanel.empty()) BestRun::Begin(engine);
           BuildGameScene(engine, scene);
           BestRun::AfterScene(scene);

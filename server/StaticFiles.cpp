@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -23,10 +22,18 @@ std::optional<std::string> DecodePath(std::string_view text) {
   return out;
 }
 
+// In blocks: the web build's code is megabytes, sent before its page can start.
 bool ReadWholeFile(const fs::path& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  constexpr std::size_t kBlock = 1 << 16;
+  out.clear();
+  while (in) {
+    const std::size_t at = out.size();
+    out.resize(at + kBlock);
+    in.read(out.data() + at, static_cast<std::streamsize>(kBlock));
+    out.resize(at + static_cast<std::size_t>(in.gcount()));
+  }
   return !in.bad();
 }
 

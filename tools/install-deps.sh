@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libboost-dev libssl-dev openssl libpqxx-dev libpq-dev postgresql
   libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev xvfb xauth wrk locales curl python3
+  zlib1g-dev xvfb xauth wrk locales curl python3 time
   dpkg-dev desktop-file-utils xdotool evilwm x11-utils sqlite3 sox
   clang libclang-rt-14-dev
 )

@@ -9,7 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-${FLAREWISP_FUZZ_SECONDS:-30}}
 BUILD=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLAREWISP_BUILD_BENCH=OFF >/dev/null
+# Line tables only (-g1): enough for a report's stacks.
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLAREWISP_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$BUILD" --target flarewisp-server-fuzz-request flarewisp-server-fuzz-form -j "$(nproc)" >/dev/null
 mkdir -p "$BUILD/crashes"
 

@@ -3,6 +3,10 @@
 # the simulator: gcc, clang, gcc -march=native (fused multiply-adds where the CPU has them) and
 # WebAssembly under node. Builds each into build/replay/<target>; the traces go to
 # build/replay/traces/<target>/. FLAREWISP_REPLAY_TARGETS picks the targets (default: all four).
+# FLAREWISP_REPLAY_TREES="TARGET=DIR ..." takes a target's simulator from a tree built elsewhere
+# (the test command's optimised tree for gcc, the web build's tree for wasm) instead of building it.
+#
+#   bash tools/test-replay.sh [--build | --play]   (only build the targets, or only play them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -17,6 +21,20 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 log() { echo "test-replay: $*"; }
+export NODE_PATH=$ROOT/build/web-deps/node/node_modules
+
+STEP=${1:-all}
+case $STEP in
+  all | --build | --play) ;;
+  *) echo "usage: test-replay.sh [--build | --play]" >&2; exit 2 ;;
+esac
+declare -A TREE=()
+for entry in ${FLAREWISP_REPLAY_TREES:-}; do TREE[${entry%%=*}]=$(cd "$ROOT" && realpath -m "${entry#*=}"); done
+# Where a target's simulator is.
+simulator() {
+  local target=$1 tree=${TREE[$1]:-$OUT/$1}
+  if [ "$target" = wasm ]; then echo "$tree/app/flarewisp-sim.js"; else echo "$tree/app/flarewisp-sim"; fi
+}
 
 build_native() {
   local name=$1; shift
@@ -29,7 +47,7 @@ build_native() {
 build_wasm() {
   log "building the web libraries and flarewisp-sim for node"
   bash tools/web-build.sh --libraries-only
-  export EM_FROZEN_CACHE=1 NODE_PATH=$ROOT/build/web-deps/node/node_modules
+  export EM_FROZEN_CACHE=1
   emcmake cmake -S "$ROOT" -B "$OUT/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DFLAREWISP_WEB_DEPS="$ROOT/build/web-deps/prefix" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF \
     -DFLAREWISP_NODE_SIM=ON "${launcher[@]}" >/dev/null
@@ -40,14 +58,19 @@ build_wasm() {
 play() {
   local target=$1 record=$2 trace=$3
   if [ "$target" = wasm ]; then
-    FLAREWISP_CONTENT_DIR=$ROOT/content node "$OUT/wasm/app/flarewisp-sim.js" --play-run "$record" --any-version \
+    FLAREWISP_CONTENT_DIR=$ROOT/content node "$(simulator wasm)" --play-run "$record" --any-version \
       --trace "$trace" >/dev/null
   else
-    "$OUT/$target/app/flarewisp-sim" --play-run "$record" --any-version --trace "$trace" >/dev/null
+    "$(simulator "$target")" --play-run "$record" --any-version --trace "$trace" >/dev/null
   fi
 }
 
 for target in $TARGETS; do
+  [ "$STEP" != --play ] || break
+  if [ -n "${TREE[$target]:-}" ]; then
+    log "flarewisp-sim ($target) from ${TREE[$target]}"
+    continue
+  fi
   case $target in
     gcc) build_native gcc -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ ;;
     clang) build_native clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
@@ -58,16 +81,34 @@ for target in $TARGETS; do
   esac
 done
 
+[ "$STEP" != --build ] || exit 0
+for target in $TARGETS; do
+  [ -e "$(simulator "$target")" ] || { echo "test-replay: $(simulator "$target") was not built" >&2; exit 1; }
+done
+
 records=("$ROOT"/tests/runs/*.fwrr)
 [ -e "${records[0]}" ] || { echo "test-replay: no run records in tests/runs" >&2; exit 1; }
+# Every record on every target at once, as many at a time as there are jobs.
 failed=0
-reference=""
+running=0
 for target in $TARGETS; do
   mkdir -p "$OUT/traces/$target"
   for record in "${records[@]}"; do
-    name=$(basename "$record" .fwrr)
-    play "$target" "$record" "$OUT/traces/$target/$name.jsonl"
+    if [ "$running" -ge "$JOBS" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    play "$target" "$record" "$OUT/traces/$target/$(basename "$record" .fwrr).jsonl" &
+    running=$((running + 1))
   done
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || { echo "test-replay: a record did not play to its end" >&2; exit 1; }
+reference=""
+for target in $TARGETS; do
   if [ -z "$reference" ]; then
     reference=$target
     continue

@@ -10,8 +10,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-JOBS=$(nproc)
+# FLAREWISP_TEST_JOBS: processors to use (default: all). FLAREWISP_CACHE_DIR: a folder for every
+# cache the run keeps (ccache, the web libraries, the tests' times) instead of the user's: an empty
+# one gives a cold run, as on a fresh machine.
+JOBS=${FLAREWISP_TEST_JOBS:-$(nproc)}
 LOGS=$ROOT/build/test-logs
+if [ -n "${FLAREWISP_CACHE_DIR:-}" ]; then
+  mkdir -p "$FLAREWISP_CACHE_DIR"
+  FLAREWISP_CACHE_DIR=$(cd "$FLAREWISP_CACHE_DIR" && pwd)
+  export CCACHE_DIR=$FLAREWISP_CACHE_DIR/ccache XDG_CACHE_HOME=$FLAREWISP_CACHE_DIR
+  export FLAREWISP_WEB_CACHE=$FLAREWISP_CACHE_DIR/flarewisp/web-deps
+fi
 
 bash tools/install-deps.sh
 
@@ -50,6 +59,12 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$JOBS"
 }
+# The optimised tree's programs first (the window, the replays and the browser tests need only
+# them), then the rest of it (the tests, the benchmarks).
+release_programs() {
+  cmake -S "$ROOT" -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build/release -j "$JOBS" --target flarewisp flarewisp-sim flarewisp-server
+}
 # ctest starts the tests that took longest last time first (a fresh tree knows none, and a long
 # test started last makes the whole phase wait): their times are kept beside the caches.
 COSTS=${XDG_CACHE_HOME:-$HOME/.cache}/flarewisp/ctest-costs
@@ -66,11 +81,16 @@ run_ctest() {
 sanitizer_suite() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # -O1 keeps every check (and the asserts of a Debug build) and runs the simulations several
-  # times faster than -O0.
-  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
+  # times faster than -O0. A report needs only the line tables (functions, files and lines): full
+  # debug information took a third of the compile.
+  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DFLAREWISP_SANITIZE=ON -DFLAREWISP_BUILD_BENCH=OFF
   run_ctest build/asan
 }
+
+# A phase runs in a shell of its own: it finds these there.
+export -f configure_and_build release_programs run_ctest sanitizer_suite
+export ROOT JOBS COSTS
 
 phase() {
   local name=$1 deps=()
@@ -89,13 +109,12 @@ phase() {
     done
     echo "== $name started at $SECONDS s (log: build/test-logs/$name.log)"
     local started=$SECONDS
-    (set -e; "$@") >"$LOGS/$name.log" 2>&1 </dev/null
+    # The processor time of the phase's builds and tests, and the memory of its largest process.
+    /usr/bin/time -f '%U %S %M' -o "$LOGS/$name.rusage" bash -ec '"$@"' "$name" "$@" >"$LOGS/$name.log" 2>&1 </dev/null
     local status=$?
-    # When it ran and the processor time it took (this subshell's children: builds and tests).
-    times >"$LOGS/$name.cpu"  # not in a pipe: a subshell's own children would be counted
-    echo "$started $SECONDS $(sed -n 's/m/ /g; s/s//g; 2p' "$LOGS/$name.cpu" |
-      awk '{ printf "%d", $1 * 60 + $2 + $3 * 60 + $4 }')" >"$LOGS/$name.time"
-    rm -f "$LOGS/$name.cpu"
+    echo "$started $SECONDS $(tail -n 1 "$LOGS/$name.rusage" | awk '{ printf "%d %d", $1 + $2, $3 / 1024 }')" \
+      >"$LOGS/$name.time"
+    rm -f "$LOGS/$name.rusage"
     if [ $status -eq 0 ]; then
       echo "== $name passed in $((SECONDS - started)) s"
     else
@@ -113,12 +132,11 @@ phase() {
 set -m
 SECONDS=0
 
-# Independent trees: optimised, sanitizer, the web's libraries and the web game on them.
-phase release-build -- configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Independent trees: optimised, sanitizer, the web game on its libraries.
+phase programs -- release_programs
+phase release-build programs -- cmake --build build/release -j "$JOBS"
 phase asan -- sanitizer_suite
-phase web-libraries -- env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
-  bash tools/web-build.sh --libraries-only  # they have a cache of their own, keyed by compiler
-phase web-build web-libraries -- bash tools/web-build.sh
+phase web-build -- env FLAREWISP_WEB_NODE_SIM=1 bash tools/web-build.sh  # and the simulator for node
 # The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
 phase fuzz -- bash tools/test-fuzz.sh
 # Engines side by side on threads under ThreadSanitizer (a tree of its own, two targets).
@@ -130,12 +148,15 @@ phase release-tests release-build -- run_ctest build/release
 phase packages release-build -- bash tools/package-test.sh build/release
 # The desktop build opens a real window under Xvfb and takes a screenshot; then the keys (Esc,
 # F11, M, Enter) typed at that window as a player would.
-phase window release-build -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
-# Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node (the native
-# builds first; the WebAssembly one then waits for the web libraries' build to let go of them).
-phase replay -- bash tools/test-replay.sh
+phase window programs -- bash -c 'bash tools/window-smoke.sh build/release && bash tools/window-keys.sh build/release'
+# Recorded runs play alike on gcc, clang, -march=native and WebAssembly under node: the clang and
+# -march=native simulators built at once, the gcc one from the optimised tree, the WebAssembly one
+# from the web build's.
+export FLAREWISP_REPLAY_TREES="gcc=build/release wasm=build/web-cmake"
+phase replay-builds -- bash tools/test-replay.sh --build
+phase replay replay-builds programs web-build -- bash tools/test-replay.sh --play
 # The web build in headless Chromium, served by the service built above.
-phase web-tests release-build web-build -- bash tests/web/run.sh
+phase web-tests programs web-build -- bash tests/web/run.sh
 
 failed=()
 for pid in "${PIDS[@]}"; do wait "$pid" || true; done
@@ -144,17 +165,17 @@ PIDS=()
 # phases is what makes the whole run long).
 summary() {
   local status name result start end cpu
-  echo "phase            start    end   wall    cpu  result"
+  echo "phase            start    end   wall    cpu  memory  result"
   for status in "$LOGS"/*.status; do
     name=$(basename "$status" .status)
     result=$(cat "$status")
     if [ "$result" = skipped ]; then
-      printf '%-15s %5s   %4s   %4s   %5s    skipped\n' "$name" 99999 - - -
+      printf '%-15s %5s   %4s   %4s   %5s   %4s     skipped\n' "$name" 99999 - - - -
       continue
     fi
-    read -r start end cpu <"$LOGS/$name.time"
+    read -r start end cpu memory <"$LOGS/$name.time"
     [ "$result" = 0 ] && result=passed || result="FAILED (exit $result)"
-    printf '%-15s %5d s %4d s %4d s %5d s  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" "$result"
+    printf '%-15s %5d s %4d s %4d s %5d s %4d MB  %s\n' "$name" "$start" "$end" $((end - start)) "$cpu" "$memory" "$result"
   done | sort -k2 -n | sed 's/ 99999 /     - /'
 }
 summary | tee "$LOGS/summary.txt"

@@ -11,7 +11,8 @@
 #      from the cache of earlier builds (~/.cache/flarewisp/web-deps, or $FLAREWISP_WEB_CACHE);
 #   3. configures build/web-cmake with emcmake, builds the game for size, lays out build/web and
 #      precompresses its files.
-# The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4).
+# The desktop build is not touched. Set FLAREWISP_WEB_JOBS to change the parallelism (default 4);
+# FLAREWISP_WEB_NODE_SIM=1 builds build/web-cmake/app/flarewisp-sim.js (the simulator for node) too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -279,9 +280,9 @@ build_sqlite3() {
   cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$STAGE/include/"
 }
 
+# (The keys are computed first, by the caller.)
 build_libraries() {
   mkdir -p "$DEPS/stamp" "$DEPS/log" "$PREFIX"
-  compute_keys
   # SDL first (the others build on it); the independent ones alongside it.
   build_lib sqlite3 &
   local sqlite=$!
@@ -312,8 +313,8 @@ subset_fonts() {
   echo "$dir"
 }
 
-build_game() {
-  local build=$ROOT/build/web-cmake
+GAME_BUILD=$ROOT/build/web-cmake
+configure_game() {
   # ccache, or the launcher the test command sets (ccache once a compile slot is free).
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
@@ -322,11 +323,37 @@ build_game() {
   fi
   local fonts
   fonts=$(subset_fonts)
+  # The folders the libraries' targets name exist before the libraries are there.
+  mkdir -p "$PREFIX/include/SDL2"
   # The link runs binaryen's wasm-opt at the same level as the compiler.
-  emcmake cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_WEB_DEPS="$PREFIX" \
+  emcmake cmake -S "$ROOT" -B "$GAME_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLAREWISP_WEB_DEPS="$PREFIX" \
     -DCMAKE_C_FLAGS_RELEASE="$GAME_FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$GAME_FLAGS" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 \
-    -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-  cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon
+    -DFLAREWISP_WEB_FONT_DIR="$fonts" -DFLAREWISP_BUILD_TESTS=OFF -DFLAREWISP_BUILD_BENCH=OFF -DFLAREWISP_NODE_SIM=ON \
+    "${launcher[@]}" >/dev/null
+}
+
+# The core needs only zlib's and SQLite's headers (the window, sound and font libraries are the
+# backend's): it compiles while SDL and the others still build. Nothing is linked yet.
+build_core_early() {
+  local name
+  for name in zlib sqlite3; do
+    while [ ! -f "$DEPS/stamp/$name.${KEY[$name]}" ]; do
+      kill -0 "$1" 2>/dev/null || return 0  # the libraries' build ended (or failed) first
+      sleep 1
+    done
+  done
+  log "compiling the game's core while the other libraries build"
+  configure_game
+  cmake --build "$GAME_BUILD" -j "$JOBS" --target flarewisp_core flarewisp_headless
+}
+
+build_game() {
+  local build=$GAME_BUILD
+  configure_game
+  # The simulator for node from the same objects, when asked (the test command's replay check).
+  local sim=()
+  [ "${FLAREWISP_WEB_NODE_SIM:-}" = 1 ] && sim=(flarewisp-sim)
+  cmake --build "$build" -j "$JOBS" --target flarewisp-web flarewisp-web-icon "${sim[@]}"
   # Hashed names, the manifest and its icons, the service worker, the later files, compression;
   # not again for the same inputs (the browser tests build first too, and compressing takes long).
   local later=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
@@ -363,9 +390,18 @@ if ! flock -n 9; then
   flock 9
 fi
 install_packages
-install_node_modules
 enable_sources
-build_libraries
+# The npm packages (needed from the first link on), the libraries and, for a whole build, the
+# game's core, side by side.
+compute_keys  # (before any other job of this shell: it waits for all of its own)
+install_node_modules &
+node_modules=$!
+# The libraries have a cache of their own, keyed by compiler: not the launcher of the game's tree.
+(unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER; build_libraries) &
+libraries=$!
+[ "${1:-}" = "--libraries-only" ] || build_core_early "$libraries"
+wait "$libraries"
+wait "$node_modules"
 [ "${1:-}" = "--libraries-only" ] && exit 0
 build_game
 log "done in ${SECONDS}s"

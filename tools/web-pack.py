@@ -119,7 +119,10 @@ def main():
 
     with open(os.path.join(build, 'index.html')) as f:
         page = f.read()
-    head = (f'<link rel="manifest" href="manifest.webmanifest">\n'
+    # The data starts downloading with the page (the game's script asks for it only once it runs;
+    # the page itself fetches the code at once).
+    head = (f'<link rel="preload" href="{files["flarewisp.data"]}" as="fetch" crossorigin>\n'
+            f'<link rel="manifest" href="manifest.webmanifest">\n'
             f'<link rel="icon" type="image/png" sizes="192x192" href="{files["icons/icon-192.png"]}">\n'
             f'<link rel="apple-touch-icon" href="{files["icons/icon-192.png"]}">\n')
     page = page.replace('<link rel="icon" href="data:,">\n', head)
@@ -127,8 +130,9 @@ def main():
     script = '<script async src="flarewisp.js"></script>'
     if script not in page or 'manifest.webmanifest' not in page:
         sys.exit('web-pack: index.html is not the page engine/web/shell.html makes')
-    page = page.replace(script, f'<script>var FLAREWISP_FILES = {json.dumps(files)};</script>\n'
-                                f'<script async src="{files["flarewisp.js"]}"></script>')
+    # The map comes before the page's own script, which starts fetching the code with it.
+    page = page.replace('<body>\n', f'<body>\n<script>var FLAREWISP_FILES = {json.dumps(files)};</script>\n', 1)
+    page = page.replace(script, f'<script async src="{files["flarewisp.js"]}"></script>')
     with open(os.path.join(out, 'index.html'), 'w') as f:
         f.write(page)
 

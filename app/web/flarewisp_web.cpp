@@ -15,13 +15,15 @@
 #include "online/LeaderboardsUI.h"
 #include "online/PlayerScoreUI.h"
 #include "online/ScoreUpload.h"
+#include "platform/AppServices.h"
 #include "platform/Drawing2D.h"
 #include "platform/GameObject.h"
+#include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
 #include "player/Player.h"
 #include "scene/GameScene.h"
 #include "scene/RunWatch.h"
@@ -164,6 +166,8 @@ int main() {
   return RunWeb(
       [](Engine& engine) {
         const SceneOptions scene;
+        // The run's record starts from the stored best and coins: the store opens first.
+        if (scene.openPreferences && !Preferences::IsOpen()) Preferences::Open(AppServices::DataFolder());
         BestRun::Begin(engine);
         BuildGameScene(engine, scene);
         BestRun::AfterScene(scene);

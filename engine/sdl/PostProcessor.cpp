@@ -95,10 +95,13 @@ std::vector<Uint32> PostProcessor::VignettePixels(int w, int h) {
   return px;
 }
 
-// Made at the view's size: an unscaled copy is much cheaper than a stretched one on a software
-// renderer.
+// Made at a quarter of the view's size each way and stretched with linear filtering, which on a
+// GPU costs the same as an unscaled copy: the opacity changes so slowly that the stretched copy
+// is within two levels of the full-size one, and a phone's view (millions of pixels) has a
+// sixteenth of them to work out and upload before its first frame. (A CPU-rasterised renderer
+// composes the vignette on the CPU instead.)
 void PostProcessor::MakeVignette() {
-  const int w = std::max(1, _width), h = std::max(1, _height);
+  const int w = std::max(1, (_width + 3) / 4), h = std::max(1, (_height + 3) / 4);
   const std::vector<Uint32> px = VignettePixels(w, h);
   _vignette = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!_vignette) return;

@@ -206,17 +206,35 @@ bool ScrollRect::MakeRestKey(RestKey& key) const {
   return true;
 }
 
+bool ScrollRect::RestKeyHolds() const {
+  RectTransform& vp = ResolvedViewport();
+  if (!_content || _content->gameObject().parent() != &vp.gameObject()) return false;
+  const RestKey& key = _restKey;
+  const RectTransform* rects[2] = {_content.get(), &vp};
+  for (int i = 0; i < 2; ++i) {
+    const RectTransform& r = *rects[i];
+    if (!(r.anchoredPosition == key.fields[i * 5 + 0] && r.sizeDelta == key.fields[i * 5 + 1] &&
+          r.anchorMin == key.fields[i * 5 + 2] && r.anchorMax == key.fields[i * 5 + 3] &&
+          r.pivot == key.fields[i * 5 + 4]))
+      return false;
+    const Transform& t = r.transform();
+    if (!(t.localScale() == key.scales[i]) || !(t.localRotation() == key.rotations[i])) return false;
+  }
+  return Screen::width() == key.screenWidth && Screen::height() == key.screenHeight &&
+         static_cast<int>(movementType) == key.movement && horizontal == key.horizontal && vertical == key.vertical;
+}
+
 void ScrollRect::OnFrame() {
   if (!_content) return;
   // Scrolling follows real time, so a paused game still scrolls its menus.
   float dt = Time::unscaledDeltaTime();
   if (dt <= 0) return;
-  RestKey key;
-  const bool keyed = MakeRestKey(key);
-  if (_atRest && !_dragging && keyed && key == _restKey && _velocity.x == 0 && _velocity.y == 0) {
+  if (_atRest && !_dragging && _velocity.x == 0 && _velocity.y == 0 && RestKeyHolds()) {
     _prevPosition = _content->anchoredPosition;
     return;
   }
+  RestKey key;
+  const bool keyed = MakeRestKey(key);
   _atRest = false;
   Vector2 offset = CalculateOffset({});
   if (!_dragging && offset.x == 0 && offset.y == 0 && _velocity.x == 0 && _velocity.y == 0 && keyed) {

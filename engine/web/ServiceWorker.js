@@ -1,8 +1,9 @@
 // The page's service worker (sw.js): keeps one version of the game's files, named by their
 // content hashes, so that a second visit plays with no network. A new version installs beside
-// the running one and waits; it takes over once no page of the old one is open, so an update
-// takes effect on the next start, never in the middle of a run. tools/web-pack.py fills in the
-// version and the file list.
+// the running one and waits; it takes over once no page of the old one is open, or when a page
+// that starts asks and is the only page open (a reload: that page then starts again from the
+// new files), so an update takes effect on the next start, never in the middle of a run.
+// tools/web-pack.py fills in the version and the file list.
 const VERSION = '{{{ VERSION }}}';
 const FILES = {{{ FILES }}};
 const CACHE = 'flarewisp-' + VERSION;
@@ -14,6 +15,37 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys().then((names) =>
     Promise.all(names.filter((n) => n.startsWith('flarewisp-') && n !== CACHE).map((n) => caches.delete(n)))));
+});
+
+// How long a page that has just been reloaded may still be listed beside its successor.
+const REPLACED_PAGE_GONE_MS = 1000;
+
+/// The pages open besides the page `id`, once none is left (empty) or past the time a page
+/// replaced by a reload takes to go.
+async function othersOpen(id) {
+  const until = Date.now() + REPLACED_PAGE_GONE_MS;
+  for (;;) {
+    const pages = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+    const others = pages.filter((p) => p.id !== id);
+    if (others.length === 0 || Date.now() >= until) return others;
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+// A page that starts while this version waits asks it to take over; it does only if that page is
+// the only one open (another may be in a run), and answers whether it does.
+self.addEventListener('message', (event) => {
+  if (event.data !== 'take-over-if-alone' || !event.ports[0]) return;
+  const reply = event.ports[0];
+  const page = event.source && event.source.id;
+  event.waitUntil((page ? othersOpen(page) : Promise.resolve([null])).then((others) => {
+    if (others.length > 0) {
+      console.log(`flarewisp: ${others.length} other page(s) of the running version open ` +
+                  `(${others.map((p) => (p ? p.visibilityState : 'unknown sender')).join(', ')}); this version waits`);
+      return reply.postMessage('staying');
+    }
+    return self.skipWaiting().then(() => reply.postMessage('taking-over'));
+  }));
 });
 
 self.addEventListener('fetch', (event) => {

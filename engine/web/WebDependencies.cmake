@@ -2,7 +2,8 @@
 # FLAREWISP_WEB_DEPS (Debian's source packages built for the web by tools/web-build.sh); fmt and
 # nlohmann-json are used from Debian's headers alone.
 set(FLAREWISP_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "Web libraries' install prefix")
-if(NOT EXISTS "${FLAREWISP_WEB_DEPS}/lib/libSDL2.a")
+# (zlib is the first one built: the game's core compiles while the others still build.)
+if(NOT EXISTS "${FLAREWISP_WEB_DEPS}/include/zlib.h")
   message(FATAL_ERROR "no web libraries in ${FLAREWISP_WEB_DEPS}: build with tools/web-build.sh")
 endif()
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NumberText.h"
 #include "engine/Engine.h"
 #include "engine/sdl/SdlAudioOutput.h"
 #include "engine/sdl/SdlHostSystem.h"
@@ -33,6 +34,9 @@ EM_JS(void, flarewisp_first_frame, (), {
   var loading = document.getElementById('loading');
   if (loading) loading.remove();
   if (Module.flarewispAfterFirstFrame) Module.flarewispAfterFirstFrame();
+});
+EM_JS(void, flarewisp_flush_gl, (), {
+  if (typeof GLctx !== 'undefined' && GLctx) GLctx.flush();
 });
 // The work of each frame in milliseconds, the latest ones kept, for the page's measurements.
 EM_JS(void, flarewisp_frame_time, (double ms), {
@@ -95,6 +99,34 @@ std::vector<std::string> OriginSettings() {
           std::string(Settings::GraphEndpoint) + "=" + base + "/graph", std::string(Settings::StoreHost) + "=" + base};
 }
 
+/// SDL links a shader program when a draw first needs it and waits for the GPU process to say it
+/// linked, a wait that in the first frame queues behind all the drawing sent before it. The
+/// programs the game draws with (fills, and copies of textures in either byte order onto a
+/// target and onto the screen) are linked here instead, by drawing a pixel with each before the
+/// first frame.
+void LinkShaderPrograms(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) return;
+  SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+  SDL_Texture* sources[] = {SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1),
+                            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1)};
+  const SDL_Rect pixel{0, 0, 1, 1};
+  for (SDL_Texture* onto : {target, static_cast<SDL_Texture*>(nullptr)}) {
+    if (onto && !target) continue;
+    SDL_SetRenderTarget(renderer, onto);
+    SDL_RenderFillRect(renderer, &pixel);
+    for (SDL_Texture* source : sources)
+      if (source) SDL_RenderCopy(renderer, source, nullptr, &pixel);
+    SDL_RenderFlush(renderer);
+  }
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  for (SDL_Texture* source : sources)
+    if (source) SDL_DestroyTexture(source);
+  if (target) SDL_DestroyTexture(target);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeWebWatchingBackend(int width, int height) {
@@ -106,6 +138,9 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
   EM_ASM({ console.log('flarewisp: main after ' + Math.round(performance.now()) + ' ms'); });
   SdlHostSystem::Use();
   NetworkBackend::SetFactory(&MakeFetchNetwork);
+  // This toolchain's C library has only the C conventions for numbers: every locale the page's
+  // environment names comes out as the invariant culture, without building a std::locale for it.
+  SetCurrentCulture(InvariantCulture());
   std::string error;
   if (!Settings::Load("", OriginSettings(), &error)) {
     std::fprintf(stderr, "flarewisp: %s\n", error.c_str());
@@ -135,6 +170,9 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
     std::fprintf(stderr, "flarewisp: this page cannot draw (%s)\n", SDL_GetError());
     return 1;
   }
+  // The shaders SDL compiled on its making go to the GPU process now, to compile there while the
+  // scene is built (WebGL sends its commands only when asked to or when it needs an answer).
+  flarewisp_flush_gl();
   TTF_Init();
   UseSdlImagePictures();
   // The browser lets sound start only after the first touch; until then the mix plays silently.
@@ -157,6 +195,7 @@ int RunWeb(const std::function<void(Engine&)>& buildScene, WebHooks hooks) {
         console.log('flarewisp: scene built in ' + Math.round($0) + ' ms, ' + Math.round($1) + ' ms after navigation');
       },
       emscripten_get_now() - building, emscripten_get_now());
+  LinkShaderPrograms(program->renderer);
   // 0 frames per second: one frame per animation frame of the browser.
   emscripten_set_main_loop_arg(Frame, program, 0, 0);
   return 0;

@@ -2,6 +2,11 @@
 // The program starts once what was stored has been read back; Module.flarewispFlush() writes
 // changes back, one copy at a time.
 Module.preRun = Module.preRun || [];
+// The database opens while the code still downloads and compiles (IDBFS keeps what it opened),
+// instead of once the program is about to start.
+setTimeout(function () {
+  if (typeof IDBFS !== 'undefined' && IDBFS.getDB) IDBFS.getDB('/libsdl', function () {});
+}, 0);
 Module.preRun.push(function () {
   FS.mkdir('/libsdl');
   FS.mount(IDBFS, {}, '/libsdl');

@@ -96,6 +96,8 @@ class ScrollRect : public ComponentOf<ScrollRect> {
     bool operator==(const RestKey&) const = default;
   };
   bool MakeRestKey(RestKey& key) const;
+  /// MakeRestKey(key) && key == _restKey, compared field by field in place (every frame at rest).
+  bool RestKeyHolds() const;
   NotCopied<bool> _atRest;
   NotCopied<RestKey> _restKey;
 };

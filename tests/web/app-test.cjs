@@ -1,7 +1,8 @@
 // The web build as a phone user meets it: an installable app (the manifest the browser reads, its
 // icons, the service worker), the first screen at every phone size from 360×640 to 430×932 with
-// the hint clear of the light, a newer version that takes over on the next start and never under
-// a running page, and a second visit with no network at all.
+// the hint clear of the light, a newer version that takes over on the next start (a plain reload
+// of the only page open included) and never under a running page, and a second visit with no
+// network at all.
 //   node tests/web/app-test.cjs BASE_URL OUT_DIR
 // Needs FLAREWISP_TEST_SERVER_PID and FLAREWISP_TEST_WEB_ROOT (tests/web/run.sh sets them): a newer
 // version is laid over the served folder while a page runs, and the service is stopped for the
@@ -23,33 +24,71 @@ const phones = [[360, 640], [375, 667], [390, 844], [412, 915], [430, 932]];
 async function open(browser, width, height) {
   const page = await browser.newPage();
   const errors = [];
+  const log = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.text().startsWith('flarewisp:')) log.push(m.text()); });
   await page.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   await page.goto(base + '/', { waitUntil: 'load' });
   const drawn = await waitFor(page, () => window.flarewisp && window.flarewisp.ready(), 30000);
-  return { page, errors, drawn };
+  return { page, errors, drawn, log };
 }
 
-/// Lays a newer version over the served folder: its page carries a mark, and its service worker
-/// names another version (and so installs beside the running one). Compressed copies are
+/// What the service workers print, for the account of a failed check.
+function workerLog(browser) {
+  const lines = [];
+  const follow = async (target) => {
+    if (target.type() !== 'service_worker') return;
+    const worker = await target.worker().catch(() => null);
+    if (worker) worker.on('console', (m) => lines.push(m.text()));
+  };
+  browser.on('targetcreated', follow);
+  for (const target of browser.targets()) follow(target);
+  return lines;
+}
+
+/// Lays a newer version over the served folder: its page carries the mark `name`, and its service
+/// worker names another version (and so installs beside the running one). Compressed copies are
 /// written too, as the service prefers them.
-function serveNewerVersion(root) {
+function serveNewerVersion(root, name) {
   const write = (name, text) => {
     fs.writeFileSync(path.join(root, name), text);
     for (const [suffix, pack] of [['.gz', zlib.gzipSync], ['.br', zlib.brotliCompressSync]])
       if (fs.existsSync(path.join(root, name + suffix))) fs.writeFileSync(path.join(root, name + suffix), pack(Buffer.from(text)));
   };
   const page = fs.readFileSync(path.join(root, 'index.html'), 'utf8');
-  write('index.html', page.replace('<head>', '<head>\n<meta name="flarewisp-test-version" content="newer">'));
+  const mark = `<meta name="flarewisp-test-version" content="${name}">`;
+  const marked = /<meta name="flarewisp-test-version"[^>]*>/;
+  write('index.html', marked.test(page) ? page.replace(marked, mark) : page.replace('<head>', '<head>\n' + mark));
   const worker = fs.readFileSync(path.join(root, 'sw.js'), 'utf8');
-  const newer = worker.replace(/const VERSION = '([^']*)';/, "const VERSION = '$1-newer';");
+  const newer = worker.replace(/const VERSION = '([0-9a-f]+)[^']*';/, `const VERSION = '$1-${name}';`);
   write('sw.js', newer);
   return newer !== worker;
 }
 
 /// Which version a page runs, by its page's mark.
-const pageVersion = (page) =>
-  page.evaluate(() => (document.querySelector('meta[name="flarewisp-test-version"]') ? 'newer' : 'first'));
+const pageVersion = (page) => page.evaluate(() => {
+  const mark = document.querySelector('meta[name="flarewisp-test-version"]');
+  return mark ? mark.content : 'first';
+});
+
+/// Has the page's registration look for a newer version; true once one has installed and waits
+/// (its worker's state is "installed"), false if it fails to or takes longer than 20 s.
+const newerWaits = (page) => page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => new Promise((done) => {
+  const waits = () => !!r.waiting && r.waiting.state === 'installed';
+  const follow = (worker) => {
+    if (!worker) return;
+    worker.addEventListener('statechange', () => {
+      if (waits()) done(true);
+      else if (worker.state === 'redundant') done(false);
+    });
+  };
+  r.addEventListener('updatefound', () => follow(r.installing));
+  setTimeout(() => done(waits()), 20000);
+  r.update().then(() => {
+    if (waits()) done(true);
+    else follow(r.installing);
+  }, () => done(false));
+})));
 
 /// The light's ring and the hint's rectangle overlap (screen pixels, bottom-left origin).
 function hintUnderLight(layout) {
@@ -63,6 +102,7 @@ function hintUnderLight(layout) {
   fs.mkdirSync(outDir, { recursive: true });
   const chromium = await launchChromium();
   const { browser } = chromium;
+  const workers = workerLog(browser);
   try {
     // Installable: the manifest as the browser reads it, and its icons as pictures.
     const first = await open(browser, 390, 844);
@@ -125,18 +165,8 @@ function hintUnderLight(layout) {
       check(controlled, 'and its service worker serves it');
       await running.page.evaluate(() => { window.flarewispStartedBefore = true; });
       const timeBefore = (await running.page.evaluate(() => window.flarewisp.state())).time;
-      check(serveNewerVersion(webRoot), 'a newer version is served');
-      const installed = await running.page.evaluate(() => navigator.serviceWorker.getRegistration()
-        .then((r) => r.update().then(() => r))
-        .then((r) => new Promise((done) => {
-          const ready = () => !!r.waiting;
-          if (ready()) return done(true);
-          const started = Date.now();
-          const poll = setInterval(() => {
-            if (ready() || Date.now() - started > 20000) { clearInterval(poll); done(ready()); }
-          }, 100);
-        })));
-      check(installed, 'the newer version installs beside the running one and waits');
+      check(serveNewerVersion(webRoot, 'newer'), 'a newer version is served');
+      check(await newerWaits(running.page), 'the newer version installs beside the running one and waits');
       await sleep(500);
       const kept = await running.page.evaluate(() => fetch('./').then((r) => r.text()).then((page) => ({
         same: !!window.flarewispStartedBefore,
@@ -147,13 +177,36 @@ function hintUnderLight(layout) {
             'the running page goes on with the first version, and its fetches get that version too', kept);
       check(running.errors.length === 0, 'no page errors while the newer version installs', running.errors);
       await running.page.close();
-      await sleep(1000);  // the waiting version takes over once the last page of the old one is gone
 
+      // The waiting version takes over once the last page of the old one is gone, or at the next
+      // start if that comes first.
       const next = await open(browser, 390, 844);
       check(next.drawn, 'the next start draws its first frame');
-      check((await pageVersion(next.page)) === 'newer', 'the next start is the newer version');
+      check((await pageVersion(next.page)) === 'newer', 'the next start is the newer version', await pageVersion(next.page));
       const versions = await next.page.evaluate(() => caches.keys());
       check(versions.length === 1 && versions[0].endsWith('-newer'), 'and only the newer version is kept', versions);
+
+      // A start while another page of the running version is open (perhaps in a run) keeps that
+      // version; a plain reload of the only page open is a start with nothing running, and takes
+      // the waiting one.
+      check(serveNewerVersion(webRoot, 'newest'), 'a version newer still is served');
+      check(await newerWaits(next.page), 'it installs beside the running one and waits');
+      const beside = await open(browser, 390, 844);
+      const besideVersion = await pageVersion(beside.page);
+      check(beside.drawn && besideVersion === 'newer', 'a second page started beside the running one plays the running version',
+            besideVersion);
+      check(beside.errors.length === 0, 'no page errors on the second page', beside.errors);
+      await beside.page.close();
+      await next.page.reload({ waitUntil: 'load' });
+      const reloaded = await waitFor(next.page, () => window.flarewisp && window.flarewisp.ready(), 30000);
+      const reloadedVersion = await pageVersion(next.page);
+      check(reloaded && reloadedVersion === 'newest', 'a reload of the only page open starts the waiting version',
+            reloadedVersion === 'newest' ? reloadedVersion : { reloadedVersion, page: next.log, workers: workers.slice() });
+      const afterReload = await next.page.evaluate(() => caches.keys());
+      check(afterReload.length === 1 && afterReload[0].endsWith('-newest'), 'and only that version is kept', afterReload);
+      const served = await next.page.evaluate(() => fetch('./').then((r) => r.text()).then((t) => t.includes('content="newest"')));
+      check(served, 'and its worker serves the page', served);
+      check(next.errors.length === 0, 'no page errors while it takes over', next.errors);
       await next.page.close();
     }
 
