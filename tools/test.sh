@@ -137,10 +137,12 @@ phase programs -- release_programs
 phase release-build programs -- cmake --build build/release -j "$JOBS"
 phase asan -- sanitizer_suite
 phase web-build -- env FLAREWISP_WEB_NODE_SIM=1 bash tools/web-build.sh  # and the simulator for node
+# The phases off the longest chains (the sanitizer tree; the optimised tree and its tests) run at
+# a lower priority: they have minutes to spare, and the processors they leave shorten the run.
 # The service's parsers under libFuzzer for a bounded time (a clang tree of its own).
-phase fuzz -- bash tools/test-fuzz.sh
+phase fuzz -- nice -n 10 bash tools/test-fuzz.sh
 # Engines side by side on threads under ThreadSanitizer (a tree of its own, two targets).
-phase tsan -- bash tools/test-tsan.sh
+phase tsan -- nice -n 10 bash tools/test-tsan.sh
 
 # What the optimised build makes possible.
 phase release-tests release-build -- run_ctest build/release
@@ -153,7 +155,7 @@ phase window programs -- bash -c 'bash tools/window-smoke.sh build/release && ba
 # -march=native simulators built at once, the gcc one from the optimised tree, the WebAssembly one
 # from the web build's.
 export FLAREWISP_REPLAY_TREES="gcc=build/release wasm=build/web-cmake"
-phase replay-builds -- bash tools/test-replay.sh --build
+phase replay-builds -- nice -n 10 bash tools/test-replay.sh --build
 phase replay replay-builds programs web-build -- bash tools/test-replay.sh --play
 # The web build in headless Chromium, served by the service built above.
 phase web-tests programs web-build -- bash tests/web/run.sh
