@@ -134,8 +134,7 @@ SECONDS=0
 
 # Independent trees: optimised, sanitizer, the web game on its libraries.
 phase programs -- release_programs
-# (its tests and benchmarks have half a minute to spare on the sanitizer tree: a lower priority)
-phase release-build programs -- nice -n 5 cmake --build build/release -j "$JOBS"
+phase release-build programs -- cmake --build build/release -j "$JOBS"
 phase asan -- sanitizer_suite
 phase web-build -- env FLAREWISP_WEB_NODE_SIM=1 bash tools/web-build.sh  # and the simulator for node
 # The phases off the longest chains (the sanitizer tree; the optimised tree and its tests) run at
