@@ -184,44 +184,37 @@ void ScrollRect::Drag(Vector2 screen) {
 
 void ScrollRect::EndDrag() { _dragging = false; }
 
-bool ScrollRect::MakeRestKey(RestKey& key) const {
+// Pairs each field of a rest key with what it stands for now, in one order for making a key and
+// for checking one: `field(stored, current)` assigns or compares, and false stops the walk.
+template <typename Key, typename Field>
+bool ScrollRect::EachRestField(Key& key, Field&& field) const {
   RectTransform& vp = ResolvedViewport();
   if (!_content || _content->gameObject().parent() != &vp.gameObject()) return false;
   const RectTransform* rects[2] = {_content.get(), &vp};
   for (int i = 0; i < 2; ++i) {
     const RectTransform& r = *rects[i];
-    key.fields[i * 5 + 0] = r.anchoredPosition;
-    key.fields[i * 5 + 1] = r.sizeDelta;
-    key.fields[i * 5 + 2] = r.anchorMin;
-    key.fields[i * 5 + 3] = r.anchorMax;
-    key.fields[i * 5 + 4] = r.pivot;
-    key.scales[i] = r.transform().localScale();
-    key.rotations[i] = r.transform().localRotation();
+    const Transform& t = r.transform();
+    if (!(field(key.fields[i * 5 + 0], r.anchoredPosition) && field(key.fields[i * 5 + 1], r.sizeDelta) &&
+          field(key.fields[i * 5 + 2], r.anchorMin) && field(key.fields[i * 5 + 3], r.anchorMax) &&
+          field(key.fields[i * 5 + 4], r.pivot) && field(key.scales[i], t.localScale()) &&
+          field(key.rotations[i], t.localRotation())))
+      return false;
   }
-  key.screenWidth = Screen::width();
-  key.screenHeight = Screen::height();
-  key.movement = static_cast<int>(movementType);
-  key.horizontal = horizontal;
-  key.vertical = vertical;
-  return true;
+  return field(key.screenWidth, Screen::width()) && field(key.screenHeight, Screen::height()) &&
+         field(key.movement, static_cast<int>(movementType)) && field(key.horizontal, horizontal) &&
+         field(key.vertical, vertical);
+}
+
+bool ScrollRect::MakeRestKey(RestKey& key) const {
+  return EachRestField(key, [](auto& stored, const auto& current) {
+    stored = current;
+    return true;
+  });
 }
 
 bool ScrollRect::RestKeyHolds() const {
-  RectTransform& vp = ResolvedViewport();
-  if (!_content || _content->gameObject().parent() != &vp.gameObject()) return false;
-  const RestKey& key = _restKey;
-  const RectTransform* rects[2] = {_content.get(), &vp};
-  for (int i = 0; i < 2; ++i) {
-    const RectTransform& r = *rects[i];
-    if (!(r.anchoredPosition == key.fields[i * 5 + 0] && r.sizeDelta == key.fields[i * 5 + 1] &&
-          r.anchorMin == key.fields[i * 5 + 2] && r.anchorMax == key.fields[i * 5 + 3] &&
-          r.pivot == key.fields[i * 5 + 4]))
-      return false;
-    const Transform& t = r.transform();
-    if (!(t.localScale() == key.scales[i]) || !(t.localRotation() == key.rotations[i])) return false;
-  }
-  return Screen::width() == key.screenWidth && Screen::height() == key.screenHeight &&
-         static_cast<int>(movementType) == key.movement && horizontal == key.horizontal && vertical == key.vertical;
+  return EachRestField(static_cast<const RestKey&>(_restKey),
+                       [](const auto& stored, const auto& current) { return current == stored; });
 }
 
 void ScrollRect::OnFrame() {

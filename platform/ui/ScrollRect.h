@@ -95,6 +95,8 @@ class ScrollRect : public ComponentOf<ScrollRect> {
     bool horizontal = false, vertical = false;
     bool operator==(const RestKey&) const = default;
   };
+  template <typename Key, typename Field>
+  bool EachRestField(Key& key, Field&& field) const;
   bool MakeRestKey(RestKey& key) const;
   /// MakeRestKey(key) && key == _restKey, compared field by field in place (every frame at rest).
   bool RestKeyHolds() const;
