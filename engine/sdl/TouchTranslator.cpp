@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "engine/InputQueue.h"
-#include "platform/Input.h"
 
 void TouchTranslator::SetWindowSize(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
   _windowW = static_cast<float>(std::max(1, windowWidth));
@@ -37,33 +37,21 @@ int TouchTranslator::FreeId() const {
   return id;
 }
 
+InputQueue* TouchTranslator::Queue() const {
+  if (_input) return _input;
+  return Engine::HasCurrent() ? &Engine::Current().input() : nullptr;  // no engine: touches go nowhere
+}
 void TouchTranslator::Down(int id, Vector2 p) {
-  if (_input) {
-    _input->FeedDown(id, p);
-  } else {
-    Input::FeedDown(id, p);
-  }
+  if (InputQueue* q = Queue()) q->FeedDown(id, p);
 }
 void TouchTranslator::Move(int id, Vector2 p) {
-  if (_input) {
-    _input->FeedMove(id, p);
-  } else {
-    Input::FeedMove(id, p);
-  }
+  if (InputQueue* q = Queue()) q->FeedMove(id, p);
 }
 void TouchTranslator::Up(int id) {
-  if (_input) {
-    _input->FeedUp(id);
-  } else {
-    Input::FeedUp(id);
-  }
+  if (InputQueue* q = Queue()) q->FeedUp(id);
 }
 void TouchTranslator::Cancel(int id) {
-  if (_input) {
-    _input->FeedCancel(id);
-  } else {
-    Input::FeedCancel(id);
-  }
+  if (InputQueue* q = Queue()) q->FeedCancel(id);
 }
 
 bool TouchTranslator::Handle(const SDL_Event& e) {

@@ -34,6 +34,8 @@ class TouchTranslator {
   Vector2 FromWindow(float x, float y) const;
   Vector2 FromFraction(float x, float y) const;
   bool IdInUse(int id) const;
+  /// Where touches go now: the queue given, or the running engine's (none without an engine).
+  InputQueue* Queue() const;
   void Down(int id, Vector2 p);
   void Move(int id, Vector2 p);
   void Up(int id);
